@@ -9,10 +9,12 @@
 #include "engine/voice/Voice.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace tembra::bench
@@ -26,7 +28,9 @@ constexpr double afterHandOff = 0.1;
 // (in all, and refused by renderBlock for each reason).
 struct VoiceSamples
 {
+    using Refusal = tembra::Voice::LeanRefusal;
     std::uint64_t lean = 0, oneByOne = 0, settings = 0, state = 0, unaligned = 0;
+    std::array<std::uint64_t, static_cast<std::size_t>(Refusal::count)> stateBy {}, stateAmong {};
 
     std::uint64_t outsideBlock() const noexcept { return oneByOne - settings - state - unaligned; }
     double oneByOneShare() const noexcept
@@ -36,7 +40,13 @@ struct VoiceSamples
     }
     VoiceSamples operator-(const VoiceSamples& o) const noexcept
     {
-        return { lean - o.lean, oneByOne - o.oneByOne, settings - o.settings, state - o.state, unaligned - o.unaligned };
+        VoiceSamples d { lean - o.lean, oneByOne - o.oneByOne, settings - o.settings, state - o.state, unaligned - o.unaligned, {}, {} };
+        for (std::size_t r = 0; r < stateBy.size(); ++r)
+        {
+            d.stateBy[r] = stateBy[r] - o.stateBy[r];
+            d.stateAmong[r] = stateAmong[r] - o.stateAmong[r];
+        }
+        return d;
     }
 };
 
@@ -53,6 +63,11 @@ VoiceSamples voiceSamples(Tembra3AudioProcessor& processor)
         s.settings += one.settingsRefused;
         s.state += one.stateRefused;
         s.unaligned += one.unaligned;
+        for (std::size_t r = 0; r < s.stateBy.size(); ++r)
+        {
+            s.stateBy[r] += one.stateRefusedBy[r];
+            s.stateAmong[r] += one.stateRefusedAmong[r];
+        }
     }
     return s;
 }
@@ -157,7 +172,26 @@ std::string reasons(Tembra3AudioProcessor& processor, const VoiceSamples& v)
         if (v.settings > 0)
             why.add("settings refuse " + percent((double) v.settings / all));
         if (v.state > 0)
-            why.add("state refuses " + percent((double) v.state / all));
+        {
+            // The first reason the state gave, the largest first; then each
+            // reason found behind another ("also", the share it was among).
+            auto clauses = [&](const auto& counts, const decltype(VoiceSamples::stateBy)* shown,
+                               const char* prefix) {
+                std::vector<std::pair<std::uint64_t, std::size_t>> by;
+                for (std::size_t r = 0; r < counts.size(); ++r)
+                    if (counts[r] > 0 && (shown == nullptr || (*shown)[r] < counts[r]))
+                        by.emplace_back(counts[r], r);
+                std::sort(by.begin(), by.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+                juce::StringArray out;
+                for (const auto& [samples, r] : by)
+                    out.add(prefix + juce::String(tembra::Voice::leanRefusalName(static_cast<VoiceSamples::Refusal>(r)))
+                            + " " + juce::String(100.0 * (double) samples / all, 2) + " %");
+                return out;
+            };
+            juce::StringArray listed = clauses(v.stateBy, nullptr, "");
+            listed.addArray(clauses(v.stateAmong, &v.stateBy, "also "));
+            why.add("state refuses " + percent((double) v.state / all) + " (" + listed.joinIntoString(", ") + ")");
+        }
         if (v.unaligned > 0)
             why.add("unaligned " + percent((double) v.unaligned / all));
         parts.add(line + why.joinIntoString(", ") + ")");

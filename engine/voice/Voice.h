@@ -424,12 +424,47 @@ public:
     // voice was built: in all, and those renderBlock rendered so because the
     // call's settings, a stretch's state or the stretch's alignment refused a
     // lean stretch. The rest came from callers outside renderBlock.
+    // What in a stretch's state may refuse it (a bit each in leanStateRefusals).
+    enum class LeanRefusal : std::uint8_t
+    {
+        rowRouteControlBlock, // a row route's control block is due
+        fmBankDepth,
+        phaseGlide,
+        subLevel,
+        noiseLevel,
+        filterDrive,
+        filterMix,
+        filterBalance,
+        filterStereoSpread,
+        fmAmount,
+        ringAmount,
+        vectorMix,
+        oscPan,
+        oscWarp,
+        sculptWeight,
+        oscLevel,
+        outputLevel,
+        soundDnaMotion,
+        doraziAmount,
+        envelopeLevel,
+        routeGain,
+        fmRingPair,       // FM or ring while OSC 1 and 2 cannot render as rows
+        sampleRouteGlide, // a pitch glide under routes evaluated sample by sample
+        sampleRouteSync,
+        sampleRouteLevel,
+        sculpt,
+        count
+    };
+    static const char* leanRefusalName(LeanRefusal r) noexcept;
     struct SampleBySampleCounts
     {
         std::uint64_t all = 0;
         std::uint64_t settingsRefused = 0;
         std::uint64_t stateRefused = 0;
         std::uint64_t unaligned = 0;
+        // By the first reason found (sums to stateRefused), and by every reason found.
+        std::array<std::uint64_t, static_cast<std::size_t>(LeanRefusal::count)> stateRefusedBy {};
+        std::array<std::uint64_t, static_cast<std::size_t>(LeanRefusal::count)> stateRefusedAmong {};
     };
     const SampleBySampleCounts& getSampleBySampleCounts() const noexcept { return sampleBySample; }
     // [audio] Oscillator k's round-robin and choke choice of this note, or null when it has none.
@@ -1191,7 +1226,9 @@ private:
         const OscillatorSourceParameters& s = oscillators[k][0].sourceParameters();
         return s.engine == SourceEngine::overtone && (s.partialStructureEnabled || s.synthesisCore == SynthesisCore::spectralTable);
     }
-    bool leanStateAllows() const noexcept;   // what moves while rendering
+    template <bool every>
+    std::uint32_t leanStateRefusals() const noexcept; // what moves while rendering: a bit per LeanRefusal, 0 lets a stretch start
+    void countStateRefusal(std::uint32_t first, std::uint64_t samples) noexcept;
     bool levelGlideKeepsSourcePlan(std::size_t k) const noexcept;
     bool plainPairRendersInStretch() const noexcept;
     bool sculptRendersInStretch() const noexcept;

@@ -56,6 +56,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <utility>
 namespace tembra
 {
 using namespace voice_rendering;
@@ -74,7 +75,7 @@ bool Voice::leanSettingsAllow() noexcept
     // or else wave positions and levels the stretch takes sample by sample
     // from routes evaluated at every sample (routesReachSampleFields). Row
     // routes act through the control block alone, which renderBlock runs
-    // ahead of the stretch it starts (leanStateAllows); routes to FX rows do
+    // ahead of the stretch it starts (leanStateRefusals); routes to FX rows do
     // not render lean.
     const auto& m = modulationMatrix;
     for (int r = 0; r < m.frameRouteCount && m.hasAdditionalRoutes; ++r)
@@ -125,51 +126,74 @@ bool Voice::leanSettingsAllow() noexcept
            && parameters.filter34Input == 0;
 }
 
-bool Voice::leanStateAllows() const noexcept
+template <bool every>
+std::uint32_t Voice::leanStateRefusals() const noexcept
 {
+    // One bit per reason found; the first ends the search unless every
+    // reason is asked for (counting only, once a stretch was refused).
+    static_assert(static_cast<unsigned>(LeanRefusal::count) <= 32u);
+    std::uint32_t found = 0;
+    auto refuse = [&found](LeanRefusal r) {
+        found |= 1u << static_cast<unsigned>(r);
+        return !every;
+    };
     // Row routes modulate the parameter copy for a control block, whose
     // re-derived smoothers and sources the stretch reads: a stretch starts
     // after it (renderBlock runs a control block due at the first sample
     // ahead, and asks here after it) and ends before the next.
-    if ((modulationMatrix.additionalRouteCount != 0 || additionalHasEntries) && controlCountdown <= 1)
-        return false;
+    if ((modulationMatrix.additionalRouteCount != 0 || additionalHasEntries) && controlCountdown <= 1 && refuse(LeanRefusal::rowRouteControlBlock))
+        return found;
     // A row route may have moved an FM bank's depth off 0 in that block.
-    if (!leanGenerators.fmDepthsZero)
-        return false;
+    if (!leanGenerators.fmDepthsZero && refuse(LeanRefusal::fmBankDepth))
+        return found;
     for (float v : fmBankValues)
-        if (v != 0.0f)
-            return false;
+        if (v != 0.0f && refuse(LeanRefusal::fmBankDepth))
+            return found;
     // Smoothers and phase glides that move per sample. Smoothers the control
     // block alone reads (filter cutoffs, resonances, spreads, switches) may
     // glide, and so may the pitch (the stretch stops where it retunes).
     const auto& s = smoothers;
-    if (phaseGlide)
-        return false;
+    if (phaseGlide && refuse(LeanRefusal::phaseGlide))
+        return found;
     if (smootherCountdown > 0)
     {
-        const LinearSmoother* perSample[] = { &s.subLevel,     &s.noiseLevel,   &s.filterDrive[0], &s.filterDrive[1],
-                                              &s.filterMix[0], &s.filterMix[1], &s.filterBalance,  &s.filterStereoSpread,
-                                              &s.fmAmount,     &s.ringAmount,   &s.vectorX,        &s.vectorY,
-                                              &s.vectorAmount };
-        for (const LinearSmoother* smoother : perSample)
-            if (!settled(*smoother))
-                return false;
+        using enum LeanRefusal;
+        const std::pair<const LinearSmoother*, LeanRefusal> perSample[] = {
+            { &s.subLevel, subLevel },         { &s.noiseLevel, noiseLevel },
+            { &s.filterDrive[0], filterDrive }, { &s.filterDrive[1], filterDrive },
+            { &s.filterMix[0], filterMix },    { &s.filterMix[1], filterMix },
+            { &s.filterBalance, filterBalance }, { &s.filterStereoSpread, filterStereoSpread },
+            { &s.fmAmount, fmAmount },         { &s.ringAmount, ringAmount },
+            { &s.vectorX, vectorMix },         { &s.vectorY, vectorMix },
+            { &s.vectorAmount, vectorMix }
+        };
+        for (const auto& [smoother, reason] : perSample)
+            if (!settled(*smoother) && refuse(reason))
+                return found;
         for (std::size_t k = 0; k < oscillatorCount; ++k)
         {
-            if (!settled(s.oscPan[k]) || !settled(s.oscWarp[k]) || !settled(s.sculptWeight[k]))
-                return false;
-            if (!settled(s.oscLevel[k]) && !levelGlideKeepsSourcePlan(k))
-                return false;
+            if (!settled(s.oscPan[k]) && refuse(oscPan))
+                return found;
+            if (!settled(s.oscWarp[k]) && refuse(oscWarp))
+                return found;
+            if (!settled(s.sculptWeight[k]) && refuse(sculptWeight))
+                return found;
+            if (!settled(s.oscLevel[k]) && !levelGlideKeepsSourcePlan(k) && refuse(oscLevel))
+                return found;
         }
     }
-    if (!settled(s.outputLevel) || !settled(s.soundDnaMotion) || !settled(doraziAmountSmoother))
-        return false;
+    if (!settled(s.outputLevel) && refuse(LeanRefusal::outputLevel))
+        return found;
+    if (!settled(s.soundDnaMotion) && refuse(LeanRefusal::soundDnaMotion))
+        return found;
+    if (!settled(doraziAmountSmoother) && refuse(LeanRefusal::doraziAmount))
+        return found;
     for (const auto& e : s.envelopeLevel)
-        if (!settled(e))
-            return false;
+        if (!settled(e) && refuse(LeanRefusal::envelopeLevel))
+            return found;
     for (const auto& g : s.routeGain)
-        if (!settled(g))
-            return false;
+        if (!settled(g) && refuse(LeanRefusal::routeGain))
+            return found;
     // FM and ring between OSC 1 and 2 while both render as rows: any engine
     // but a recording or an instrument, a stereo Overtone where its copies
     // render ahead of the other's (OSC 2, and OSC 1 without FM). Hard sync
@@ -183,26 +207,72 @@ bool Voice::leanStateAllows() const noexcept
     };
     const bool pairRows = parameters.syncMode == 1 ? plainPairRendersInStretch()
                                                    : rendersAsRows(0, fmOn) && rendersAsRows(1, false);
-    if ((clampTo(s.ringAmount.current, 0.0f, 1.0f) != 0.0f || fmOn) && !pairRows)
-        return false;
+    if ((clampTo(s.ringAmount.current, 0.0f, 1.0f) != 0.0f || fmOn) && !pairRows && refuse(LeanRefusal::fmRingPair))
+        return found;
     // Routes evaluated sample by sample: no pitch glide (the key is a route
     // source), the routed slots' levels settled and outside sync (under FM
     // or ring their copies render as rows).
     if (sampleRoutesInCall)
     {
-        if (glideSamplesLeft >= 1)
-            return false;
+        if (glideSamplesLeft >= 1 && refuse(LeanRefusal::sampleRouteGlide))
+            return found;
         const unsigned moved = sampleRoutePositions | sampleRouteLevels;
-        if ((moved & 3u) != 0u && parameters.syncMode == 1)
-            return false;
+        if ((moved & 3u) != 0u && parameters.syncMode == 1 && refuse(LeanRefusal::sampleRouteSync))
+            return found;
         for (std::size_t k = 0; k < oscillatorCount; ++k)
-            if (((moved >> k) & 1u) != 0u && !settled(s.oscLevel[k]))
-                return false;
+            if (((moved >> k) & 1u) != 0u && !settled(s.oscLevel[k]) && refuse(LeanRefusal::sampleRouteLevel))
+                return found;
     }
     for (const auto& w : s.sculptWeight)
         if (w.current != 0.0f)
-            return sculptRendersInStretch();
-    return true;
+        {
+            if (!sculptRendersInStretch())
+                refuse(LeanRefusal::sculpt);
+            break;
+        }
+    return found;
+}
+
+const char* Voice::leanRefusalName(LeanRefusal r) noexcept
+{
+    static constexpr const char* names[] = { "row route control block",
+                                             "FM bank depth",
+                                             "phase glide",
+                                             "sub level",
+                                             "noise level",
+                                             "filter drive",
+                                             "filter mix",
+                                             "filter balance",
+                                             "filter stereo spread",
+                                             "FM amount",
+                                             "ring amount",
+                                             "vector mix",
+                                             "oscillator pan",
+                                             "oscillator warp",
+                                             "sculpt weight",
+                                             "oscillator level",
+                                             "output level",
+                                             "motion",
+                                             "dorazi amount",
+                                             "envelope level",
+                                             "route gain",
+                                             "FM/ring pair",
+                                             "pitch glide under sample routes",
+                                             "sync under sample routes",
+                                             "routed level gliding",
+                                             "sculpt" };
+    static_assert(std::size(names) == static_cast<std::size_t>(LeanRefusal::count));
+    const auto i = static_cast<std::size_t>(r);
+    return i < std::size(names) ? names[i] : "?";
+}
+
+void Voice::countStateRefusal(std::uint32_t first, std::uint64_t samples) noexcept
+{
+    // Off the lean path: the stretch was refused already.
+    auto& c = sampleBySample;
+    c.stateRefusedBy[static_cast<std::size_t>(std::countr_zero(first))] += samples;
+    for (std::uint32_t every = leanStateRefusals<true>(); every != 0u; every &= every - 1u)
+        c.stateRefusedAmong[static_cast<std::size_t>(std::countr_zero(every))] += samples;
 }
 
 bool Voice::levelGlideKeepsSourcePlan(std::size_t k) const noexcept
@@ -327,7 +397,8 @@ void Voice::renderBlock(float* left, float* right, int numSamples, DecimationPai
             runInternalHead();
             internalHeadDone = true;
         }
-        if (aligned && settingsAllow && leanStateAllows())
+        const std::uint32_t refusals = aligned && settingsAllow ? leanStateRefusals<false>() : 0u;
+        if (aligned && settingsAllow && refusals == 0u)
         {
             globalFeedBase = done;
             done += renderLeanStretch(left + done, right + done, hostLength, numSamples - done);
@@ -336,14 +407,17 @@ void Voice::renderBlock(float* left, float* right, int numSamples, DecimationPai
             continue;
         }
         // Why this sample goes one by one (after settingsAllow and alignment
-        // held, leanStateAllows() refused).
+        // held, leanStateRefusals() found a reason).
         const auto oneByOne = static_cast<std::uint64_t>(std::max(factor, 1));
         if (!settingsAllow)
             sampleBySample.settingsRefused += oneByOne;
         else if (!aligned)
             sampleBySample.unaligned += oneByOne;
         else
+        {
             sampleBySample.stateRefused += oneByOne;
+            countStateRefusal(refusals, oneByOne);
+        }
         settleUnreadGenerators();
         settleWaitingDecimation();
         processSample(left[done], right[done], false, false, 0u);
