@@ -74,6 +74,18 @@ inline float automatedLevelValue(long long start, double sampleRate)
 {
     return 0.9f + 0.1f * automationSweep(start, sampleRate);
 }
+// automate8-mix moves the sub and noise levels (dB, -100..0) every block,
+// from -30 to -5 dB and from -35 to -15 dB.
+inline constexpr const char* automatedSubId = "subGain";
+inline constexpr const char* automatedNoiseId = "noiseGain";
+inline float automatedSubValue(long long start, double sampleRate)
+{
+    return 0.7f + 0.25f * automationSweep(start, sampleRate);
+}
+inline float automatedNoiseValue(long long start, double sampleRate)
+{
+    return 0.85f - 0.2f * automationSweep(start, sampleRate);
+}
 
 // Events of one block [start, start + n) of the scenario, at sample offsets.
 inline void scenarioEvents(const std::string& name, long long start, int n, double sr, juce::MidiBuffer& midi)
@@ -93,7 +105,7 @@ inline void scenarioEvents(const std::string& name, long long start, int n, doub
     if (name == "modroutes8" && start == 0)
         midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, 64), 0);
     if (name == "single") chord(1, 0);
-    else if (name == "chord8" || name == "automate8" || name == "modroutes8" || name == "fm8"
+    else if (name == "chord8" || name == "automate8" || name == "automate8-mix" || name == "modroutes8" || name == "fm8"
              || name == "fm8-heard" || name == "ring8" || name == "sync8" || name == "sculpt8" || name == "unison16" || name == "heavy")
         chord(8, 0);
     else if (name == "glide-mono")
