@@ -430,8 +430,6 @@ public:
         rowRouteControlBlock, // a row route's control block is due
         fmBankDepth,
         phaseGlide,
-        subLevel,
-        noiseLevel,
         filterDrive,
         filterMix,
         filterBalance,

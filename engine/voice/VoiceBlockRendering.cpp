@@ -18,8 +18,8 @@
 // control blocks, each run ahead of the stretch it starts, which is judged
 // after it (the rest of a sample it refuses goes through processSample); no
 // smoother that a sample reads is gliding but the source levels (each
-// sample's bus scale is taken
-// from its own step), no cross-fade of sources runs (a pitch glide retunes the
+// sample's bus scale is taken from its own step) and the sub and noise
+// levels (each sample's gain likewise), no cross-fade of sources runs (a pitch glide retunes the
 // oscillators at its own points, where the stretch's runs stop), and no source
 // hears another source's samples but OSC 1 those of OSC 2 through FM (OSC 2's
 // copies render first, OSC 1's then sample by sample with each sample's FM
@@ -151,7 +151,8 @@ std::uint32_t Voice::leanStateRefusals() const noexcept
             return found;
     // Smoothers and phase glides that move per sample. Smoothers the control
     // block alone reads (filter cutoffs, resonances, spreads, switches) may
-    // glide, and so may the pitch (the stretch stops where it retunes).
+    // glide, and so may the pitch (the stretch stops where it retunes) and
+    // the sub and noise levels (each sample takes its own).
     const auto& s = smoothers;
     if (phaseGlide && refuse(LeanRefusal::phaseGlide))
         return found;
@@ -159,7 +160,6 @@ std::uint32_t Voice::leanStateRefusals() const noexcept
     {
         using enum LeanRefusal;
         const std::pair<const LinearSmoother*, LeanRefusal> perSample[] = {
-            { &s.subLevel, subLevel },         { &s.noiseLevel, noiseLevel },
             { &s.filterDrive[0], filterDrive }, { &s.filterDrive[1], filterDrive },
             { &s.filterMix[0], filterMix },    { &s.filterMix[1], filterMix },
             { &s.filterBalance, filterBalance }, { &s.filterStereoSpread, filterStereoSpread },
@@ -238,8 +238,6 @@ const char* Voice::leanRefusalName(LeanRefusal r) noexcept
     static constexpr const char* names[] = { "row route control block",
                                              "FM bank depth",
                                              "phase glide",
-                                             "sub level",
-                                             "noise level",
                                              "filter drive",
                                              "filter mix",
                                              "filter balance",

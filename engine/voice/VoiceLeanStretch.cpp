@@ -251,9 +251,27 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // runs); each run turns its samples' gains into bus scales in place.
     std::array<std::array<float, maxStretch>, oscillatorCount> glidingScales;
     std::array<bool, oscillatorCount> levelGlides {};
+    // The sub and noise levels likewise: each sample's level and factor.
+    std::array<float, maxStretch> subLevels, subFactors, noiseLevels, noiseFactors;
+    bool subGlides = false, noiseGlides = false;
     if (smootherCountdown > 0)
     {
         const int steps = std::min(count - 1, smootherCountdown);
+        auto glideSourceLevel = [&](LinearSmoother& smoother, bool enabled, float modulation, float* levels, float* factors) {
+            levels[0] = smoother.current;
+            smoother.nextValues(levels + 1, steps);
+            std::fill(levels + 1 + steps, levels + count, smoother.current);
+            for (int j = 0; j < count; ++j)
+                sourceLevel(parameters.sourceLevelLaw, enabled, levels[j], modulation, levels[j], factors[j]);
+        };
+        subGlides = !settled(smoothers.subLevel);
+        if (subGlides)
+            glideSourceLevel(smoothers.subLevel, parameters.subEnabled != 0, frame.subLevel, subLevels.data(),
+                             subFactors.data());
+        noiseGlides = !settled(smoothers.noiseLevel);
+        if (noiseGlides)
+            glideSourceLevel(smoothers.noiseLevel, parameters.noiseEnabled != 0, frame.noiseLevel, noiseLevels.data(),
+                             noiseFactors.data());
         for (std::size_t k = 0; k < oscillatorCount; ++k)
         {
             LinearSmoother& level = smoothers.oscLevel[k];
@@ -298,16 +316,37 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     std::array<float, maxStretch> noise;
     // Silent white noise without a tone section adds only zeros: its
     // generator just steps on.
-    const bool noiseSilent = noiseLevelValue * noiseFactor == 0.0f && parameters.noiseType == 0
+    const bool noiseSilent = !noiseGlides && noiseLevelValue * noiseFactor == 0.0f && parameters.noiseType == 0
                              && parameters.noiseToneMode == 0;
     if (noiseSilent)
         skipWhiteNoise(unisonRandomState, count);
-    for (int j = 0; j < count && !noiseSilent; ++j)
-        noise[static_cast<std::size_t>(j)] = shapeNoise(nextNoiseSample(), noiseLevelValue, noiseFactor);
+    else if (noiseGlides)
+        for (int j = 0; j < count; ++j)
+        {
+            const auto i = static_cast<std::size_t>(j);
+            noise[i] = shapeNoise(nextNoiseSample(), noiseLevels[i], noiseFactors[i]);
+        }
+    else
+        for (int j = 0; j < count; ++j)
+            noise[static_cast<std::size_t>(j)] = shapeNoise(nextNoiseSample(), noiseLevelValue, noiseFactor);
 
-    // Sub: rendered while heard (the warp-phase tap is not lean).
+    // Sub: rendered while heard (the warp-phase tap is not lean). A gliding
+    // level is heard at the samples where it sounds or is headed somewhere
+    // but 0; the others render nothing and give the gain of a 0.
     const SubStage subSource = subStage();
-    const bool subHeard = subSource.heard;
+    std::array<bool, maxStretch> subHeardAt;
+    bool subHeard = subSource.heard;
+    if (subGlides)
+    {
+        const bool headed = smoothers.subLevel.target != 0.0f;
+        subHeard = false;
+        for (int j = 0; j < count; ++j)
+        {
+            const auto i = static_cast<std::size_t>(j);
+            subHeardAt[i] = headed || subLevels[i] * subFactors[i] != 0.0f;
+            subHeard = subHeard || subHeardAt[i];
+        }
+    }
 
     // Routing into the filter router, then the amplitude stage, sample by sample.
     const bool split12 = parameters.filterPair12.routing == 3;
@@ -605,13 +644,38 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         }
         decimatorSwitch.circuitSource = circuitSourceSounds(plan.gains);
 
-        if (subHeard)
+        if (subHeard && !subGlides)
         {
             float* out = sub.data() + at;
             subOscillator.renderSamples(subSource.position, 0.0, OscWarpMode::off, 0.0f, out, n);
             const SubGain gain = subSource.gain;
             for (int j = 0; j < n; ++j)
                 out[j] = gain(out[j]);
+        }
+        else if (subHeard)
+        {
+            float* out = sub.data() + at;
+            const bool* heard = subHeardAt.data() + at;
+            for (int j = 0; j < n;)
+            {
+                if (!heard[j])
+                {
+                    out[j++] = 0.0f;
+                    continue;
+                }
+                int end = j + 1;
+                while (end < n && heard[end])
+                    ++end;
+                subOscillator.renderSamples(subSource.position, 0.0, OscWarpMode::off, 0.0f, out + j, end - j);
+                j = end;
+            }
+            SubGain gain = subSource.gain;
+            for (int j = 0; j < n; ++j)
+            {
+                gain.level = subLevels[at + static_cast<std::size_t>(j)];
+                gain.factor = subFactors[at + static_cast<std::size_t>(j)];
+                out[j] = gain(out[j]);
+            }
         }
 
         // Router inputs, summed source by source in the per-sample order: each
