@@ -33,8 +33,8 @@ bool finite(const juce::AudioBuffer<float>& buffer)
     return true;
 }
 
-const char* const scenarios[] = { "chord8", "automate8", "modroutes8", "glide-mono", "fm8",     "fm8-heard",
-                                  "ring8",  "sync8",     "sculpt8",    "unison16",   "heavy",   "repeat8" };
+const char* const scenarios[] = { "chord8", "automate8", "automate8-mix", "modroutes8", "glide-mono", "fm8",     "fm8-heard",
+                                  "ring8",  "sync8",     "sculpt8",       "unison16",   "heavy",      "repeat8" };
 } // namespace
 
 TEST(ScenarioAllocation, NoScenarioAllocatesOnceItSounds)
@@ -63,6 +63,15 @@ TEST(ScenarioAllocation, NoScenarioAllocatesOnceItSounds)
             ASSERT_NE(cutoff, nullptr);
             ASSERT_NE(level, nullptr);
         }
+        juce::AudioProcessorParameter* sub = nullptr;
+        juce::AudioProcessorParameter* noise = nullptr;
+        if (name == "automate8-mix")
+        {
+            sub = parameterById(processor, tembra::bench::automatedSubId);
+            noise = parameterById(processor, tembra::bench::automatedNoiseId);
+            ASSERT_NE(sub, nullptr);
+            ASSERT_NE(noise, nullptr);
+        }
 
         juce::AudioBuffer<float> buffer(2, block);
         juce::MidiBuffer midi;
@@ -74,6 +83,11 @@ TEST(ScenarioAllocation, NoScenarioAllocatesOnceItSounds)
                 cutoff->setValueNotifyingHost(tembra::bench::automatedCutoffValue(start, rate));
                 level->setValueNotifyingHost(tembra::bench::automatedLevelValue(start, rate));
             }
+            if (sub != nullptr)
+            {
+                sub->setValueNotifyingHost(tembra::bench::automatedSubValue(start, rate));
+                noise->setValueNotifyingHost(tembra::bench::automatedNoiseValue(start, rate));
+            }
             tembra::bench::scenarioEvents(name, start, block, rate, midi);
             processor.processBlock(buffer, midi);
         };
@@ -82,7 +96,7 @@ TEST(ScenarioAllocation, NoScenarioAllocatesOnceItSounds)
         for (int b = 0; b < 4; ++b, at += block)
             render(at);
         // Then 2 s of the scenario: glide-mono and repeat8 strike notes, automate8
-        // moves its parameters in every block.
+        // and automate8-mix move their parameters in every block.
         tembra::test::AllocationGuard guard;
         for (int b = 0; b < 375; ++b, at += block)
             render(at);
