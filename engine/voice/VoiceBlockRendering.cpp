@@ -151,8 +151,8 @@ std::uint32_t Voice::leanStateRefusals() const noexcept
             return found;
     // Smoothers and phase glides that move per sample. Smoothers the control
     // block alone reads (filter cutoffs, resonances, spreads, switches) may
-    // glide, and so may the pitch (the stretch stops where it retunes) and
-    // the sub and noise levels (each sample takes its own).
+    // glide, and so may the pitch (the stretch stops where it retunes), the
+    // sub and noise levels and the FM and ring amounts (each sample takes its own).
     const auto& s = smoothers;
     if (phaseGlide && refuse(LeanRefusal::phaseGlide))
         return found;
@@ -163,7 +163,6 @@ std::uint32_t Voice::leanStateRefusals() const noexcept
             { &s.filterDrive[0], filterDrive }, { &s.filterDrive[1], filterDrive },
             { &s.filterMix[0], filterMix },    { &s.filterMix[1], filterMix },
             { &s.filterBalance, filterBalance }, { &s.filterStereoSpread, filterStereoSpread },
-            { &s.fmAmount, fmAmount },         { &s.ringAmount, ringAmount },
             { &s.vectorX, vectorMix },         { &s.vectorY, vectorMix },
             { &s.vectorAmount, vectorMix }
         };
@@ -197,8 +196,12 @@ std::uint32_t Voice::leanStateRefusals() const noexcept
     // FM and ring between OSC 1 and 2 while both render as rows: any engine
     // but a recording or an instrument, a stereo Overtone where its copies
     // render ahead of the other's (OSC 2, and OSC 1 without FM). Hard sync
-    // keeps to plain sources. The vector sculpt without recordings.
-    const bool fmOn = clampTo(s.fmAmount.current, 0.0f, 1.0f) != 0.0f;
+    // keeps to plain sources. The vector sculpt without recordings. A
+    // gliding amount counts as on when it starts or ends off 0.
+    auto on = [](const LinearSmoother& amount) {
+        return clampTo(amount.current, 0.0f, 1.0f) != 0.0f || clampTo(amount.target, 0.0f, 1.0f) != 0.0f;
+    };
+    const bool fmOn = on(s.fmAmount);
     auto rendersAsRows = [&](std::size_t k, bool perSample) {
         const bool recording = banks[k] != nullptr && banks[k]->sample() != nullptr;
         const auto engine = parameters.oscillatorSources[k].engine;
@@ -207,7 +210,7 @@ std::uint32_t Voice::leanStateRefusals() const noexcept
     };
     const bool pairRows = parameters.syncMode == 1 ? plainPairRendersInStretch()
                                                    : rendersAsRows(0, fmOn) && rendersAsRows(1, false);
-    if ((clampTo(s.ringAmount.current, 0.0f, 1.0f) != 0.0f || fmOn) && !pairRows && refuse(LeanRefusal::fmRingPair))
+    if ((on(s.ringAmount) || fmOn) && !pairRows && refuse(LeanRefusal::fmRingPair))
         return found;
     // Routes evaluated sample by sample: no pitch glide (the key is a route
     // source), the routed slots' levels settled and outside sync (under FM
@@ -242,8 +245,6 @@ const char* Voice::leanRefusalName(LeanRefusal r) noexcept
                                              "filter mix",
                                              "filter balance",
                                              "filter stereo spread",
-                                             "FM amount",
-                                             "ring amount",
                                              "vector mix",
                                              "oscillator pan",
                                              "oscillator warp",

@@ -71,13 +71,21 @@ void addScaledBus(const float* bus, float scale, const float* scales, const floa
 // The ring of OSC 1 and 2 over a run of n samples (rows from 0): each sample's
 // copy products summed copy by copy with the pair's gains, added to filter 1
 // (split routing) or half to each filter, as the per-sample chain adds it.
+// A gliding ring takes each sample's scale from scales (none added at a 0,
+// as the per-sample chain skips it).
 template <typename Gains>
 void addRingRun(const float* carriers, const float* modulators, std::size_t stride, int largest, const Gains& leftGains,
-                const Gains& rightGains, float ringScale, bool split, float* aL, float* aR, float* bL, float* bR,
-                int n) noexcept
+                const Gains& rightGains, float ringScale, const float* scales, bool split, float* aL, float* aR, float* bL,
+                float* bR, int n) noexcept
 {
     for (int j = 0; j < n; ++j)
     {
+        if (scales != nullptr)
+        {
+            ringScale = scales[j];
+            if (ringScale == 0.0f)
+                continue;
+        }
         float ringLeft = 0.0f, ringRight = 0.0f;
         for (int c = 0; c < largest; ++c)
         {
@@ -254,6 +262,9 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // The sub and noise levels likewise: each sample's level and factor.
     std::array<float, maxStretch> subLevels, subFactors, noiseLevels, noiseFactors;
     bool subGlides = false, noiseGlides = false;
+    // The FM amount and the ring's scale likewise, each sample's.
+    std::array<float, maxStretch> fmAmounts, ringScales;
+    bool fmGlides = false, ringGlides = false;
     if (smootherCountdown > 0)
     {
         const int steps = std::min(count - 1, smootherCountdown);
@@ -272,6 +283,23 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         if (noiseGlides)
             glideSourceLevel(smoothers.noiseLevel, parameters.noiseEnabled != 0, frame.noiseLevel, noiseLevels.data(),
                              noiseFactors.data());
+        auto glideAmount = [&](LinearSmoother& smoother, float modulation, float* amounts) {
+            amounts[0] = smoother.current;
+            smoother.nextValues(amounts + 1, steps);
+            std::fill(amounts + 1 + steps, amounts + count, smoother.current);
+            for (int j = 0; j < count; ++j)
+                amounts[j] = clampTo(amounts[j] + modulation, 0.0f, 1.0f);
+        };
+        fmGlides = !settled(smoothers.fmAmount);
+        if (fmGlides)
+            glideAmount(smoothers.fmAmount, frame.fmAmount, fmAmounts.data());
+        ringGlides = !settled(smoothers.ringAmount);
+        if (ringGlides)
+        {
+            glideAmount(smoothers.ringAmount, frame.ringAmount, ringScales.data());
+            for (int j = 0; j < count; ++j)
+                ringScales[static_cast<std::size_t>(j)] = ringScales[static_cast<std::size_t>(j)] * 0.5f * unison.levelNormalisation;
+        }
         for (std::size_t k = 0; k < oscillatorCount; ++k)
         {
             LinearSmoother& level = smoothers.oscLevel[k];
@@ -371,11 +399,14 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     enum Sum : std::size_t { sumFilter1Left, sumFilter1Right, sumFilter2Left, sumFilter2Right, sumDirectLeft, sumDirectRight };
     static constexpr std::array<float, maxStretch> silence {};
     std::array<bool, 6> reached {}; // the sums some source reaches (the same in every run)
-    const bool fm = plan.fmAmount != 0.0f;
+    auto anyOn = [count](const std::array<float, maxStretch>& values) {
+        return std::any_of(values.begin(), values.begin() + count, [](float v) { return v != 0.0f; });
+    };
+    const bool fm = fmGlides ? anyOn(fmAmounts) : plan.fmAmount != 0.0f;
     // The ring of OSC 1 and 2, added to the filter sums copy by copy, as the
     // per-sample chain adds it (after the sources, before the sub and noise).
     const float ringScale = plan.ringAmount * 0.5f * unison.levelNormalisation;
-    const bool ring = ringScale != 0.0f;
+    const bool ring = ringGlides ? anyOn(ringScales) : ringScale != 0.0f;
     // FM, ring and hard sync between OSC 1 and 2: their copies render as rows.
     const bool sync = parameters.syncMode == 1;
     const bool pairRows = fm || ring || sync;
@@ -478,7 +509,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                 float y = 0.0f;
                 if (renders0 && (!perSample[0] || heardAt(0, j)))
                 {
-                    const double phase = phaseInputs[0][copy] + 0.25 * static_cast<double>(heard[j]) * amount;
+                    const double depth = fmGlides ? static_cast<double>(fmAmounts[at + static_cast<std::size_t>(j)]) : amount;
+                    const double phase = phaseInputs[0][copy] + 0.25 * static_cast<double>(heard[j]) * depth;
                     y = one.processSample(perSample[0] ? movedPositions[j] : positions[0], phase, plan.classicWarps[0],
                                           plan.warps[0], 0.0f, OscWarpMode::off, 0.0f, false);
                 }
@@ -525,7 +557,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                            perSample, positions);
         else if (pairRows)
         {
-            renderPlainPairRows(plan, largest, rendered0, rendered1, sync, &carriers[0][0], &modulators[0][0], maxStretch, n);
+            renderPlainPairRows(plan, largest, rendered0, rendered1, sync, &carriers[0][0], &modulators[0][0], maxStretch, n,
+                                fm && fmGlides ? fmAmounts.data() + at : nullptr);
             for (std::size_t k = 0; k < 2; ++k)
                 if (plan.renderFlags[k])
                 {
@@ -721,8 +754,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         };
         if (ring)
             addRingRun(&carriers[0][0], &modulators[0][0], maxStretch, largest, unison.leftGains, unison.rightGains,
-                       ringScale, split12, sumRun(sumFilter1Left), sumRun(sumFilter1Right), sumRun(sumFilter2Left),
-                       sumRun(sumFilter2Right), n);
+                       ringScale, ringGlides ? ringScales.data() + at : nullptr, split12, sumRun(sumFilter1Left),
+                       sumRun(sumFilter1Right), sumRun(sumFilter2Left), sumRun(sumFilter2Right), n);
         if (subHeard)
             addMono(sub.data() + at, routeGains[0].current, routeGains[1].current, routeGains[2].current);
         if (!noiseSilent)

@@ -869,7 +869,8 @@ TEST(VoiceBlockRendering, AutomatedSettingsEqualHostSampleRendering)
 {
     // A host automating the cutoff, resonance and levels every 256 samples:
     // the intake restarts ramps while the voice renders. Gliding cutoffs,
-    // source levels and the sub and noise levels stay on the block path, except where a level crosses what
+    // source levels, the sub and noise levels and the FM and ring amounts
+    // stay on the block path, except where a level crosses what
     // the stretch derives once (the render threshold, OSC 3/4's level reference band).
     struct Automation
     {
@@ -939,6 +940,35 @@ TEST(VoiceBlockRendering, AutomatedSettingsEqualHostSampleRendering)
               p.noiseGain = step % 7 < 3 ? 0.0f : 0.4f;
           },
           true },
+        { "FM and ring amounts", [](SynthVoiceParameters& p) { soundingOsc2(p, 0.5f, 7.0f); },
+          [](SynthVoiceParameters& p, int step) {
+              p.fmAmount = 0.2f + 0.01f * static_cast<float>(step % 40);
+              p.ringAmount = 0.5f - 0.01f * static_cast<float>(step % 30);
+          },
+          true },
+        { "FM and ring from 0 and back to it, three unison copies",
+          [](SynthVoiceParameters& p) {
+              soundingOsc2(p, 0.5f, 7.0f);
+              p.unisonVoices = 3;
+          },
+          [](SynthVoiceParameters& p, int step) {
+              p.fmAmount = step % 8 < 4 ? 0.0f : 0.4f;
+              p.ringAmount = step % 7 < 3 ? 0.0f : 0.3f;
+          },
+          true },
+        { "FM amount from a stereo Overtone OSC 2, under a route to OSC 1's wave position",
+          [](SynthVoiceParameters& p) {
+              soundingOsc2(p, 0.5f, 12.0f);
+              p.oscillatorSources[1].engine = 13;
+              p.oscillatorSources[1].partialStructureEnabled = true;
+              p.modulationSlots[0] = test::route(ModSource::lfo1, static_cast<ModDestination>(1), 0.4f);
+          },
+          [](SynthVoiceParameters& p, int step) { p.fmAmount = step % 6 < 3 ? 0.05f : 0.5f; }, true },
+        { "FM amount with OSC 1 hard-syncing OSC 2", [](SynthVoiceParameters& p) {
+              soundingOsc2(p, 0.5f, 7.0f);
+              p.syncMode = 1;
+          },
+          [](SynthVoiceParameters& p, int step) { p.fmAmount = step % 5 < 2 ? 0.0f : 0.3f; }, true },
     };
     for (const auto& automation : automations)
         for (QualityMode quality : { QualityMode::eco, QualityMode::normal, QualityMode::high })
