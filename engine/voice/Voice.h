@@ -443,7 +443,6 @@ public:
         soundDnaMotion,
         doraziAmount,
         envelopeLevel,
-        routeGain,
         fmRingPair,       // FM or ring while OSC 1 and 2 cannot render as rows
         sampleRouteGlide, // a pitch glide under routes evaluated sample by sample
         sampleRouteSync,

@@ -152,7 +152,8 @@ std::uint32_t Voice::leanStateRefusals() const noexcept
     // Smoothers and phase glides that move per sample. Smoothers the control
     // block alone reads (filter cutoffs, resonances, spreads, switches) may
     // glide, and so may the pitch (the stretch stops where it retunes), the
-    // sub and noise levels and the FM and ring amounts (each sample takes its own).
+    // sub and noise levels, their routing gains and the FM and ring amounts
+    // (each sample takes its own).
     const auto& s = smoothers;
     if (phaseGlide && refuse(LeanRefusal::phaseGlide))
         return found;
@@ -189,9 +190,6 @@ std::uint32_t Voice::leanStateRefusals() const noexcept
         return found;
     for (const auto& e : s.envelopeLevel)
         if (!settled(e) && refuse(LeanRefusal::envelopeLevel))
-            return found;
-    for (const auto& g : s.routeGain)
-        if (!settled(g) && refuse(LeanRefusal::routeGain))
             return found;
     // FM and ring between OSC 1 and 2 while both render as rows: any engine
     // but a recording or an instrument, a stereo Overtone where its copies
@@ -254,7 +252,6 @@ const char* Voice::leanRefusalName(LeanRefusal r) noexcept
                                              "motion",
                                              "dorazi amount",
                                              "envelope level",
-                                             "route gain",
                                              "FM/ring pair",
                                              "pitch glide under sample routes",
                                              "sync under sample routes",

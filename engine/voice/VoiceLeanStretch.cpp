@@ -382,7 +382,17 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     for (std::size_t k = 0; k < oscillatorCount; ++k)
         routes[k] = effectiveRoute(parameters.filterRoute[k], split12);
     const auto& routeGains = smoothers.routeGain;
-    if (routingPending && parameters.filterRoute[4] == 2 && parameters.filterRoute[5] == 2)
+    // The sub's and the noise's routing gains gliding (their filter routes
+    // changed while the voice sounds): each sample's, every gain stepped at
+    // every sample as the per-sample chain steps them.
+    std::array<std::array<float, maxStretch>, 6> routeGainRuns;
+    const bool routeGainsGlide = std::any_of(routeGains.begin(), routeGains.end(),
+                                             [](const LinearSmoother& g) { return !settled(g); });
+    if (routeGainsGlide)
+        for (std::size_t i = 0; i < routeGains.size(); ++i)
+            smoothers.routeGain[i].nextValues(routeGainRuns[i].data(), count);
+    if (routingPending && parameters.filterRoute[4] == 2 && parameters.filterRoute[5] == 2
+        && std::none_of(routeGains.begin(), routeGains.end(), [](const LinearSmoother& g) { return g.isSmoothing(); }))
         routingPending = false;
     const float reference = levelReference();
     const float envelopeGain = envelopeFactor();
@@ -756,9 +766,27 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             addRingRun(&carriers[0][0], &modulators[0][0], maxStretch, largest, unison.leftGains, unison.rightGains,
                        ringScale, ringGlides ? ringScales.data() + at : nullptr, split12, sumRun(sumFilter1Left),
                        sumRun(sumFilter1Right), sumRun(sumFilter2Left), sumRun(sumFilter2Right), n);
-        if (subHeard)
+        // The same with each sample's routing gains.
+        auto addMonoGliding = [&](const float* v, std::size_t first) {
+            float* aL = sumRun(sumFilter1Left);
+            float* aR = sumRun(sumFilter1Right);
+            float* bL = sumRun(sumFilter2Left);
+            float* bR = sumRun(sumFilter2Right);
+            float* cL = sumRun(sumDirectLeft);
+            float* cR = sumRun(sumDirectRight);
+            const float* gainA = routeGainRuns[first].data() + at;
+            const float* gainB = routeGainRuns[first + 1].data() + at;
+            const float* gainC = routeGainRuns[first + 2].data() + at;
+            for (int j = 0; j < n; ++j)
+                addMonoToRouter(v[j], gainA[j], gainB[j], gainC[j], aL[j], aR[j], bL[j], bR[j], cL[j], cR[j]);
+        };
+        if (subHeard && routeGainsGlide)
+            addMonoGliding(sub.data() + at, 0);
+        else if (subHeard)
             addMono(sub.data() + at, routeGains[0].current, routeGains[1].current, routeGains[2].current);
-        if (!noiseSilent)
+        if (!noiseSilent && routeGainsGlide)
+            addMonoGliding(noise.data() + at, 3);
+        else if (!noiseSilent)
             addMono(noise.data() + at, routeGains[3].current, routeGains[4].current, routeGains[5].current);
         reached = touched;
     };

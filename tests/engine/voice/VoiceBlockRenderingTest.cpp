@@ -940,6 +940,12 @@ TEST(VoiceBlockRendering, AutomatedSettingsEqualHostSampleRendering)
               p.noiseGain = step % 7 < 3 ? 0.0f : 0.4f;
           },
           true },
+        { "sub and noise filter routes switched", subAndNoiseOn,
+          [](SynthVoiceParameters& p, int step) {
+              p.filterRoute[4] = step % 4;
+              p.filterRoute[5] = (step / 3) % 4;
+          },
+          true },
         { "FM and ring amounts", [](SynthVoiceParameters& p) { soundingOsc2(p, 0.5f, 7.0f); },
           [](SynthVoiceParameters& p, int step) {
               p.fmAmount = 0.2f + 0.01f * static_cast<float>(step % 40);
