@@ -18,8 +18,9 @@
 // control blocks, each run ahead of the stretch it starts, which is judged
 // after it (the rest of a sample it refuses goes through processSample); no
 // smoother that a sample reads is gliding but the source levels (each
-// sample's bus scale is taken from its own step) and the sub and noise
-// levels (each sample's gain likewise), no cross-fade of sources runs (a pitch glide retunes the
+// sample's bus scale is taken from its own step), the sub and noise levels,
+// their routing gains and the FM and ring amounts (each sample takes its
+// own), no cross-fade of sources runs (a pitch glide retunes the
 // oscillators at its own points, where the stretch's runs stop), and no source
 // hears another source's samples but OSC 1 those of OSC 2 through FM (OSC 2's
 // copies render first, OSC 1's then sample by sample with each sample's FM
@@ -141,7 +142,8 @@ std::uint32_t Voice::leanStateRefusals() const noexcept
     // re-derived smoothers and sources the stretch reads: a stretch starts
     // after it (renderBlock runs a control block due at the first sample
     // ahead, and asks here after it) and ends before the next.
-    if ((modulationMatrix.additionalRouteCount != 0 || additionalHasEntries) && controlCountdown <= 1 && refuse(LeanRefusal::rowRouteControlBlock))
+    if ((modulationMatrix.additionalRouteCount != 0 || additionalHasEntries) && controlCountdown <= 1
+        && refuse(LeanRefusal::rowRouteControlBlock))
         return found;
     // A row route may have moved an FM bank's depth off 0 in that block.
     if (!leanGenerators.fmDepthsZero && refuse(LeanRefusal::fmBankDepth))

@@ -298,7 +298,10 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         {
             glideAmount(smoothers.ringAmount, frame.ringAmount, ringScales.data());
             for (int j = 0; j < count; ++j)
-                ringScales[static_cast<std::size_t>(j)] = ringScales[static_cast<std::size_t>(j)] * 0.5f * unison.levelNormalisation;
+            {
+                float& scale = ringScales[static_cast<std::size_t>(j)];
+                scale = scale * 0.5f * unison.levelNormalisation;
+            }
         }
         for (std::size_t k = 0; k < oscillatorCount; ++k)
         {
