@@ -40,6 +40,8 @@ inline std::vector<ScenarioSetting> scenarioSettings(const std::string& name)
         if (name == "fm8-heard")
             s.push_back({ "osc2Gain", "-12" });
     }
+    else if (name == "automate8-fm")
+        s = { { "fmAmount", "30" }, { "ringAmount", "30" }, { "osc2Gain", "-12" } };
     else if (name == "unison16" || name == "heavy")
     {
         const int oscillators = name == "heavy" ? 4 : 1;
@@ -74,6 +76,30 @@ inline float automatedLevelValue(long long start, double sampleRate)
 {
     return 0.9f + 0.1f * automationSweep(start, sampleRate);
 }
+// automate8-mix moves the sub and noise levels (dB, -100..0) every block,
+// from -30 to -5 dB and from -35 to -15 dB.
+inline constexpr const char* automatedSubId = "subGain";
+inline constexpr const char* automatedFmId = "fmAmount";
+inline constexpr const char* automatedRingId = "ringAmount";
+inline constexpr const char* automatedNoiseId = "noiseGain";
+inline float automatedSubValue(long long start, double sampleRate)
+{
+    return 0.7f + 0.25f * automationSweep(start, sampleRate);
+}
+inline float automatedNoiseValue(long long start, double sampleRate)
+{
+    return 0.85f - 0.2f * automationSweep(start, sampleRate);
+}
+// automate8-fm moves the FM and ring amounts (0..100 %) every block, from 10
+// to 60 % and from 40 to 20 %.
+inline float automatedFmValue(long long start, double sampleRate)
+{
+    return 0.1f + 0.5f * automationSweep(start, sampleRate);
+}
+inline float automatedRingValue(long long start, double sampleRate)
+{
+    return 0.4f - 0.2f * automationSweep(start, sampleRate);
+}
 
 // Events of one block [start, start + n) of the scenario, at sample offsets.
 inline void scenarioEvents(const std::string& name, long long start, int n, double sr, juce::MidiBuffer& midi)
@@ -93,7 +119,7 @@ inline void scenarioEvents(const std::string& name, long long start, int n, doub
     if (name == "modroutes8" && start == 0)
         midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, 64), 0);
     if (name == "single") chord(1, 0);
-    else if (name == "chord8" || name == "automate8" || name == "modroutes8" || name == "fm8"
+    else if (name == "chord8" || name == "automate8" || name == "automate8-mix" || name == "automate8-fm" || name == "modroutes8" || name == "fm8"
              || name == "fm8-heard" || name == "ring8" || name == "sync8" || name == "sculpt8" || name == "unison16" || name == "heavy")
         chord(8, 0);
     else if (name == "glide-mono")

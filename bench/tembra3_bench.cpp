@@ -60,6 +60,8 @@ void printHelp()
               "  repeat8  an 8-note chord retriggered every 250 ms, release tails piling up\n"
               "  fast     fast repeated notes (16th notes at 150 bpm)\n"
               "  automate8  chord8 with the cutoff and OSC1's level automated every block\n"
+              "  automate8-mix chord8 with the sub and noise levels automated every block\n"
+              "  automate8-fm chord8 with OSC2 at -12 dB and the FM and ring amounts automated every block\n"
               "  modroutes8 chord8 with LFO 1 -> OSC1 WT position, ENV 2 -> OSC1 level, mod wheel -> filter 1 drive\n"
               "  glide-mono a mono line with 200 ms glide, a note every 125 ms\n"
               "  fm8      chord8 with OSC2 -> OSC1 FM at 50 % (OSC2 at its default level, silent)\n"
@@ -220,6 +222,10 @@ struct Automation
 {
     juce::AudioProcessorParameter* cutoff = nullptr;
     juce::AudioProcessorParameter* level = nullptr;
+    juce::AudioProcessorParameter* sub = nullptr;
+    juce::AudioProcessorParameter* noise = nullptr;
+    juce::AudioProcessorParameter* fm = nullptr;
+    juce::AudioProcessorParameter* ring = nullptr;
 };
 
 // The sound of a scenario, set before its first block.
@@ -230,6 +236,16 @@ Automation setUpScenario(juce::AudioProcessor& processor, const std::string& nam
     {
         automation.cutoff = findParameter(processor, tembra::bench::automatedCutoffId);
         automation.level = findParameter(processor, tembra::bench::automatedLevelId);
+    }
+    if (name == "automate8-mix")
+    {
+        automation.sub = findParameter(processor, tembra::bench::automatedSubId);
+        automation.noise = findParameter(processor, tembra::bench::automatedNoiseId);
+    }
+    if (name == "automate8-fm")
+    {
+        automation.fm = findParameter(processor, tembra::bench::automatedFmId);
+        automation.ring = findParameter(processor, tembra::bench::automatedRingId);
     }
     for (const auto& setting : tembra::bench::scenarioSettings(name))
         setParameterText(processor, setting.id, setting.text);
@@ -243,6 +259,14 @@ void automateBlock(const Automation& automation, long long start, double sr)
         automation.cutoff->setValueNotifyingHost(tembra::bench::automatedCutoffValue(start, sr));
     if (automation.level != nullptr)
         automation.level->setValueNotifyingHost(tembra::bench::automatedLevelValue(start, sr));
+    if (automation.sub != nullptr)
+        automation.sub->setValueNotifyingHost(tembra::bench::automatedSubValue(start, sr));
+    if (automation.noise != nullptr)
+        automation.noise->setValueNotifyingHost(tembra::bench::automatedNoiseValue(start, sr));
+    if (automation.fm != nullptr)
+        automation.fm->setValueNotifyingHost(tembra::bench::automatedFmValue(start, sr));
+    if (automation.ring != nullptr)
+        automation.ring->setValueNotifyingHost(tembra::bench::automatedRingValue(start, sr));
 }
 
 // The factory sound of that name, loaded and prepared again, then 0.1 s of
@@ -319,7 +343,7 @@ int main(int argc, char** argv)
     Options o;
     if (!parse(argc, argv, o))
         return 2;
-    static const char* known[] = { "idle", "single", "chord8", "chord32", "repeat8", "fast", "automate8", "modroutes8",
+    static const char* known[] = { "idle", "single", "chord8", "chord32", "repeat8", "fast", "automate8", "automate8-mix", "automate8-fm", "modroutes8",
                                    "glide-mono", "fm8", "fm8-heard", "ring8", "sync8", "sculpt8", "unison16", "heavy", "load" };
     if (std::none_of(std::begin(known), std::end(known), [&](const char* k) { return o.scenario == k; }))
     {

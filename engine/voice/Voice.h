@@ -430,14 +430,10 @@ public:
         rowRouteControlBlock, // a row route's control block is due
         fmBankDepth,
         phaseGlide,
-        subLevel,
-        noiseLevel,
         filterDrive,
         filterMix,
         filterBalance,
         filterStereoSpread,
-        fmAmount,
-        ringAmount,
         vectorMix,
         oscPan,
         oscWarp,
@@ -447,7 +443,6 @@ public:
         soundDnaMotion,
         doraziAmount,
         envelopeLevel,
-        routeGain,
         fmRingPair,       // FM or ring while OSC 1 and 2 cannot render as rows
         sampleRouteGlide, // a pitch glide under routes evaluated sample by sample
         sampleRouteSync,
@@ -1234,8 +1229,9 @@ private:
     bool sculptRendersInStretch() const noexcept;
     static float sculpted(const SourcePlan& plan, std::size_t k, float y) noexcept;
     static void sculptRow(const SourcePlan& plan, std::size_t k, float* y, int n) noexcept;
+    // fmAmounts: each sample's FM amount while it glides (else the plan's).
     void renderPlainPairRows(const SourcePlan& plan, int largest, int rendered0, int rendered1, bool sync, float* carriers,
-                             float* modulators, std::size_t stride, int n) noexcept;
+                             float* modulators, std::size_t stride, int n, const float* fmAmounts = nullptr) noexcept;
     // The copies of a slot whose routes move it sample by sample, added to its
     // buses: each sample at its own position, silent where its gain is at or
     // below the render threshold; `row` holds one copy's run.

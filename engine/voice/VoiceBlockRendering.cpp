@@ -17,9 +17,11 @@
 // render at each sample's position and gain); row routes act through the
 // control blocks, each run ahead of the stretch it starts, which is judged
 // after it (the rest of a sample it refuses goes through processSample); no
-// smoother that a sample reads is gliding but the source levels, the output
-// level, the motion amount and the grain clouds' amount on its way to a set
-// amount (each sample takes the value of its own step), no cross-fade of sources runs (a pitch glide retunes the
+// smoother that a sample reads is gliding but the source levels (each
+// sample's bus scale is taken from its own step), the sub and noise levels,
+// their routing gains, the FM and ring amounts, the output level, the motion
+// amount and the grain clouds' amount on its way to a set amount (each sample
+// takes its own), no cross-fade of sources runs (a pitch glide retunes the
 // oscillators at its own points, where the stretch's runs stop; routes
 // evaluated at every sample then see each sample's key), and no source
 // hears another source's samples but OSC 1 those of OSC 2 through FM (OSC 2's
@@ -142,7 +144,8 @@ std::uint32_t Voice::leanStateRefusals() const noexcept
     // re-derived smoothers and sources the stretch reads: a stretch starts
     // after it (renderBlock runs a control block due at the first sample
     // ahead, and asks here after it) and ends before the next.
-    if ((modulationMatrix.additionalRouteCount != 0 || additionalHasEntries) && controlCountdown <= 1 && refuse(LeanRefusal::rowRouteControlBlock))
+    if ((modulationMatrix.additionalRouteCount != 0 || additionalHasEntries) && controlCountdown <= 1
+        && refuse(LeanRefusal::rowRouteControlBlock))
         return found;
     // A row route may have moved an FM bank's depth off 0 in that block.
     if (!leanGenerators.fmDepthsZero && refuse(LeanRefusal::fmBankDepth))
@@ -152,7 +155,9 @@ std::uint32_t Voice::leanStateRefusals() const noexcept
             return found;
     // Smoothers and phase glides that move per sample. Smoothers the control
     // block alone reads (filter cutoffs, resonances, spreads, switches) may
-    // glide, and so may the pitch (the stretch stops where it retunes).
+    // glide, and so may the pitch (the stretch stops where it retunes), the
+    // sub and noise levels, their routing gains and the FM and ring amounts
+    // (each sample takes its own).
     const auto& s = smoothers;
     if (phaseGlide && refuse(LeanRefusal::phaseGlide))
         return found;
@@ -160,11 +165,9 @@ std::uint32_t Voice::leanStateRefusals() const noexcept
     {
         using enum LeanRefusal;
         const std::pair<const LinearSmoother*, LeanRefusal> perSample[] = {
-            { &s.subLevel, subLevel },         { &s.noiseLevel, noiseLevel },
             { &s.filterDrive[0], filterDrive }, { &s.filterDrive[1], filterDrive },
             { &s.filterMix[0], filterMix },    { &s.filterMix[1], filterMix },
             { &s.filterBalance, filterBalance }, { &s.filterStereoSpread, filterStereoSpread },
-            { &s.fmAmount, fmAmount },         { &s.ringAmount, ringAmount },
             { &s.vectorX, vectorMix },         { &s.vectorY, vectorMix },
             { &s.vectorAmount, vectorMix }
         };
@@ -187,19 +190,21 @@ std::uint32_t Voice::leanStateRefusals() const noexcept
     // them sample by sample. So may the grain clouds' amount on its way to a
     // set amount: the control blocks then take the clouds' base frequencies
     // whatever it is.)
-    if (!settled(doraziAmountSmoother) && !(parameters.doraziAmount > 0.0f) && refuse(LeanRefusal::doraziAmount))
+    if (!settled(doraziAmountSmoother) && !(parameters.doraziAmount > 0.0f)
+        && refuse(LeanRefusal::doraziAmount))
         return found;
     for (const auto& e : s.envelopeLevel)
         if (!settled(e) && refuse(LeanRefusal::envelopeLevel))
             return found;
-    for (const auto& g : s.routeGain)
-        if (!settled(g) && refuse(LeanRefusal::routeGain))
-            return found;
     // FM and ring between OSC 1 and 2 while both render as rows: any engine
     // but a recording or an instrument, a stereo Overtone where its copies
     // render ahead of the other's (OSC 2, and OSC 1 without FM). Hard sync
-    // keeps to plain sources. The vector sculpt without recordings.
-    const bool fmOn = clampTo(s.fmAmount.current, 0.0f, 1.0f) != 0.0f;
+    // keeps to plain sources. The vector sculpt without recordings. A
+    // gliding amount counts as on when it starts or ends off 0.
+    auto on = [](const LinearSmoother& amount) {
+        return clampTo(amount.current, 0.0f, 1.0f) != 0.0f || clampTo(amount.target, 0.0f, 1.0f) != 0.0f;
+    };
+    const bool fmOn = on(s.fmAmount);
     auto rendersAsRows = [&](std::size_t k, bool perSample) {
         const bool recording = banks[k] != nullptr && banks[k]->sample() != nullptr;
         const auto engine = parameters.oscillatorSources[k].engine;
@@ -208,7 +213,7 @@ std::uint32_t Voice::leanStateRefusals() const noexcept
     };
     const bool pairRows = parameters.syncMode == 1 ? plainPairRendersInStretch()
                                                    : rendersAsRows(0, fmOn) && rendersAsRows(1, false);
-    if ((clampTo(s.ringAmount.current, 0.0f, 1.0f) != 0.0f || fmOn) && !pairRows && refuse(LeanRefusal::fmRingPair))
+    if ((on(s.ringAmount) || fmOn) && !pairRows && refuse(LeanRefusal::fmRingPair))
         return found;
     // Routes evaluated sample by sample: the routed slots' levels settled and
     // outside sync (under FM or ring their copies render as rows).
@@ -236,14 +241,10 @@ const char* Voice::leanRefusalName(LeanRefusal r) noexcept
     static constexpr const char* names[] = { "row route control block",
                                              "FM bank depth",
                                              "phase glide",
-                                             "sub level",
-                                             "noise level",
                                              "filter drive",
                                              "filter mix",
                                              "filter balance",
                                              "filter stereo spread",
-                                             "FM amount",
-                                             "ring amount",
                                              "vector mix",
                                              "oscillator pan",
                                              "oscillator warp",
@@ -253,7 +254,6 @@ const char* Voice::leanRefusalName(LeanRefusal r) noexcept
                                              "motion",
                                              "dorazi amount",
                                              "envelope level",
-                                             "route gain",
                                              "FM/ring pair",
                                              "pitch glide under sample routes",
                                              "sync under sample routes",

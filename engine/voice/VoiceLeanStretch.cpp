@@ -71,13 +71,21 @@ void addScaledBus(const float* bus, float scale, const float* scales, const floa
 // The ring of OSC 1 and 2 over a run of n samples (rows from 0): each sample's
 // copy products summed copy by copy with the pair's gains, added to filter 1
 // (split routing) or half to each filter, as the per-sample chain adds it.
+// A gliding ring takes each sample's scale from scales (none added at a 0,
+// as the per-sample chain skips it).
 template <typename Gains>
 void addRingRun(const float* carriers, const float* modulators, std::size_t stride, int largest, const Gains& leftGains,
-                const Gains& rightGains, float ringScale, bool split, float* aL, float* aR, float* bL, float* bR,
-                int n) noexcept
+                const Gains& rightGains, float ringScale, const float* scales, bool split, float* aL, float* aR, float* bL,
+                float* bR, int n) noexcept
 {
     for (int j = 0; j < n; ++j)
     {
+        if (scales != nullptr)
+        {
+            ringScale = scales[j];
+            if (ringScale == 0.0f)
+                continue;
+        }
         float ringLeft = 0.0f, ringRight = 0.0f;
         for (int c = 0; c < largest; ++c)
         {
@@ -258,9 +266,50 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // runs); each run turns its samples' gains into bus scales in place.
     std::array<std::array<float, maxStretch>, oscillatorCount> glidingScales;
     std::array<bool, oscillatorCount> levelGlides {};
+    // The sub and noise levels likewise: each sample's level and factor.
+    std::array<float, maxStretch> subLevels, subFactors, noiseLevels, noiseFactors;
+    bool subGlides = false, noiseGlides = false;
+    // The FM amount and the ring's scale likewise, each sample's.
+    std::array<float, maxStretch> fmAmounts, ringScales;
+    bool fmGlides = false, ringGlides = false;
     if (smootherCountdown > 0)
     {
         const int steps = std::min(count - 1, smootherCountdown);
+        auto glideSourceLevel = [&](LinearSmoother& smoother, bool enabled, float modulation, float* levels, float* factors) {
+            levels[0] = smoother.current;
+            smoother.nextValues(levels + 1, steps);
+            std::fill(levels + 1 + steps, levels + count, smoother.current);
+            for (int j = 0; j < count; ++j)
+                sourceLevel(parameters.sourceLevelLaw, enabled, levels[j], modulation, levels[j], factors[j]);
+        };
+        subGlides = !settled(smoothers.subLevel);
+        if (subGlides)
+            glideSourceLevel(smoothers.subLevel, parameters.subEnabled != 0, frame.subLevel, subLevels.data(),
+                             subFactors.data());
+        noiseGlides = !settled(smoothers.noiseLevel);
+        if (noiseGlides)
+            glideSourceLevel(smoothers.noiseLevel, parameters.noiseEnabled != 0, frame.noiseLevel, noiseLevels.data(),
+                             noiseFactors.data());
+        auto glideAmount = [&](LinearSmoother& smoother, float modulation, float* amounts) {
+            amounts[0] = smoother.current;
+            smoother.nextValues(amounts + 1, steps);
+            std::fill(amounts + 1 + steps, amounts + count, smoother.current);
+            for (int j = 0; j < count; ++j)
+                amounts[j] = clampTo(amounts[j] + modulation, 0.0f, 1.0f);
+        };
+        fmGlides = !settled(smoothers.fmAmount);
+        if (fmGlides)
+            glideAmount(smoothers.fmAmount, frame.fmAmount, fmAmounts.data());
+        ringGlides = !settled(smoothers.ringAmount);
+        if (ringGlides)
+        {
+            glideAmount(smoothers.ringAmount, frame.ringAmount, ringScales.data());
+            for (int j = 0; j < count; ++j)
+            {
+                float& scale = ringScales[static_cast<std::size_t>(j)];
+                scale = scale * 0.5f * unison.levelNormalisation;
+            }
+        }
         for (std::size_t k = 0; k < oscillatorCount; ++k)
         {
             LinearSmoother& level = smoothers.oscLevel[k];
@@ -305,16 +354,37 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     std::array<float, maxStretch> noise;
     // Silent white noise without a tone section adds only zeros: its
     // generator just steps on.
-    const bool noiseSilent = noiseLevelValue * noiseFactor == 0.0f && parameters.noiseType == 0
+    const bool noiseSilent = !noiseGlides && noiseLevelValue * noiseFactor == 0.0f && parameters.noiseType == 0
                              && parameters.noiseToneMode == 0;
     if (noiseSilent)
         skipWhiteNoise(unisonRandomState, count);
-    for (int j = 0; j < count && !noiseSilent; ++j)
-        noise[static_cast<std::size_t>(j)] = shapeNoise(nextNoiseSample(), noiseLevelValue, noiseFactor);
+    else if (noiseGlides)
+        for (int j = 0; j < count; ++j)
+        {
+            const auto i = static_cast<std::size_t>(j);
+            noise[i] = shapeNoise(nextNoiseSample(), noiseLevels[i], noiseFactors[i]);
+        }
+    else
+        for (int j = 0; j < count; ++j)
+            noise[static_cast<std::size_t>(j)] = shapeNoise(nextNoiseSample(), noiseLevelValue, noiseFactor);
 
-    // Sub: rendered while heard (the warp-phase tap is not lean).
+    // Sub: rendered while heard (the warp-phase tap is not lean). A gliding
+    // level is heard at the samples where it sounds or is headed somewhere
+    // but 0; the others render nothing and give the gain of a 0.
     const SubStage subSource = subStage();
-    const bool subHeard = subSource.heard;
+    std::array<bool, maxStretch> subHeardAt;
+    bool subHeard = subSource.heard;
+    if (subGlides)
+    {
+        const bool headed = smoothers.subLevel.target != 0.0f;
+        subHeard = false;
+        for (int j = 0; j < count; ++j)
+        {
+            const auto i = static_cast<std::size_t>(j);
+            subHeardAt[i] = headed || subLevels[i] * subFactors[i] != 0.0f;
+            subHeard = subHeard || subHeardAt[i];
+        }
+    }
 
     // Routing into the filter router, then the amplitude stage, sample by sample.
     const bool split12 = parameters.filterPair12.routing == 3;
@@ -322,7 +392,17 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     for (std::size_t k = 0; k < oscillatorCount; ++k)
         routes[k] = effectiveRoute(parameters.filterRoute[k], split12);
     const auto& routeGains = smoothers.routeGain;
-    if (routingPending && parameters.filterRoute[4] == 2 && parameters.filterRoute[5] == 2)
+    // The sub's and the noise's routing gains gliding (their filter routes
+    // changed while the voice sounds): each sample's, every gain stepped at
+    // every sample as the per-sample chain steps them.
+    std::array<std::array<float, maxStretch>, 6> routeGainRuns;
+    const bool routeGainsGlide = std::any_of(routeGains.begin(), routeGains.end(),
+                                             [](const LinearSmoother& g) { return !settled(g); });
+    if (routeGainsGlide)
+        for (std::size_t i = 0; i < routeGains.size(); ++i)
+            smoothers.routeGain[i].nextValues(routeGainRuns[i].data(), count);
+    if (routingPending && parameters.filterRoute[4] == 2 && parameters.filterRoute[5] == 2
+        && std::none_of(routeGains.begin(), routeGains.end(), [](const LinearSmoother& g) { return g.isSmoothing(); }))
         routingPending = false;
     const float reference = levelReference();
     const float envelopeGain = envelopeFactor();
@@ -348,11 +428,14 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     enum Sum : std::size_t { sumFilter1Left, sumFilter1Right, sumFilter2Left, sumFilter2Right, sumDirectLeft, sumDirectRight };
     static constexpr std::array<float, maxStretch> silence {};
     std::array<bool, 6> reached {}; // the sums some source reaches (the same in every run)
-    const bool fm = plan.fmAmount != 0.0f;
+    auto anyOn = [count](const std::array<float, maxStretch>& values) {
+        return std::any_of(values.begin(), values.begin() + count, [](float v) { return v != 0.0f; });
+    };
+    const bool fm = fmGlides ? anyOn(fmAmounts) : plan.fmAmount != 0.0f;
     // The ring of OSC 1 and 2, added to the filter sums copy by copy, as the
     // per-sample chain adds it (after the sources, before the sub and noise).
     const float ringScale = plan.ringAmount * 0.5f * unison.levelNormalisation;
-    const bool ring = ringScale != 0.0f;
+    const bool ring = ringGlides ? anyOn(ringScales) : ringScale != 0.0f;
     // FM, ring and hard sync between OSC 1 and 2: their copies render as rows.
     const bool sync = parameters.syncMode == 1;
     const bool pairRows = fm || ring || sync;
@@ -461,7 +544,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                 float y = 0.0f;
                 if (renders0 && (!perSample[0] || heardAt(0, j)))
                 {
-                    const double phase = phaseInputs[0][copy] + 0.25 * static_cast<double>(heard[j]) * amount;
+                    const double depth = fmGlides ? static_cast<double>(fmAmounts[at + static_cast<std::size_t>(j)]) : amount;
+                    const double phase = phaseInputs[0][copy] + 0.25 * static_cast<double>(heard[j]) * depth;
                     y = one.processSample(perSample[0] ? movedPositions[j] : positions[0], phase, plan.classicWarps[0],
                                           plan.warps[0], 0.0f, OscWarpMode::off, 0.0f, false);
                 }
@@ -508,7 +592,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                            perSample, positions);
         else if (pairRows)
         {
-            renderPlainPairRows(plan, largest, rendered0, rendered1, sync, &carriers[0][0], &modulators[0][0], maxStretch, n);
+            renderPlainPairRows(plan, largest, rendered0, rendered1, sync, &carriers[0][0], &modulators[0][0], maxStretch, n,
+                                fm && fmGlides ? fmAmounts.data() + at : nullptr);
             for (std::size_t k = 0; k < 2; ++k)
                 if (plan.renderFlags[k])
                 {
@@ -628,13 +713,38 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         }
         decimatorSwitch.circuitSource = circuitSourceSounds(plan.gains);
 
-        if (subHeard)
+        if (subHeard && !subGlides)
         {
             float* out = sub.data() + at;
             subOscillator.renderSamples(subSource.position, 0.0, OscWarpMode::off, 0.0f, out, n);
             const SubGain gain = subSource.gain;
             for (int j = 0; j < n; ++j)
                 out[j] = gain(out[j]);
+        }
+        else if (subHeard)
+        {
+            float* out = sub.data() + at;
+            const bool* heard = subHeardAt.data() + at;
+            for (int j = 0; j < n;)
+            {
+                if (!heard[j])
+                {
+                    out[j++] = 0.0f;
+                    continue;
+                }
+                int end = j + 1;
+                while (end < n && heard[end])
+                    ++end;
+                subOscillator.renderSamples(subSource.position, 0.0, OscWarpMode::off, 0.0f, out + j, end - j);
+                j = end;
+            }
+            SubGain gain = subSource.gain;
+            for (int j = 0; j < n; ++j)
+            {
+                gain.level = subLevels[at + static_cast<std::size_t>(j)];
+                gain.factor = subFactors[at + static_cast<std::size_t>(j)];
+                out[j] = gain(out[j]);
+            }
         }
 
         // Router inputs, summed source by source in the per-sample order: each
@@ -680,11 +790,29 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         };
         if (ring)
             addRingRun(&carriers[0][0], &modulators[0][0], maxStretch, largest, unison.leftGains, unison.rightGains,
-                       ringScale, split12, sumRun(sumFilter1Left), sumRun(sumFilter1Right), sumRun(sumFilter2Left),
-                       sumRun(sumFilter2Right), n);
-        if (subHeard)
+                       ringScale, ringGlides ? ringScales.data() + at : nullptr, split12, sumRun(sumFilter1Left),
+                       sumRun(sumFilter1Right), sumRun(sumFilter2Left), sumRun(sumFilter2Right), n);
+        // The same with each sample's routing gains.
+        auto addMonoGliding = [&](const float* v, std::size_t first) {
+            float* aL = sumRun(sumFilter1Left);
+            float* aR = sumRun(sumFilter1Right);
+            float* bL = sumRun(sumFilter2Left);
+            float* bR = sumRun(sumFilter2Right);
+            float* cL = sumRun(sumDirectLeft);
+            float* cR = sumRun(sumDirectRight);
+            const float* gainA = routeGainRuns[first].data() + at;
+            const float* gainB = routeGainRuns[first + 1].data() + at;
+            const float* gainC = routeGainRuns[first + 2].data() + at;
+            for (int j = 0; j < n; ++j)
+                addMonoToRouter(v[j], gainA[j], gainB[j], gainC[j], aL[j], aR[j], bL[j], bR[j], cL[j], cR[j]);
+        };
+        if (subHeard && routeGainsGlide)
+            addMonoGliding(sub.data() + at, 0);
+        else if (subHeard)
             addMono(sub.data() + at, routeGains[0].current, routeGains[1].current, routeGains[2].current);
-        if (!noiseSilent)
+        if (!noiseSilent && routeGainsGlide)
+            addMonoGliding(noise.data() + at, 3);
+        else if (!noiseSilent)
             addMono(noise.data() + at, routeGains[3].current, routeGains[4].current, routeGains[5].current);
         reached = touched;
     };

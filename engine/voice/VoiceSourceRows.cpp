@@ -59,13 +59,14 @@ bool Voice::plainPairRendersInStretch() const noexcept
 }
 
 void Voice::renderPlainPairRows(const SourcePlan& plan, int largest, int rendered0, int rendered1, bool sync,
-                                float* carriers, float* modulators, std::size_t stride, int n) noexcept
+                                float* carriers, float* modulators, std::size_t stride, int n,
+                                const float* fmAmounts) noexcept
 {
     // Each copy of OSC 1 and 2 into its row, n samples; a copy a source does
     // not render gives 0. The copies do not hear each other: copy by copy, as
     // the per-sample chain's copy loop orders each sample (OSC 2, OSC 1 with
     // its FM phase, then OSC 1's wrap resetting OSC 2's phase).
-    const bool fm = plan.fmAmount != 0.0f;
+    const bool fm = fmAmounts != nullptr || plan.fmAmount != 0.0f;
     auto row = [stride](float* rows, int c) { return rows + static_cast<std::size_t>(c) * stride; };
     if (!sync)
         for (int c = 0; c < rendered1; ++c)
@@ -113,7 +114,8 @@ void Voice::renderPlainPairRows(const SourcePlan& plan, int largest, int rendere
             float y = 0.0f;
             if (renders0)
             {
-                const double phase = phaseInputs[0][copy] + 0.25 * static_cast<double>(heard[j]) * amount;
+                const double depth = fmAmounts != nullptr ? static_cast<double>(fmAmounts[j]) : amount;
+                const double phase = phaseInputs[0][copy] + 0.25 * static_cast<double>(heard[j]) * depth;
                 y = sculpted(plan, 0,
                              one.processSample(plan.positions[0], phase, plan.classicWarps[0], plan.warps[0], 0.0f,
                                                OscWarpMode::off, 0.0f, false));

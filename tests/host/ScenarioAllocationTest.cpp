@@ -33,8 +33,8 @@ bool finite(const juce::AudioBuffer<float>& buffer)
     return true;
 }
 
-const char* const scenarios[] = { "chord8", "automate8", "modroutes8", "glide-mono", "fm8",     "fm8-heard",
-                                  "ring8",  "sync8",     "sculpt8",    "unison16",   "heavy",   "repeat8" };
+const char* const scenarios[] = { "chord8", "automate8", "automate8-mix", "automate8-fm", "modroutes8", "glide-mono", "fm8",
+                                  "fm8-heard", "ring8", "sync8", "sculpt8", "unison16", "heavy", "repeat8" };
 } // namespace
 
 TEST(ScenarioAllocation, NoScenarioAllocatesOnceItSounds)
@@ -63,6 +63,17 @@ TEST(ScenarioAllocation, NoScenarioAllocatesOnceItSounds)
             ASSERT_NE(cutoff, nullptr);
             ASSERT_NE(level, nullptr);
         }
+        // automate8-mix's sub and noise levels, automate8-fm's FM and ring amounts.
+        juce::AudioProcessorParameter* first = nullptr;
+        juce::AudioProcessorParameter* second = nullptr;
+        const bool mix = name == "automate8-mix";
+        if (mix || name == "automate8-fm")
+        {
+            first = parameterById(processor, mix ? tembra::bench::automatedSubId : tembra::bench::automatedFmId);
+            second = parameterById(processor, mix ? tembra::bench::automatedNoiseId : tembra::bench::automatedRingId);
+            ASSERT_NE(first, nullptr);
+            ASSERT_NE(second, nullptr);
+        }
 
         juce::AudioBuffer<float> buffer(2, block);
         juce::MidiBuffer midi;
@@ -74,6 +85,13 @@ TEST(ScenarioAllocation, NoScenarioAllocatesOnceItSounds)
                 cutoff->setValueNotifyingHost(tembra::bench::automatedCutoffValue(start, rate));
                 level->setValueNotifyingHost(tembra::bench::automatedLevelValue(start, rate));
             }
+            if (first != nullptr)
+            {
+                first->setValueNotifyingHost(mix ? tembra::bench::automatedSubValue(start, rate)
+                                                 : tembra::bench::automatedFmValue(start, rate));
+                second->setValueNotifyingHost(mix ? tembra::bench::automatedNoiseValue(start, rate)
+                                                  : tembra::bench::automatedRingValue(start, rate));
+            }
             tembra::bench::scenarioEvents(name, start, block, rate, midi);
             processor.processBlock(buffer, midi);
         };
@@ -81,8 +99,8 @@ TEST(ScenarioAllocation, NoScenarioAllocatesOnceItSounds)
         long long at = 0;
         for (int b = 0; b < 4; ++b, at += block)
             render(at);
-        // Then 2 s of the scenario: glide-mono and repeat8 strike notes, automate8
-        // moves its parameters in every block.
+        // Then 2 s of the scenario: glide-mono and repeat8 strike notes, automate8,
+        // automate8-mix and automate8-fm move their parameters in every block.
         tembra::test::AllocationGuard guard;
         for (int b = 0; b < 375; ++b, at += block)
             render(at);

@@ -933,8 +933,9 @@ TEST(VoiceBlockRendering, AllocatesNothing)
 TEST(VoiceBlockRendering, AutomatedSettingsEqualHostSampleRendering)
 {
     // A host automating the cutoff, resonance and levels every 256 samples:
-    // the intake restarts ramps while the voice renders. Gliding cutoffs and
-    // source levels stay on the block path, except where a level crosses what
+    // the intake restarts ramps while the voice renders. Gliding cutoffs,
+    // source levels, the sub and noise levels and the FM and ring amounts
+    // stay on the block path, except where a level crosses what
     // the stretch derives once (the render threshold, OSC 3/4's level reference band).
     struct Automation
     {
@@ -945,6 +946,12 @@ TEST(VoiceBlockRendering, AutomatedSettingsEqualHostSampleRendering)
     };
     const auto noSetUp = [](SynthVoiceParameters&) {};
     const auto thirdOscillatorOn = [](SynthVoiceParameters& p) { p.oscillatorEnabled[2] = 1; };
+    static constexpr auto subAndNoiseOn = [](SynthVoiceParameters& p) {
+        p.subEnabled = 1;
+        p.noiseEnabled = 1;
+        p.subGain = 0.5f;
+        p.noiseGain = 0.3f;
+    };
     const Automation automations[] = {
         { "cutoff and resonance", noSetUp,
           [](SynthVoiceParameters& p, int step) {
@@ -968,6 +975,71 @@ TEST(VoiceBlockRendering, AutomatedSettingsEqualHostSampleRendering)
           [](SynthVoiceParameters& p, int step) { p.oscillatorBasics[1].gain = step % 2 == 0 ? 0.002f : 0.04f; }, false },
         { "OSC 1 level to 0 and back", noSetUp,
           [](SynthVoiceParameters& p, int step) { p.oscillatorGain = step % 3 == 0 ? 0.0f : 0.6f; }, false },
+        { "sub and noise levels", subAndNoiseOn,
+          [](SynthVoiceParameters& p, int step) {
+              p.subGain = 0.4f + 0.01f * static_cast<float>(step % 40);
+              p.noiseGain = 0.3f - 0.01f * static_cast<float>(step % 25);
+          },
+          true },
+        { "sub and noise levels under routes to the cutoff and OSC 1's wave position",
+          [](SynthVoiceParameters& p) {
+              subAndNoiseOn(p);
+              p.modulationSlots[0] = test::route(ModSource::env2, static_cast<ModDestination>(3), 0.7f);
+              p.modulationSlots[1] = test::route(ModSource::lfo1, static_cast<ModDestination>(1), 0.4f);
+          },
+          [](SynthVoiceParameters& p, int step) {
+              p.subGain = 0.6f - 0.01f * static_cast<float>(step % 30);
+              p.noiseGain = 0.1f + 0.01f * static_cast<float>(step % 20);
+          },
+          true },
+        { "sub and noise to 0 and back, square-root law, noise tone, inverted trimmed sub",
+          [](SynthVoiceParameters& p) {
+              subAndNoiseOn(p);
+              p.sourceLevelLaw = 1;
+              p.noiseToneMode = 1;
+              p.subPolarity = true;
+              p.subOutputGain = 0.7f;
+          },
+          [](SynthVoiceParameters& p, int step) {
+              p.subGain = step % 8 < 4 ? 0.0f : 0.5f; // long enough at 0 to fall silent
+              p.noiseGain = step % 7 < 3 ? 0.0f : 0.4f;
+          },
+          true },
+        { "sub and noise filter routes switched", subAndNoiseOn,
+          [](SynthVoiceParameters& p, int step) {
+              p.filterRoute[4] = step % 4;
+              p.filterRoute[5] = (step / 3) % 4;
+          },
+          true },
+        { "FM and ring amounts", [](SynthVoiceParameters& p) { soundingOsc2(p, 0.5f, 7.0f); },
+          [](SynthVoiceParameters& p, int step) {
+              p.fmAmount = 0.2f + 0.01f * static_cast<float>(step % 40);
+              p.ringAmount = 0.5f - 0.01f * static_cast<float>(step % 30);
+          },
+          true },
+        { "FM and ring from 0 and back to it, three unison copies",
+          [](SynthVoiceParameters& p) {
+              soundingOsc2(p, 0.5f, 7.0f);
+              p.unisonVoices = 3;
+          },
+          [](SynthVoiceParameters& p, int step) {
+              p.fmAmount = step % 8 < 4 ? 0.0f : 0.4f;
+              p.ringAmount = step % 7 < 3 ? 0.0f : 0.3f;
+          },
+          true },
+        { "FM amount from a stereo Overtone OSC 2, under a route to OSC 1's wave position",
+          [](SynthVoiceParameters& p) {
+              soundingOsc2(p, 0.5f, 12.0f);
+              p.oscillatorSources[1].engine = 13;
+              p.oscillatorSources[1].partialStructureEnabled = true;
+              p.modulationSlots[0] = test::route(ModSource::lfo1, static_cast<ModDestination>(1), 0.4f);
+          },
+          [](SynthVoiceParameters& p, int step) { p.fmAmount = step % 6 < 3 ? 0.05f : 0.5f; }, true },
+        { "FM amount with OSC 1 hard-syncing OSC 2", [](SynthVoiceParameters& p) {
+              soundingOsc2(p, 0.5f, 7.0f);
+              p.syncMode = 1;
+          },
+          [](SynthVoiceParameters& p, int step) { p.fmAmount = step % 5 < 2 ? 0.0f : 0.3f; }, true },
     };
     for (const auto& automation : automations)
         for (QualityMode quality : { QualityMode::eco, QualityMode::normal, QualityMode::high })
