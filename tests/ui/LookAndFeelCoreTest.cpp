@@ -5,6 +5,7 @@
 #include "tests/ui/LookAndFeelTestKit.h"
 
 #include "ui/foundation/AccentStyles.h"
+#include "ui/foundation/AccentUse.h"
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/SilentLabelText.h"
 #include "ui/foundation/Typography.h"
@@ -500,4 +501,40 @@ TEST(LookAndFeelCore, TheSilentDefaultTakesThePlaceOfTheFrameworksOwnDefaultOnly
     tembra::ui::useSilentDefaultLook();
     EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), &host);
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+
+// An accent publish repaints the controls whose drawing reads the breathing
+// accent, and a control whose latest drawing did not (a plain button) only
+// once its own state makes it read it; a control not yet drawn counts as
+// reading it.
+TEST(LookAndFeelCore, AnAccentPublishRepaintsOnlyControlsWhoseDrawingReadTheAccent)
+{
+    Tembra3LookAndFeel lnf;
+    juce::Component host;
+    host.setLookAndFeel(&lnf);
+    host.setSize(400, 100);
+    juce::TextButton plain("PLAIN"), toggled("ON"), unseen("LATER");
+    juce::Slider knob(juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+    toggled.setClickingTogglesState(true);
+    toggled.setToggleState(true, juce::dontSendNotification);
+    plain.setBounds(10, 10, 80, 24);
+    toggled.setBounds(100, 10, 80, 24);
+    knob.setBounds(200, 10, 48, 48);
+    unseen.setBounds(300, 10, 80, 24);
+    for (auto* c : std::initializer_list<juce::Component*> { &plain, &toggled, &knob })
+        host.addAndMakeVisible(c);
+    (void) host.createComponentSnapshot(host.getLocalBounds(), true, 1.0f);
+    host.addAndMakeVisible(unseen); // added after the paint
+
+    const auto repainted = [&host](const juce::Component& c) {
+        return tembra::ui::accentuse::accentedAreas(host).intersects(c.getBounds());
+    };
+    EXPECT_TRUE(repainted(knob)) << "its track and value arc";
+    EXPECT_TRUE(repainted(toggled)) << "its accent fill and outline";
+    EXPECT_TRUE(repainted(unseen)) << "not drawn yet";
+    EXPECT_FALSE(repainted(plain)) << "surface, outline and text of the palette alone";
+
+    plain.setToggleState(true, juce::dontSendNotification);
+    (void) host.createComponentSnapshot(host.getLocalBounds(), true, 1.0f);
+    EXPECT_TRUE(repainted(plain)) << "toggled on, it draws the accent";
+    host.setLookAndFeel(nullptr);
 }

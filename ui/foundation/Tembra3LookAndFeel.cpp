@@ -1,6 +1,7 @@
 // Tembra3LookAndFeel: colours, skin switching, the focus-ring flag, accents,
 // labels, popup menus, tooltips, call-out boxes, tab buttons and scroll bars.
 #include "ui/foundation/Tembra3LookAndFeel.h"
+#include "ui/foundation/AccentUse.h"
 
 #include "ui/foundation/AccentStyles.h"
 #include "ui/foundation/I18n.h"
@@ -141,7 +142,10 @@ juce::Colour Tembra3LookAndFeel::accentFor(const juce::Component& component) con
 
     const bool hasRole = properties.contains("accentRole");
     if (skinId == Tembra3SkinId::spectral && (dynamic_cast<const juce::Slider*>(&component) != nullptr || !hasRole))
+    {
+        tembra::ui::accentuse::used(component);
         return tembra::ui::breathingAccent(animationTime);
+    }
     return palette.roleColour(hasRole ? static_cast<int>(properties["accentRole"]) : 0);
 }
 
@@ -155,6 +159,7 @@ void Tembra3LookAndFeel::setAccentFill(juce::Graphics& g, const juce::Component&
         g.setColour(accentFor(component).withAlpha(alpha));
         return;
     }
+    tembra::ui::accentuse::used(component);
     if (area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
     {
         g.setColour(animatedAccent.getColour(0).withAlpha(alpha));
@@ -442,6 +447,7 @@ void Tembra3LookAndFeel::drawScrollbar(juce::Graphics& g, juce::ScrollBar& bar, 
                                        bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool isMouseOver,
                                        bool isMouseDown)
 {
+    tembra::ui::accentuse::beginDrawing(bar);
     if (skinId == Tembra3SkinId::protytype && bar.getComponentID() == "preset.list.scrollbar")
     {
         LookAndFeel_V2::drawScrollbar(g, bar, x, y, width, height, isScrollbarVertical, thumbStartPosition, thumbSize,

@@ -7,6 +7,7 @@
 // (set by pages). Hover and press count only while the button is enabled; a
 // disabled widget is drawn at 0.38 opacity.
 #include "ui/foundation/Tembra3LookAndFeel.h"
+#include "ui/foundation/AccentUse.h"
 #include "ui/foundation/SilentLabelText.h"
 
 #include "ui/foundation/I18n.h"
@@ -66,6 +67,7 @@ float arrowZone(int height)
 void Tembra3LookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour&, bool hoverArgument,
                                               bool downArgument)
 {
+    tembra::ui::accentuse::beginDrawing(button);
     const auto& p = palette;
     const ButtonRoles roles(button);
     const bool enabled = button.isEnabled();
@@ -80,9 +82,17 @@ void Tembra3LookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& b
                                    std::max(bounds.getHeight() - 1.0f, 0.0f));
     constexpr float corner = 4.0f;
 
-    const auto accent = roles.destructive ? p.roleAccent3 : accentFor(button);
     const bool animated = skinId == Tembra3SkinId::spectral && enabled && !roles.destructive
                           && !button.getProperties().contains("accentRole");
+    // Animated, the accent reaches the pixels only through setAccentFill.
+    const auto accent = [&] {
+        if (roles.destructive)
+            return p.roleAccent3;
+        if (!animated)
+            return accentFor(button);
+        const tembra::ui::accentuse::Unmarked unmarked;
+        return accentFor(button);
+    }();
     const auto accentFill = [&](juce::Rectangle<float> area, float alpha) {
         if (animated)
             setAccentFill(g, button, area, alpha, false);
@@ -294,6 +304,7 @@ void Tembra3LookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& but
 
 void Tembra3LookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool hoverArgument, bool downArgument)
 {
+    tembra::ui::accentuse::beginDrawing(button);
     const auto& p = palette;
     const bool enabled = button.isEnabled();
     const bool on = button.getToggleState();
@@ -370,6 +381,7 @@ void Tembra3LookAndFeel::drawTextEditorOutline(juce::Graphics& g, int width, int
 void Tembra3LookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool isButtonDown, int, int, int, int,
                                       juce::ComboBox& box)
 {
+    tembra::ui::accentuse::beginDrawing(box);
     const auto& p = palette;
     const bool enabled = box.isEnabled();
     const bool hover = enabled && box.isMouseOver(true);

@@ -8,6 +8,7 @@
 // in over their first two pixels of length so a value just off zero never
 // pops in as a dot.
 #include "ui/foundation/Tembra3LookAndFeel.h"
+#include "ui/foundation/AccentUse.h"
 #include "ui/foundation/SilentLabelText.h"
 
 #include "ui/foundation/Typography.h"
@@ -123,6 +124,7 @@ float Tembra3LookAndFeel::arcFade(float radius, float angle)
 void Tembra3LookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                           float startAngle, float endAngle, juce::Slider& slider)
 {
+    tembra::ui::accentuse::beginDrawing(slider);
     if (width < 8 || height < 8)
         return;
     const auto& p = palette;
@@ -333,6 +335,7 @@ void Tembra3LookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int w
                                           float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
                                           juce::Slider& slider)
 {
+    tembra::ui::accentuse::beginDrawing(slider);
     if (hasTrueProperty(slider, "tembraNumericOnly"))
         return;
     if (slider.isTwoValue() || slider.isThreeValue())

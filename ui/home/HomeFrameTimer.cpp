@@ -22,9 +22,12 @@ constexpr int viewKinds[] = { 0, 3, 1, 2, 4, 5 }; // SURFACE, ORBIT, WAVE, SHAPE
 constexpr int surfaceKind = 0, orbitKind = 3, vizerKind = 5, terrainKind = 6;
 constexpr int prismRainItem = 6, liveTerrainItem = 7;
 constexpr int trailBit = 4, halosBit = 2;
-// Half the side of a corner's halo square: the 64 px glow and the arcs around
-// the largest marker (radius 22 + 0.7, stroke 7), with a pixel for smoothing.
-constexpr int haloHalfSide = 34;
+// Half the side of a corner's halo square: the turning arcs around the marker
+// (radius 18, or 22 over the Vuzov Ozoz; arcs at radius + 0.7, stroke 7),
+// with a pixel for smoothing. The glow under them is still and stays in the
+// cached picture.
+constexpr float haloReach = 0.7f + 3.5f + 1.0f;
+constexpr float markerRadius = 18.0f, dreamMarkerRadius = 22.0f;
 
 bool trailView(int kind, int surfaceMode)
 {
@@ -329,5 +332,8 @@ juce::Rectangle<int> Tembra3Dashboard::cornerHaloArea(int corner) const
 {
     const auto centre = tembra::ui::home::VectorDisplayPainter::plot(
         vectorGraphBounds(), sceneAnchors()[static_cast<size_t>(std::clamp(corner, 0, 3))]);
-    return juce::Rectangle<float>(2.0f * haloHalfSide, 2.0f * haloHalfSide).withCentre(centre).getSmallestIntegerContainer();
+    // The painting's style and the frame's may differ for a frame; the larger marker then.
+    const bool dream = (dreamWaveStyle || dreamWaveShown) && trailView(vectorKind, surfaceMode);
+    const float side = 2.0f * ((dream ? dreamMarkerRadius : markerRadius) + haloReach);
+    return juce::Rectangle<float>(side, side).withCentre(centre).getSmallestIntegerContainer();
 }

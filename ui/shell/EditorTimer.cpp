@@ -9,6 +9,7 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "engine/records/VisualTelemetry.h"
 #include "ui/foundation/AccentStyles.h"
+#include "ui/foundation/AccentUse.h"
 #include "ui/foundation/HeadlessShowing.h"
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/ParameterDisplayBindings.h"
@@ -31,39 +32,15 @@ using tembra::ui::findInPages;
 
 namespace
 {
-// Collects, in the host's coordinates and clipped by every parent, what draws
-// the animated accent: visible, enabled sliders, buttons, scroll bars and
-// combo boxes without an accent role of their own.
-void collectAccentedControls(const juce::Component& host, const juce::Component& component,
-                             juce::Rectangle<int> clip, juce::RectangleList<int>& areas)
-{
-    for (auto* child : component.getChildren())
-    {
-        if (!child->isVisible())
-            continue;
-        const auto bounds = host.getLocalArea(child, child->getLocalBounds()).getIntersection(clip);
-        if (bounds.isEmpty())
-            continue;
-        const bool accented = dynamic_cast<juce::Slider*>(child) != nullptr || dynamic_cast<juce::Button*>(child) != nullptr
-                              || dynamic_cast<juce::ScrollBar*>(child) != nullptr
-                              || dynamic_cast<juce::ComboBox*>(child) != nullptr;
-        if (accented && child->isEnabled()
-            && (dynamic_cast<juce::Slider*>(child) != nullptr || !child->getProperties().contains("accentRole")))
-            areas.addWithoutMerging(bounds);
-        collectAccentedControls(host, *child, bounds, areas);
-    }
-}
-
-// Repaints them. A few dozen rectangles cost less than the page behind their
-// bounding box (OUTPUT, FX and SOURCES paint about a third less); past about
+// Repaints the controls an accent publish changes (accentuse::accentedAreas).
+// A few dozen rectangles cost less than the page behind their bounding box (OUTPUT, FX and SOURCES paint about a third less); past about
 // a hundred, clipping every path the page fills against each rectangle costs
 // more than filling the box once (HOME).
 constexpr int maxSeparateAccentAreas = 100;
 
 void repaintAccentedControls(juce::Component& host)
 {
-    juce::RectangleList<int> areas;
-    collectAccentedControls(host, host, host.getLocalBounds(), areas);
+    auto areas = tembra::ui::accentuse::accentedAreas(host);
     areas.consolidate();
     if (areas.getNumRectangles() <= maxSeparateAccentAreas)
     {

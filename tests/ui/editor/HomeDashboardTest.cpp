@@ -11,6 +11,8 @@
 #include "ui/foundation/Typography.h"
 #include "ui/home/Tembra3Dashboard.h"
 
+#include <algorithm>
+#include <array>
 #include <functional>
 
 using tembra::test::GestureCounter;
@@ -502,6 +504,65 @@ TEST_F(HomeDashboard, AtRestTheTurningHalosRepaintOnlyTheirCornersAndThosePaintE
         }
     EXPECT_GT(moved, 100) << "the halos did turn";
     EXPECT_EQ(stale, 0) << "pixels that moved outside the corners";
+}
+
+// Over a whole turn of the halos (20 s of the visual clock), what moves stays
+// inside the four squares a halo frame repaints, and each square is no larger
+// than the ring the arcs sweep: the still glow and marker around them stay in
+// the kept picture.
+TEST_F(HomeDashboard, TheHaloSquaresHoldTheTurningArcsAndLittleElse)
+{
+    auto& page = home();
+    processor->getProjectOptions().setUiVectorAtmosphere(7);
+    processor->getProjectOptions().setUiVisualQuality(2);
+    tick();
+    tick();
+    ASSERT_FALSE(page.isTelemetryLive());
+    const auto bounds = page.getLocalBounds();
+    std::array<juce::Rectangle<int>, 4> squares;
+    for (int corner = 0; corner < 4; ++corner)
+        squares[static_cast<size_t>(corner)] = page.cornerHaloArea(corner);
+
+    std::array<juce::Rectangle<int>, 4> reached;
+    int outside = 0;
+    auto previous = page.createComponentSnapshot(bounds, true, 1.0f);
+    for (int frame = 0; frame < 16; ++frame)
+    {
+        tick(1250.0); // the clock at most 0.25 s a frame: one frame moves it 0.08
+        for (int step = 0; step < 4; ++step)
+            tick(250.0);
+        ASSERT_TRUE(page.getLastRepaint().cornerHalos);
+        const auto picture = page.createComponentSnapshot(bounds, true, 1.0f);
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
+            {
+                const auto a = picture.getPixelAt(x, y), b = previous.getPixelAt(x, y);
+                if (std::max({ std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
+                               std::abs(a.getBlue() - b.getBlue()) })
+                    <= 2)
+                    continue;
+                const auto in = std::find_if(squares.begin(), squares.end(), [x, y](const auto& s) { return s.contains(x, y); });
+                if (in == squares.end())
+                {
+                    ++outside;
+                    continue;
+                }
+                auto& r = reached[static_cast<size_t>(in - squares.begin())];
+                r = r.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1) : r.getUnion({ x, y, 1, 1 });
+            }
+        previous = picture;
+    }
+    EXPECT_EQ(outside, 0) << "pixels that moved outside the corners";
+    for (size_t corner = 0; corner < 4; ++corner)
+    {
+        const auto& s = squares[corner];
+        const auto& r = reached[corner];
+        ASSERT_FALSE(r.isEmpty()) << "corner " << corner;
+        EXPECT_LE(r.getX() - s.getX(), 5) << "corner " << corner;
+        EXPECT_LE(r.getY() - s.getY(), 5) << "corner " << corner;
+        EXPECT_LE(s.getRight() - r.getRight(), 5) << "corner " << corner;
+        EXPECT_LE(s.getBottom() - r.getBottom(), 5) << "corner " << corner;
+    }
 }
 
 // The page as the window paints it: through the editor, whose paint reaches

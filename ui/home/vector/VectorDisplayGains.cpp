@@ -93,8 +93,17 @@ void VectorDisplayPainter::drawCorners(const Tembra3Dashboard& d, juce::Graphics
         }
         if (!still)
         {
-            if (halos)
+            // Each corner's arcs under a clip of their own square: a frame's
+            // clip is the four squares, and one rectangle is cheaper to clip
+            // every stroke against than the list.
+            const float reach = 2.0f * (r + 0.7f + 3.5f + 1.0f);
+            const auto square = juce::Rectangle<float>(reach, reach).withCentre(Q).getSmallestIntegerContainer();
+            if (halos && g.clipRegionIntersects(square))
+            {
+                const juce::Graphics::ScopedSaveState saved(g);
+                g.reduceClipRegion(square);
                 drawHaloArcs(d, g, Q, c, r, right ? -0.8f : 1.0f, i);
+            }
             continue;
         }
         if (f.surface)
