@@ -501,6 +501,7 @@ TEST(LookAndFeelCore, TheSilentDefaultTakesThePlaceOfTheFrameworksOwnDefaultOnly
     tembra::ui::useSilentDefaultLook();
     EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), &host);
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+}
 
 // An accent publish repaints the controls whose drawing reads the breathing
 // accent, and a control whose latest drawing did not (a plain button) only
