@@ -9,6 +9,8 @@
 #     deterministic mutation pass of it (label "fuzz");
 #   - with -DTEMBRA_FUZZ=ON and clang, fuzz_<Name>, a libFuzzer binary for
 #     local fuzzing: ./fuzz_<Name> tests/fuzz/<Name>/corpus
+# A replay's own code compiles at -O1 (tembra_test_light_codegen); the
+# readers it drives keep their libraries' -O3.
 # Sources every replay links, built once (without the framework's precompiled
 # header: neither needs more than the standard library and juce_core).
 function(tembra_fuzz_shared_objects)
@@ -16,9 +18,10 @@ function(tembra_fuzz_shared_objects)
         return()
     endif()
     add_library(tembra_fuzz_replay_main OBJECT "${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzReplayMain.cpp")
+    target_link_libraries(tembra_fuzz_replay_main PRIVATE tembra_test_light_codegen)
     if(TARGET tembra_juce_base)
         add_library(tembra_fuzz_framework_assertions OBJECT "${PROJECT_SOURCE_DIR}/tests/fuzz/FrameworkAssertions.cpp")
-        target_link_libraries(tembra_fuzz_framework_assertions PRIVATE tembra_juce_base)
+        target_link_libraries(tembra_fuzz_framework_assertions PRIVATE tembra_juce_base tembra_test_light_codegen)
     endif()
 endfunction()
 
@@ -42,7 +45,7 @@ function(tembra_add_fuzz_target name)
     endif()
     if("tembra_juce_base" IN_LIST FUZZ_LIBRARIES AND TARGET tembra_juce_checked)
         add_library(fuzz_${name}_replay_objects OBJECT ${replay_sources})
-        target_link_libraries(fuzz_${name}_replay_objects PRIVATE ${FUZZ_LIBRARIES})
+        target_link_libraries(fuzz_${name}_replay_objects PRIVATE ${FUZZ_LIBRARIES} tembra_test_light_codegen)
         target_include_directories(fuzz_${name}_replay_objects PRIVATE "${PROJECT_SOURCE_DIR}")
         # The first such target compiles the framework headers; the others reuse them.
         get_property(pch_owner GLOBAL PROPERTY TEMBRA_FUZZ_PCH_OWNER)
@@ -58,7 +61,7 @@ function(tembra_add_fuzz_target name)
         target_link_libraries(fuzz_${name}_replay PRIVATE ${checked_libraries})
     else()
         add_executable(fuzz_${name}_replay ${replay_sources} ${shared_objects})
-        target_link_libraries(fuzz_${name}_replay PRIVATE ${FUZZ_LIBRARIES})
+        target_link_libraries(fuzz_${name}_replay PRIVATE ${FUZZ_LIBRARIES} tembra_test_light_codegen)
         target_include_directories(fuzz_${name}_replay PRIVATE "${PROJECT_SOURCE_DIR}")
     endif()
     add_test(NAME fuzz_${name}_replay COMMAND fuzz_${name}_replay "${corpus}")

@@ -4,13 +4,6 @@ target_link_libraries(tembra_juce_test_base INTERFACE tembra_juce_base GTest::gt
 # Where the sources and the pictures a run writes are: tests/support/TestPaths.h.
 # tembra_test_support is an OBJECT library: its objects only reach targets that link it directly.
 
-# Test code that only drives the shared code (built at -O3 in its library)
-# compiles at -O1: code generation at -O3 is four fifths of such a unit's
-# compile time and halves at -O1. Linked last, so its -O1 follows the
-# framework's -O3 on the command line. Debug builds keep -O0.
-add_library(tembra_test_light_codegen INTERFACE)
-target_compile_options(tembra_test_light_codegen INTERFACE $<$<NOT:$<CONFIG:Debug>>:-O1>)
-
 # Processor-level tests: every tests/plugin/processor/*.cpp.
 file(GLOB_RECURSE tembra_processor_test_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/plugin/processor/*.cpp")
 if(tembra_processor_test_sources)
@@ -82,8 +75,7 @@ file(GLOB_RECURSE tembra_ui_test_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR
 if(tembra_ui_test_sources)
     add_executable(ui_foundation_test ${tembra_ui_test_sources} ${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp
                                       ${PROJECT_SOURCE_DIR}/tests/services/updates/LoopbackTlsServer.cpp)
-    target_link_libraries(ui_foundation_test PRIVATE tembra_juce_test_base tembra_test_support
-                                                     tembra_test_light_codegen)
+    target_link_libraries(ui_foundation_test PRIVATE tembra_juce_test_base tembra_test_support)
     # One ctest entry per suite: its tests share the process (GTestSuites.cmake).
     tembra_discover_test_suites(ui_foundation_test ui)
 endif()
@@ -99,6 +91,15 @@ if(tembra_game_device_test_sources)
     gtest_discover_tests(game_device_test DISCOVERY_TIMEOUT 120 PROPERTIES LABELS game)
 endif()
 
+# Test code at -O1 (tembra_test_light_codegen, tests/CMakeLists.txt), after
+# the framework's -O3; the shared code they drive stays at -O3.
+foreach(test_target plugin_processor_test host_vst3_test content_test services_test ui_foundation_test ui_window_test
+                    ui_macframe_test game_device_test)
+    if(TARGET ${test_target})
+        target_link_libraries(${test_target} PRIVATE tembra_test_light_codegen)
+    endif()
+endforeach()
+
 # The framework and GoogleTest headers, compiled once for all of these tests.
 # With the standard headers precompiled, GCC 12 no longer keeps its
 # -Warray-bounds report on std::string's operator+ at -O3 (a known false
@@ -107,11 +108,9 @@ endif()
 set_source_files_properties("${PROJECT_SOURCE_DIR}/tests/plugin/processor/SourceEnginesPlayTest.cpp"
                             "${PROJECT_SOURCE_DIR}/tests/services/updates/HttpsStreamTest.cpp"
                             PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-# The editor foundation tests compile at -O1 and so keep a header of their
-# own: GCC crashes on an -O3 unit that loads a header precompiled at -O1.
 tembra_precompile_framework(plugin_processor_test <gtest/gtest.h>)
-tembra_precompile_framework(ui_foundation_test <gtest/gtest.h>)
-foreach(test_target content_test services_test ui_window_test ui_macframe_test game_device_test host_vst3_test)
+foreach(test_target ui_foundation_test content_test services_test ui_window_test ui_macframe_test game_device_test
+                    host_vst3_test)
     if(TARGET ${test_target})
         tembra_reuse_framework_pch(plugin_processor_test ${test_target})
     endif()
@@ -122,6 +121,11 @@ endforeach()
 # far enough to report its false out-of-bounds copy: it compiles alone.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/tests/content/factory/BundledSoundbankTest.cpp"
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# At -O1 GCC 12 reports the same false copy overflow in the byte streams this
+# file builds with std::vector<unsigned char>::insert (inside the standard
+# library's copy of the inserted bytes): it compiles alone without that report.
+set_source_files_properties("${PROJECT_SOURCE_DIR}/tests/plugin/processor/VectorMotionPathStateTest.cpp"
+                            PROPERTIES COMPILE_OPTIONS -Wno-stringop-overflow)
 # Batched, this file moves VectorMotionPathStateTest.cpp to the head of a batch,
 # where GCC 12 reports the same false copy overflow in that file's byte streams.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/tests/plugin/processor/ParameterTreeOnDemandTest.cpp"

@@ -13,10 +13,15 @@
 # compile alone. Every file must still compile on its own: -DTEMBRA_UNITY=OFF
 # builds without batches.
 #
+# With SEPARATE_REACH <headers...>, files that reach a different subset of
+# those engine headers (directly or through the headers they include,
+# tembra_engine_closure) never share a batch: an edit to one of them then
+# recompiles only the files that include it, as without batches.
+#
 # A clash (two files of a batch with the same file-local name, or a
 # `using namespace` or macro of one file reaching the next) is a compile error
 # "In file included from <target>-unity/<batch>.cpp".
-option(TEMBRA_UNITY "Compile tests and the editor in unity batches" ON)
+option(TEMBRA_UNITY "Compile the engine, the editor and the tests in unity batches" ON)
 
 # Batches `target`'s .cpp files (those below the folders ROOTS, relative to
 # the project, if given) by folder, `size` per batch. With KEEP_ORDER a file
@@ -27,7 +32,7 @@ function(tembra_unity_batches target size)
     if(NOT TEMBRA_UNITY)
         return()
     endif()
-    cmake_parse_arguments(PARSE_ARGV 2 arg "KEEP_ORDER" "" "ROOTS")
+    cmake_parse_arguments(PARSE_ARGV 2 arg "KEEP_ORDER" "" "ROOTS;SEPARATE_REACH")
     get_target_property(sources ${target} SOURCES)
     get_target_property(target_dir ${target} SOURCE_DIR)
     get_target_property(binary_dir ${target} BINARY_DIR)
@@ -65,6 +70,18 @@ function(tembra_unity_batches target size)
         endif()
         get_filename_component(folder "${relative}" DIRECTORY)
         string(MAKE_C_IDENTIFIER "${folder}" folder_id)
+        if(arg_SEPARATE_REACH AND NOT alone)
+            tembra_engine_closure("${relative}" reached)
+            set(reach "")
+            foreach(header IN LISTS arg_SEPARATE_REACH)
+                if(header IN_LIST reached)
+                    string(APPEND reach "1")
+                else()
+                    string(APPEND reach "0")
+                endif()
+            endforeach()
+            string(APPEND folder_id "_reach${reach}")
+        endif()
         if(NOT DEFINED count_${folder_id})
             set(count_${folder_id} 0)
         endif()
