@@ -111,7 +111,12 @@ void ExpandedFx::ensemble(float& left, float& right) noexcept
         voiceOffset[u] = static_cast<double>(i) / V;
         voiceSpread[u] = static_cast<float>(i) / static_cast<float>(V - 1);
     }
-    const float centreGain = mode == triChorus ? 1.6f * static_cast<float>(std::pow(10.0, d[10] / 20.0)) : 0.0f;
+    if (mode == triChorus && !(d[10] == s.centreLevel))
+    {
+        s.centreLevel = d[10];
+        s.centreGain = 1.6f * static_cast<float>(std::pow(10.0, d[10] / 20.0));
+    }
+    const float centreGain = s.centreGain;
     // The tri chorus's centre voice has no stereo offset: its sweep is the same on both channels.
     float centreSweep = 0.0f;
     const FxHistoryView view = historyView();
