@@ -115,6 +115,51 @@ std::uint64_t renderEnsemble(int mode, int shape)
     return h;
 }
 
+// The character delay's ten characters, driven into the saturator with the
+// motion on, CHARACTER moving half way through.
+std::uint64_t renderEcho(int mode)
+{
+    constexpr int echoType = 15;
+    auto fx = std::make_unique<ExpandedFx>();
+    fx->prepare(48000.0);
+    ExpandedFxParameters p = expandedFxDefaults(echoType);
+    p.mode = mode;
+    p.controls[0] = 90.0f;  // TIME
+    p.controls[1] = 55.0f;  // FEEDBACK
+    p.controls[3] = 60.0f;  // CHARACTER
+    p.details[0] = 1.5f;    // MOTION DEPTH
+    p.details[4] = 9.0f;    // DRIVE
+    fx->setParameters(echoType, p);
+    fx->reset();
+    std::mt19937 rng(static_cast<unsigned>(31 + mode));
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    std::uint64_t h = test::GoldenChecksums::hashStart;
+    for (int i = 0; i < 6000; ++i)
+    {
+        if (i == 3000)
+            fx->controlModulation[3] = -0.3f;
+        float l = noise(rng), r = noise(rng);
+        fx->processSample(l, r);
+        h = hashStep(hashStep(h, l), r);
+    }
+    return h;
+}
+
+TEST(ExpandedFxChecksum, EchoCharactersRenderTheRecordedBits)
+{
+    test::GoldenChecksums golden("expanded-fx");
+    for (int mode = 0; mode < 10; ++mode)
+    {
+        const std::string name = "type 15 mode " + std::to_string(mode);
+        const std::uint64_t h = renderEcho(mode);
+        EXPECT_TRUE(golden.matches(name, h)) << name << ": got " << test::GoldenChecksums::hex(h);
+    }
+    if (test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save()) << golden.path();
+    }
+}
+
 TEST(ExpandedFxChecksum, EnsembleModesAndShapesRenderTheRecordedBits)
 {
     test::GoldenChecksums golden("expanded-fx");
