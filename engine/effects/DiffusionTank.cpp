@@ -15,6 +15,18 @@ constexpr double twoPi = 6.283185307179586;
 // Nominal lengths (reference samples) and the extra seconds each line holds.
 constexpr float nominal[12] = {142, 407, 379, 277, 672, 908, 4453, 4217, 1800, 2656, 3720, 3163};
 
+// Every fixed length the network reads or taps (reference samples).
+constexpr int fixedReferences[24] = {142,  407,  379,  277,  3720, 3163, 4453, 1800, 4217, 2656, 266,  2974,
+                                     1913, 1996, 1990, 187,  1066, 353,  3627, 1228, 2673, 2111, 335,  121};
+
+constexpr std::size_t fixedIndex(int referenceSamples)
+{
+    std::size_t k = 0;
+    while (fixedReferences[k] != referenceSamples)
+        ++k;
+    return k;
+}
+
 float repair(float v, float fallback, float lo, float hi) noexcept
 {
     const float x = isFiniteValue(v) ? v : fallback;
@@ -78,6 +90,10 @@ void DiffusionTank::set(const Parameters& p) noexcept
     scale = sampleRate / referenceRate * params.size;
     lowCutCoefficient = static_cast<float>(std::exp(-twoPi * params.lowCut / sampleRate));
     bandwidthCoefficient = static_cast<float>(std::exp(-twoPi * std::min(static_cast<double>(params.highCut), 0.45 * sampleRate) / sampleRate));
+    for (std::size_t k = 0; k < fixedLengths.size(); ++k)
+        fixedLengths[k] = static_cast<std::int32_t>(std::floor(scale * static_cast<float>(fixedReferences[k])));
+    leftModulatedCentre = std::floor(scale * (672.0f + params.motionOffset));
+    rightModulatedCentre = std::floor(scale * (908.0f + params.motionOffset));
 }
 
 void DiffusionTank::clear() noexcept
@@ -104,24 +120,27 @@ float DiffusionTank::allpass(FxDelayLine& line, float x, double delay, float g) 
     return d + g * v;
 }
 
-std::int32_t DiffusionTank::fixed(float referenceSamples) const noexcept
+template <int referenceSamples>
+std::int32_t DiffusionTank::fixed() const noexcept
 {
-    return static_cast<std::int32_t>(std::floor(scale * referenceSamples));
+    constexpr std::size_t k = fixedIndex(referenceSamples);
+    return fixedLengths[k];
 }
 
-float DiffusionTank::tapAt(Line line, float referenceSamples) const noexcept
+template <int referenceSamples>
+float DiffusionTank::tapAt(Line line) const noexcept
 {
-    return lines[line].tap(fixed(referenceSamples));
+    return lines[line].tap(fixed<referenceSamples>());
 }
 
 void DiffusionTank::runHalf(Line modulated, Line delay1, Line allpass2, Line delay2, float input, double modulatedDelay,
-                            float delay1Length, float allpass2Length, float& damping) noexcept
+                            std::int32_t delay1Length, std::int32_t allpass2Length, float& damping) noexcept
 {
     const float a = allpass(lines[modulated], input, modulatedDelay, -0.7f);
-    const float t = lines[delay1].readLinear(fixed(delay1Length));
+    const float t = lines[delay1].readLinear(delay1Length);
     lines[delay1].write(a);
     damping = flush(params.damping * damping + (1.0f - params.damping) * t);
-    lines[delay2].write(allpass(lines[allpass2], damping, fixed(allpass2Length), 0.5f));
+    lines[delay2].write(allpass(lines[allpass2], damping, allpass2Length, 0.5f));
 }
 
 void DiffusionTank::process(float& left, float& right) noexcept
@@ -141,29 +160,29 @@ void DiffusionTank::process(float& left, float& right) noexcept
 
     // Input diffusion.
     float u = bandwidthState;
-    u = allpass(lines[input1], u, fixed(142), 0.75f);
-    u = allpass(lines[input2], u, fixed(407), 0.75f);
-    u = allpass(lines[input3], u, fixed(379), 0.625f);
-    u = allpass(lines[input4], u, fixed(277), 0.625f);
+    u = allpass(lines[input1], u, fixed<142>(), 0.75f);
+    u = allpass(lines[input2], u, fixed<407>(), 0.75f);
+    u = allpass(lines[input3], u, fixed<379>(), 0.625f);
+    u = allpass(lines[input4], u, fixed<277>(), 0.625f);
 
     // Tank ends, read before anything is written.
-    const float eL = tapAt(leftDelay2, 3720);
-    const float eR = tapAt(rightDelay2, 3163);
+    const float eL = tapAt<3720>(leftDelay2);
+    const float eR = tapAt<3163>(rightDelay2);
 
     // The two halves of the figure eight, each fed by the other's end.
     const double depth = sampleRate * params.motionDepth;
     runHalf(leftModulated, leftDelay1, leftAllpass2, leftDelay2, u + params.decay * eR,
-            depth * std::sin(phaseLeft + params.motionPhase) + std::floor(scale * (672.0f + params.motionOffset)), 4453, 1800,
+            depth * std::sin(phaseLeft + params.motionPhase) + leftModulatedCentre, fixed<4453>(), fixed<1800>(),
             leftDamping);
     runHalf(rightModulated, rightDelay1, rightAllpass2, rightDelay2, u + params.decay * eL,
-            depth * std::sin(phaseRight + params.motionPhase + params.stereoPhase) + std::floor(scale * (908.0f + params.motionOffset)),
-            4217, 2656, rightDamping);
+            depth * std::sin(phaseRight + params.motionPhase + params.stereoPhase) + rightModulatedCentre,
+            fixed<4217>(), fixed<2656>(), rightDamping);
 
     // Output taps, after this sample's writes.
-    float yL = tapAt(rightDelay1, 266) + tapAt(rightDelay1, 2974) - tapAt(rightAllpass2, 1913) + tapAt(rightDelay2, 1996)
-               - tapAt(leftDelay1, 1990) - tapAt(leftAllpass2, 187) - tapAt(leftDelay2, 1066);
-    float yR = tapAt(leftDelay1, 353) + tapAt(leftDelay1, 3627) - tapAt(leftAllpass2, 1228) + tapAt(leftDelay2, 2673)
-               - tapAt(rightDelay1, 2111) - tapAt(rightAllpass2, 335) - tapAt(rightDelay2, 121);
+    float yL = tapAt<266>(rightDelay1) + tapAt<2974>(rightDelay1) - tapAt<1913>(rightAllpass2) + tapAt<1996>(rightDelay2)
+               - tapAt<1990>(leftDelay1) - tapAt<187>(leftAllpass2) - tapAt<1066>(leftDelay2);
+    float yR = tapAt<353>(leftDelay1) + tapAt<3627>(leftDelay1) - tapAt<1228>(leftAllpass2) + tapAt<2673>(leftDelay2)
+               - tapAt<2111>(rightDelay1) - tapAt<335>(rightAllpass2) - tapAt<121>(rightDelay2);
     yL *= 0.27f;
     yR *= 0.27f;
 

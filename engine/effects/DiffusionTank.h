@@ -65,9 +65,12 @@ private:
     static float allpass(FxDelayLine& line, float x, double delay, float g) noexcept;
     // One half of the figure eight: modulated all-pass, delay, damping, all-pass, delay.
     void runHalf(Line modulated, Line delay1, Line allpass2, Line delay2, float input, double modulatedDelay,
-                 float delay1Length, float allpass2Length, float& damping) noexcept;
-    std::int32_t fixed(float referenceSamples) const noexcept;
-    float tapAt(Line line, float referenceSamples) const noexcept;
+                 std::int32_t delay1Length, std::int32_t allpass2Length, float& damping) noexcept;
+    // The fixed length of `referenceSamples` at the current scale, worked out in set().
+    template <int referenceSamples>
+    std::int32_t fixed() const noexcept;
+    template <int referenceSamples>
+    float tapAt(Line line) const noexcept;
 
     // Settings
     Parameters params;
@@ -75,6 +78,9 @@ private:
     double scale = 48000.0 / 29761.0;
     // Coefficients
     float lowCutCoefficient = 0.0f, bandwidthCoefficient = 0.0f;
+    // Lengths at the current scale: the fixed taps and the modulated lines' centres.
+    std::array<std::int32_t, 24> fixedLengths {};
+    double leftModulatedCentre = 0.0, rightModulatedCentre = 0.0;
     // Audio state
     std::array<FxDelayLine, lineCount> lines;
     float bandwidthState = 0.0f, lowCutState = 0.0f, leftDamping = 0.0f, rightDamping = 0.0f;

@@ -23,6 +23,8 @@ struct EnsembleState
     std::array<float, 6> driftTarget {}, drift {};
     float driftCoefficient = 0.0f;
     float toneCoefficient = 0.0f, lowCutCoefficient = 0.0f, driveGain = 1.0f;
+    // The tri chorus's centre gain and the CENTER LEVEL it was worked out for.
+    float centreLevel = 0.0f, centreGain = 1.6f;
     std::array<AdaaTanhMemory, 2> drive {};
     std::array<std::array<float, 3>, 2> tone {}; // per channel: two tone states, the low-cut state
     // Stack unison

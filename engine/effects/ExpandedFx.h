@@ -183,6 +183,8 @@ private:
         std::array<double, 2> previousLogCosh {};
         std::array<double, 2> previousLogCoshGain {}, previousLogCoshBias {};
         std::array<bool, 2> previousLogCoshValid {};
+        // cosh and tanh of the saturator bias, kept with the bias they belong to
+        double biasFor = 0.0, coshBias = 1.0, tanhBias = 0.0;
         // Diffuse Taps: (k / n)^p cached per tap count and curve exponent
         std::array<double, 8> tapShares {};
         int tapSharesCount = 0;

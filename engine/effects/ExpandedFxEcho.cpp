@@ -283,8 +283,14 @@ void ExpandedFx::echo(float& left, float& right) noexcept
     const float toneFactor = mode == bbd ? 0.55f : 1.0f;
     const double tapExponent = 0.6 + 1.2 * c;
     const double saturatorGain = static_cast<double>(driveFactor) * st.driveGain;
-    const double coshBias = bias != 0.0 ? std::cosh(bias) : 1.0;
-    const double tanhBias = bias != 0.0 ? std::tanh(bias) : 0.0;
+    if (!(bias == st.biasFor))
+    {
+        st.biasFor = bias;
+        st.coshBias = bias != 0.0 ? std::cosh(bias) : 1.0;
+        st.tanhBias = bias != 0.0 ? std::tanh(bias) : 0.0;
+    }
+    const double coshBias = st.coshBias;
+    const double tanhBias = st.tanhBias;
 
     // Modulation terms shared by both channels (ms, before the CHARACTER scale).
     double tapeWobble = 0.0, wowSin = 0.0, wowCos = 0.0;
@@ -312,6 +318,8 @@ void ExpandedFx::echo(float& left, float& right) noexcept
         }
     }
 
+    // The history is fed only after both channels have read it.
+    const FxHistoryView view = historyView();
     std::array<float, 2> wet {};
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -327,8 +335,8 @@ void ExpandedFx::echo(float& left, float& right) noexcept
             const std::uint64_t j2 = (j + n / 2) % n;
             const double w1 = std::sin(pi * static_cast<double>(j) / static_cast<double>(n));
             const double w2 = std::sin(pi * static_cast<double>(j2) / static_cast<double>(n));
-            e = static_cast<float>(read(ch, 2.0 * static_cast<double>(j) + 1.0) * w1 * w1
-                                   + read(ch, 2.0 * static_cast<double>(j2) + 1.0) * w2 * w2);
+            e = static_cast<float>(view.read(ch, 2.0 * static_cast<double>(j) + 1.0) * w1 * w1
+                                   + view.read(ch, 2.0 * static_cast<double>(j2) + 1.0) * w2 * w2);
         }
         else if (mode == multiTap || mode == diffuseTaps)
         {
@@ -359,7 +367,7 @@ void ExpandedFx::echo(float& left, float& right) noexcept
                 wobble = c * (s * (ch == 0 ? wowSin : wowCos) + 0.18 * st.drift1.value);
             }
             const double motion = motionDepth != 0.0f ? motionDepth * std::sin(twoPi * st.motionPhase + 0.73 * ch) : 0.0;
-            e = read(ch, std::max(1.0, delay + (wobble + motion) * fs / 1000.0));
+            e = view.read(ch, std::max(1.0, delay + (wobble + motion) * fs / 1000.0));
         }
 
         // Tone.

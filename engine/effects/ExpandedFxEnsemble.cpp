@@ -16,6 +16,7 @@
 #include "engine/effects/FxSampleRules.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tembra
@@ -100,30 +101,58 @@ void ExpandedFx::ensemble(float& left, float& right) noexcept
     const float depth = mode <= triChorus ? controls[1] : static_cast<float>(mode - 1) * 0.25f * controls[1];
     const int shape = static_cast<int>(controls[6]);
     const float spreadDepth = std::min(controls[1], 4.0f) * 0.16f;
+    // What each voice needs from the controls alone, worked out once for both channels.
+    std::array<float, 6> voiceDepth {}, voiceSpread {};
+    std::array<double, 6> voiceOffset {};
+    for (int i = 0; i < V; ++i)
+    {
+        const auto u = static_cast<std::size_t>(i);
+        voiceDepth[u] = mode == triChorus ? depth * d[6 + u] / 100.0f : depth;
+        voiceOffset[u] = static_cast<double>(i) / V;
+        voiceSpread[u] = static_cast<float>(i) / static_cast<float>(V - 1);
+    }
+    if (mode == triChorus && !(d[10] == s.centreLevel))
+    {
+        s.centreLevel = d[10];
+        s.centreGain = 1.6f * static_cast<float>(std::pow(10.0, d[10] / 20.0));
+    }
+    const float centreGain = s.centreGain;
+    // The tri chorus's centre voice has no stereo offset: its sweep is the same on both channels.
+    float centreSweep = 0.0f;
+    const FxHistoryView view = historyView();
     float out[2];
     for (int c = 0; c < 2; ++c)
     {
         float sum = 0.0f, weight = 0.0f;
+        const double stereoOffset = c * d[3] / 360.0;
         for (int i = 0; i < V; ++i)
         {
             const auto u = static_cast<std::size_t>(i);
-            const float l = mode == triChorus ? depth * d[6 + u] / 100.0f : depth;
-            double e = c * d[3] / 360.0;
+            const float l = voiceDepth[u];
+            double e = stereoOffset;
             if (mode == triChorus)
                 e = i == 1 ? 0.0 : e * 0.15;
-            float m = lfo(e + static_cast<double>(i) / V + s.chorusPhase, shape);
-            if (shape == 0)
-                m = 0.88f * m + 0.12f * static_cast<float>(std::sin(twoPi * wrapFxPhase(s.voicePhases[u] + 0.27 * e)));
+            float m;
+            if (mode == triChorus && i == 1 && c == 1)
+                m = centreSweep;
+            else
+            {
+                m = lfo(e + voiceOffset[u] + s.chorusPhase, shape);
+                if (shape == 0)
+                    m = 0.88f * m + 0.12f * static_cast<float>(std::sin(twoPi * wrapFxPhase(s.voicePhases[u] + 0.27 * e)));
+                if (mode == triChorus && i == 1)
+                    centreSweep = m;
+            }
             const auto W = static_cast<float>(std::sin(0.31 * c + twoPi * s.secondPhase + 2.119 * i));
-            const float K = static_cast<float>(i) / static_cast<float>(V - 1);
+            const float K = voiceSpread[u];
             float o;
             if (mode == triChorus)
-                o = i == 1 ? 1.6f * static_cast<float>(std::pow(10.0, d[10] / 20.0)) : (i == 2 * c ? 1.0f : 0.15f);
+                o = i == 1 ? centreGain : (i == 2 * c ? 1.0f : 0.15f);
             else
                 o = 0.15f + 0.85f * (c == 1 ? K : 1.0f - K);
             const int line = mode >= 2 ? (c ^ (i & 1)) : c;
             const float t = std::max(s.drift[u] * l * d[2] * 0.002f + d[5] * W + l * m + (K - 0.5f) * spreadDepth + controls[2], 0.5f);
-            sum += o * read(line, t * fs / 1000.0);
+            sum += o * view.read(line, t * fs / 1000.0);
             weight += o;
         }
         float y = sum / weight;

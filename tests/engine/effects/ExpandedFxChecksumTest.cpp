@@ -83,4 +83,96 @@ TEST(ExpandedFxChecksum, EveryTypeRendersTheRecordedBits)
         EXPECT_TRUE(golden.save()) << golden.path();
     }
 }
+
+// The chorus / ensemble's modes and LFO shapes beyond the defaults above: each
+// mode weights, crosses and spreads its voices its own way.
+std::uint64_t renderEnsemble(int mode, int shape)
+{
+    constexpr int chorusType = 23;
+    auto fx = std::make_unique<ExpandedFx>();
+    fx->prepare(48000.0);
+    ExpandedFxParameters p = expandedFxDefaults(chorusType);
+    p.mode = mode;
+    p.controls[5] = 6.0f;            // VOICES
+    p.controls[6] = static_cast<float>(shape);
+    p.details[6] = 70.0f;            // DEPTH L
+    p.details[8] = 130.0f;           // DEPTH R
+    p.details[10] = -3.0f;           // CENTER LEVEL
+    p.details[11] = shape == 1 ? 6.0f : 0.0f; // DRIVE
+    fx->setParameters(chorusType, p);
+    fx->reset();
+    std::mt19937 rng(static_cast<unsigned>(7 * mode + shape));
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    std::uint64_t h = test::GoldenChecksums::hashStart;
+    for (int i = 0; i < 4000; ++i)
+    {
+        if (i == 2000)
+            fx->controlModulation[0] = 0.2f;
+        float l = noise(rng), r = noise(rng);
+        fx->processSample(l, r);
+        h = hashStep(hashStep(h, l), r);
+    }
+    return h;
+}
+
+// The character delay's ten characters, driven into the saturator with the
+// motion on, CHARACTER moving half way through.
+std::uint64_t renderEcho(int mode)
+{
+    constexpr int echoType = 15;
+    auto fx = std::make_unique<ExpandedFx>();
+    fx->prepare(48000.0);
+    ExpandedFxParameters p = expandedFxDefaults(echoType);
+    p.mode = mode;
+    p.controls[0] = 90.0f;  // TIME
+    p.controls[1] = 55.0f;  // FEEDBACK
+    p.controls[3] = 60.0f;  // CHARACTER
+    p.details[0] = 1.5f;    // MOTION DEPTH
+    p.details[4] = 9.0f;    // DRIVE
+    fx->setParameters(echoType, p);
+    fx->reset();
+    std::mt19937 rng(static_cast<unsigned>(31 + mode));
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    std::uint64_t h = test::GoldenChecksums::hashStart;
+    for (int i = 0; i < 6000; ++i)
+    {
+        if (i == 3000)
+            fx->controlModulation[3] = -0.3f;
+        float l = noise(rng), r = noise(rng);
+        fx->processSample(l, r);
+        h = hashStep(hashStep(h, l), r);
+    }
+    return h;
+}
+
+TEST(ExpandedFxChecksum, EchoCharactersRenderTheRecordedBits)
+{
+    test::GoldenChecksums golden("expanded-fx");
+    for (int mode = 0; mode < 10; ++mode)
+    {
+        const std::string name = "type 15 mode " + std::to_string(mode);
+        const std::uint64_t h = renderEcho(mode);
+        EXPECT_TRUE(golden.matches(name, h)) << name << ": got " << test::GoldenChecksums::hex(h);
+    }
+    if (test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save()) << golden.path();
+    }
+}
+
+TEST(ExpandedFxChecksum, EnsembleModesAndShapesRenderTheRecordedBits)
+{
+    test::GoldenChecksums golden("expanded-fx");
+    for (int mode = 0; mode < 6; ++mode)
+        for (int shape = 0; shape < 4; ++shape)
+        {
+            const std::string name = "type 23 mode " + std::to_string(mode) + " shape " + std::to_string(shape);
+            const std::uint64_t h = renderEnsemble(mode, shape);
+            EXPECT_TRUE(golden.matches(name, h)) << name << ": got " << test::GoldenChecksums::hex(h);
+        }
+    if (test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save()) << golden.path();
+    }
+}
 } // namespace

@@ -8,12 +8,15 @@
 #include "engine/effects/FxPitchKernel.h"
 #include "engine/effects/ReversePitchCloud.h"
 #include "engine/effects/VectorSpace186.h"
+#include "tests/support/GoldenChecksums.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -90,6 +93,44 @@ TEST(DiffusionTank, SetRepairsNonFiniteAndOutOfRangeFields)
     EXPECT_EQ(tank.parameters().decay, 0.46f);
     EXPECT_EQ(tank.parameters().size, 1.9f);
     EXPECT_EQ(tank.parameters().lowCut, 0.0f);
+}
+
+// The tank's bits at three rates, with sizes and motion offsets moving every
+// 16 samples as the reverb circuits set them: lengths worked out ahead of the
+// samples must be those of the current setting.
+TEST(DiffusionTank, RendersTheRecordedBitsAsItsSizeAndMotionMove)
+{
+    test::GoldenChecksums golden("reverb-networks");
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+    {
+        auto tank = std::make_unique<DiffusionTank>();
+        tank->prepare(rate);
+        DiffusionTank::Parameters p;
+        p.decay = 0.8f;
+        p.predelay = 7.5f;
+        tank->set(p);
+        std::mt19937 rng(static_cast<unsigned>(rate));
+        std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+        std::uint64_t h = test::GoldenChecksums::hashStart;
+        for (int i = 0; i < 24000; ++i)
+        {
+            if (i % 16 == 0 && i >= 8000)
+            {
+                p.size = 0.1f + 1.8f * static_cast<float>(i - 8000) / 16000.0f;
+                p.motionOffset = -32.0f + 64.0f * static_cast<float>(i % 4096) / 4096.0f;
+                tank->set(p);
+            }
+            float l = noise(rng), r = noise(rng);
+            tank->process(l, r);
+            h = test::GoldenChecksums::hashFloat(test::GoldenChecksums::hashFloat(h, l), r);
+        }
+        const std::string name = "diffusion tank at " + std::to_string(static_cast<int>(rate)) + " Hz";
+        EXPECT_TRUE(golden.matches(name, h)) << name << ": got " << test::GoldenChecksums::hex(h);
+    }
+    if (test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save()) << golden.path();
+    }
 }
 
 TEST(FxPitchKernel, RowsSumToOneAndTheRatioPicksTheStatedSet)
