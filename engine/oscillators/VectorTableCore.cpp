@@ -39,6 +39,8 @@ double frac(double x) noexcept { return x - std::floor(x); }
     r = std::isfinite(r) ? frac(r) : 0.0;
 
     const auto coreWarp = [&](double p, OscWarpMode mode, float amount) {
+        if (mode == OscWarpMode::off)
+            return p; // what the warp returns for off, without the call
         if (mode != OscWarpMode::selfPhaseDistortion)
             return VectorTableCore::warp(p, mode, amount);
         if (selfPd != nullptr)
