@@ -2,6 +2,7 @@
 #include "engine/oscillators/VectorTableCore.h"
 
 #include "engine/oscillators/Oscillator.h"
+#include "engine/oscillators/OscillatorSteps.h"
 #include "engine/oscillators/WavetableBank.h"
 
 #include <algorithm>
@@ -27,27 +28,21 @@ float readPair(const WavetableBank& bank, const FrameSelection& s, double phase)
 }
 
 double frac(double x) noexcept { return x - std::floor(x); }
-} // namespace
 
-double VectorTableCore::warp(double phase, OscWarpMode mode, float amount) noexcept
+// One sample of process past its bank test, at the level and frames given.
+[[gnu::always_inline]] inline float vectorStep(const WavetableBank& bank, const FrameSelection& s, double phase,
+                                               double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                                               OscWarpMode warp2Mode, float warp2Amount,
+                                               const VectorSelfPD* selfPd) noexcept
 {
-    return Oscillator::warpPhase(phase, mode, amount);
-}
-
-float VectorTableCore::process(const WavetableBank& bank, double sampleRate, double frequency, double phase,
-                               float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
-                               OscWarpMode warp2Mode, float warp2Amount, const VectorSelfPD* selfPd) const noexcept
-{
-    if (bank.sample() != nullptr || bank.frameCount() < 1)
-        return 0.0f;
-    const int level = WavetableBank::chooseMipLevel(std::abs(frequency), sampleRate);
-    const FrameSelection s = bank.selectFrames(level, position);
     double r = phase + phaseModulation;
     r = std::isfinite(r) ? frac(r) : 0.0;
 
     const auto coreWarp = [&](double p, OscWarpMode mode, float amount) {
+        if (mode == OscWarpMode::off)
+            return p; // what the warp returns for off, without the call
         if (mode != OscWarpMode::selfPhaseDistortion)
-            return warp(p, mode, amount);
+            return VectorTableCore::warp(p, mode, amount);
         if (selfPd != nullptr)
         {
             const float a = std::isfinite(amount) ? std::clamp(amount, 0.0f, 1.0f) : 0.0f;
@@ -63,5 +58,62 @@ float VectorTableCore::process(const WavetableBank& bank, double sampleRate, dou
     if (!(r >= 0.0 && r < 1.0))
         r = std::isfinite(r) ? frac(r) : 0.0;
     return readPair(bank, s, r);
+}
+} // namespace
+
+double VectorTableCore::warp(double phase, OscWarpMode mode, float amount) noexcept
+{
+    return Oscillator::warpPhase(phase, mode, amount);
+}
+
+float VectorTableCore::process(const WavetableBank& bank, double sampleRate, double frequency, double phase,
+                               float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                               OscWarpMode warp2Mode, float warp2Amount, const VectorSelfPD* selfPd) const noexcept
+{
+    if (bank.sample() != nullptr || bank.frameCount() < 1)
+        return 0.0f;
+    const int level = WavetableBank::chooseMipLevel(std::abs(frequency), sampleRate);
+    const FrameSelection s = bank.selectFrames(level, position);
+    return vectorStep(bank, s, phase, phaseModulation, warpMode, warpAmount, warp2Mode, warp2Amount, selfPd);
+}
+
+void VectorTableCore::render(const WavetableBank& bank, double sampleRate, double frequency, double& phase,
+                             bool& wrapped, float position, double phaseModulation, OscWarpMode warpMode,
+                             float warpAmount, VectorSelfPD* selfPd, float* out, int n) const noexcept
+{
+    const double inc = oscillatorSteps::clampTo(frequency / sampleRate, 0.0, 0.49);
+    double p = phase;
+    bool w = wrapped;
+    if (bank.sample() != nullptr || bank.frameCount() < 1)
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            out[k] = 0.0f;
+            if (selfPd != nullptr)
+                selfPd->write(0.0f);
+            const double sum = p + inc;
+            w = sum >= 1.0;
+            p = oscillatorSteps::frac(sum);
+        }
+    }
+    else
+    {
+        // Level and frames depend only on the frequency and position.
+        const int level = WavetableBank::chooseMipLevel(std::abs(frequency), sampleRate);
+        const FrameSelection s = bank.selectFrames(level, position);
+        for (int k = 0; k < n; ++k)
+        {
+            const float y =
+                vectorStep(bank, s, p, phaseModulation, warpMode, warpAmount, OscWarpMode::off, 0.0f, selfPd);
+            out[k] = y;
+            if (selfPd != nullptr)
+                selfPd->write(y);
+            const double sum = p + inc;
+            w = sum >= 1.0;
+            p = oscillatorSteps::frac(sum);
+        }
+    }
+    phase = p;
+    wrapped = w;
 }
 } // namespace tembra

@@ -35,6 +35,14 @@ public:
                   double phaseModulation, OscWarpMode warpMode, float warpAmount, OscWarpMode warp2Mode,
                   float warp2Amount, const VectorSelfPD* selfPd) const noexcept;
 
+    // [audio] n samples of process at one position (warp 2 off) as the
+    // oscillator renders them: after each, the output tap (when given) takes
+    // the sample, wrapped is set when the phase passes 1, and the phase
+    // advances by frequency / sampleRate clamped to [0, 0.49].
+    void render(const WavetableBank& bank, double sampleRate, double frequency, double& phase, bool& wrapped,
+                float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                VectorSelfPD* selfPd, float* out, int n) const noexcept;
+
     // [any] The core's phase warp; the same law as Oscillator::warpPhase.
     static double warp(double phase, OscWarpMode mode, float amount) noexcept;
 };

@@ -148,8 +148,8 @@ void SpectrumTableCore::reset(double phase, std::uint32_t identity) noexcept
     preMixOutput_ = output_ = 0.0f;
 }
 
-void SpectrumTableCore::handOver(const Options& options, float externalInput, int note, double noteHz,
-                                 double phase) noexcept
+inline void SpectrumTableCore::handOverStep(const Options& options, float externalInput, int note, double noteHz,
+                                            double phase) noexcept
 {
     if (options.gainSmoothing != options_.gainSmoothing)
         gains_ = gainTargets_;
@@ -161,7 +161,7 @@ void SpectrumTableCore::handOver(const Options& options, float externalInput, in
     carrierPhase_ = wrap(phase);
 }
 
-float SpectrumTableCore::process(float position, double phaseModulation) noexcept
+inline float SpectrumTableCore::step(float position, double phaseModulation) noexcept
 {
     if (bank_ == nullptr || bank_->sample() != nullptr)
         return 0.0f;
@@ -262,5 +262,26 @@ float SpectrumTableCore::process(float position, double phaseModulation) noexcep
     output_ = y;
     wrapped_ = inc >= 0.0 ? carrierPhase_ < inc : carrierPhase_ > inc + 1.0;
     return y;
+}
+
+void SpectrumTableCore::handOver(const Options& options, float externalInput, int note, double noteHz,
+                                 double phase) noexcept
+{
+    handOverStep(options, externalInput, note, noteHz, phase);
+}
+
+float SpectrumTableCore::process(float position, double phaseModulation) noexcept
+{
+    return step(position, phaseModulation);
+}
+
+void SpectrumTableCore::render(const Options& options, float externalInput, int note, double noteHz, double phase,
+                               float position, double phaseModulation, float* out, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+    {
+        handOverStep(options, externalInput, note, noteHz, k == 0 ? phase : carrierPhase_);
+        out[k] = step(position, phaseModulation);
+    }
 }
 } // namespace tembra

@@ -43,6 +43,11 @@ public:
     // Reset: phases at `phase`, noise seeded from the identity.
     void reset(double phase, std::uint32_t identity) noexcept;
     float process(float position, double phaseModulation) noexcept;
+    // n samples of handOver then process at one position, as the oscillator
+    // renders them: the first hand-over takes `phase`, each later one the
+    // carrier phase the sample before left.
+    void render(const Options& options, float externalInput, int note, double noteHz, double phase, float position,
+                double phaseModulation, float* out, int n) noexcept;
 
     const Controls& controls() const noexcept { return controls_; }
     double carrierPhase() const noexcept { return carrierPhase_; }
@@ -54,6 +59,9 @@ public:
 
 private:
     void trackNote(int note, double noteHz) noexcept;
+    [[gnu::always_inline]] inline float step(float position, double phaseModulation) noexcept;
+    [[gnu::always_inline]] inline void handOverStep(const Options& options, float externalInput, int note,
+                                                    double noteHz, double phase) noexcept;
 
     const WavetableBank* bank_ = nullptr;
     Controls controls_ {};

@@ -603,12 +603,36 @@ void Oscillator::renderSourceBlock(BlockSource route, float position, double pha
             });
             return;
         case BlockSource::independentTable:
-            for (int k = 0; k < n; ++k)
+        {
+            // processIndependentTable per sample, the cores' loops doing each
+            // sample's steps; the oscillator keeps what the last one leaves.
+            if (n <= 0)
+                return;
+            secondOutput = 0.0f;
+            if (bank_ == nullptr || bank_->sample() != nullptr)
             {
-                secondOutput = 0.0f;
-                out[k] = processIndependentTable(mapped, phaseModulation, warpMode, warpAmount, OscWarpMode::off, 0.0f);
+                std::fill(out, out + n, 0.0f);
+                return;
             }
+            if (synthesisCore() == SynthesisCore::spectralTable)
+            {
+                SpectrumTableCore& core = spectrumCore_;
+                core.render({stored_.zadedSmoothLevels, stored_.spectrumSync, stored_.spectrumAc,
+                             stored_.spectrumAsymmetricFold},
+                            modulationInput, noteNumber_, frequency_, phase_, mapped, phaseModulation, out, n);
+                phase_ = core.carrierPhase();
+                phaseWrapped_ = core.wrapped();
+                coreOutput = core.preMixOutput();
+            }
+            else
+            {
+                vectorCore_.render(*bank_, sampleRate_, frequency_, phase_, phaseWrapped_, mapped, phaseModulation,
+                                   warpMode, warpAmount, stored_.outputTap ? &selfPd_ : nullptr, out, n);
+                coreOutput = out[n - 1];
+            }
+            lastOutput = out[n - 1];
             return;
+        }
         case BlockSource::waveCircuit:
             secondOutput = 0.0f;
             renderWaveCircuit(mapped, phaseModulation, out, n);

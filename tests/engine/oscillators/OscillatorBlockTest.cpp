@@ -2403,3 +2403,101 @@ TEST(OscillatorBlock, SynthesisedAndClassicRunsAtMovingPositionsEqualSampleBySam
             }
         }
 }
+
+TEST(OscillatorBlock, TableCoreRunsEqualSampleBySampleRendering)
+{
+    // The Vector and Spectrum table cores through renderSamples and
+    // addSamples against processSample, each with the circuits that keep
+    // state from sample to sample: the output tap feeding self phase
+    // distortion, the table's own self phase distortion, frame selection;
+    // the modulator driving linear, exponential and amplitude modulation,
+    // noise, phase shaping, width bend and folds, gain smoothing, AC
+    // coupling, the DC cut and hard sync. Blocks of 1, odd and long sizes
+    // with pitch, controls, note and release between them; output, oscillator
+    // and core state equal bit for bit.
+    using namespace waveCircuit;
+    struct Setting
+    {
+        int control;
+        float value;
+    };
+    struct Source
+    {
+        const char* name;
+        int core;
+        std::vector<Setting> controls;
+        bool outputTap = false;
+        bool frameSelection = false;
+        bool smoothLevels = false;
+        bool sync = false;
+        bool ac = false;
+        bool asymmetricFold = false;
+        OscWarpMode warp = OscWarpMode::off;
+    };
+    const Source sources[] = {
+        {"Vector", 1, {}},
+        {"Vector, output tap self phase distortion", 1, {}, true, false, false, false, false, false,
+         OscWarpMode::selfPhaseDistortion},
+        {"Vector, table self phase distortion", 1, {}, false, false, false, false, false, false,
+         OscWarpMode::selfPhaseDistortion},
+        {"Vector, frame selection", 1, {}, false, true},
+        {"Spectrum", 2, {}},
+        {"Spectrum, linear FM, noise, shaped phase", 2,
+         {{freqMod, 0.4f}, {modRatio, 2.5f}, {noiseLevel, 0.3f}, {noiseMod, 0.2f}, {phaseSkew, 0.5f},
+          {phaseShape, 0.0f}, {skewMod, 0.3f}, {modLevel, 0.2f}}},
+        {"Spectrum, exponential FM, folds, width, sync", 2,
+         {{modType, 1.0f}, {freqMod, 0.3f}, {modWave, 1.0f}, {fold, 2.5f}, {foldMod, 0.4f}, {foldShape, 1.0f},
+          {pulseWidth, 0.3f}, {widthShape, 1.0f}, {modRatio, 0.75f}, {tableMorph, 0.0f}},
+         false, false, false, true},
+        {"Spectrum, AM, smoothed levels, AC, DC cut, asymmetric fold", 2,
+         {{modType, 2.0f}, {freqMod, 0.5f}, {modWave, 3.0f}, {fold, 1.5f}, {sourceLevel, 0.7f}, {dcCut, 25.0f},
+          {phaseMod, 0.3f}, {modPhase, 90.0f}, {linkPhase, 1.0f}, {noiseLevel, 0.1f}, {noiseTone, -0.4f}},
+         false, false, true, false, true, true},
+    };
+    // Changes: 0 none, 1 controls, 4 pitch, 5 declick, 7 note, 8 release.
+    const int sizes[] = {1, 7, 64, 65, 300, 3, 129, 33, 200, 17};
+    const int changes[] = {0, 0, 4, 1, 0, 7, 5, 1, 8, 4};
+    const double phases[] = {0.0, 0.0, 0.2, 0.0, -1.3, 0.0, std::nan(""), 0.5, 0.0, 0.0};
+    const float positions[] = {0.3f, 0.3f, 0.6f, 0.6f, 0.1f, 0.9f, kNaN, 2.0f, 0.45f, 0.45f};
+    for (const Source& source : sources)
+        for (int variant = 0; variant < 2; ++variant) // 0: render, 1: add to two buses
+        {
+            OscillatorSourceParameters p = wavetableRecord();
+            p.synthesisCore = source.core;
+            p.outputTap = source.outputTap;
+            p.frameSelection = source.frameSelection;
+            p.zadedSmoothLevels = source.smoothLevels;
+            p.spectrumSync = source.sync;
+            p.spectrumAc = source.ac;
+            p.spectrumAsymmetricFold = source.asymmetricFold;
+            for (const Setting& s : source.controls)
+                p.waveCircuit[static_cast<std::size_t>(s.control)] = s.value;
+            OscillatorSourceParameters q = p;
+            Oscillator reference, blocked;
+            startPair(reference, blocked, p, {}, 180.0, static_cast<std::uint32_t>(source.core * 5 + variant), true);
+            for (std::size_t b = 0; b < std::size(sizes); ++b)
+            {
+                const EngineStep s {sizes[b], positions[b], phases[b], source.warp,
+                                    source.warp == OscWarpMode::off ? 0.0f : 0.6f, changes[b]};
+                if (s.change == 1)
+                    for (OscillatorSourceParameters* r : {&p, &q})
+                    {
+                        // The core's own controls move with the others.
+                        r->waveCircuit[freqMod] = 0.6f - r->waveCircuit[freqMod];
+                        r->waveCircuit[modLevel] = 0.3f - r->waveCircuit[modLevel];
+                    }
+                applyStepChange(reference, p, s.change, {}, &OscillatorSourceParameters::detail3, 0.7f);
+                applyStepChange(blocked, q, s.change, {}, &OscillatorSourceParameters::detail3, 0.7f);
+                const std::string where =
+                    std::string(source.name) + " variant " + std::to_string(variant) + " block " + std::to_string(b);
+                ASSERT_NO_FATAL_FAILURE(expectStepBitForBit(reference, blocked, s, variant, where));
+                EXPECT_EQ(bitsOf(reference.coreOutput), bitsOf(blocked.coreOutput)) << where;
+                const SpectrumTableCore& a = reference.spectrumCore();
+                const SpectrumTableCore& c = blocked.spectrumCore();
+                EXPECT_EQ(bitsOf(a.carrierPhase()), bitsOf(c.carrierPhase())) << where;
+                EXPECT_EQ(bitsOf(a.modulatorPhase()), bitsOf(c.modulatorPhase())) << where;
+                EXPECT_EQ(bitsOf(a.output()), bitsOf(c.output())) << where;
+                EXPECT_EQ(bitsOf(a.preMixOutput()), bitsOf(c.preMixOutput())) << where;
+            }
+        }
+}
