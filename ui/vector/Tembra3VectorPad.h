@@ -19,6 +19,7 @@
 #include "ui/vector/Tembra3VectorMotionExchange.h"
 #include "engine/records/VisualTelemetry.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "ui/foundation/LayerImage.h"
 #include "ui/foundation/ParameterAttachments.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -32,6 +33,7 @@
 #include <vector>
 
 struct Tembra3Palette;
+class Tembra3LookAndFeel;
 namespace tembra::ui
 {
 class StateChangeCounter;
@@ -140,6 +142,7 @@ public:
 private:
     void timerCallback() override;
     void paintTimeline(juce::Graphics& g, const Tembra3Palette& palette);
+    void paintStaticLayer(juce::Graphics& g, const Tembra3LookAndFeel& lnf);
 
     // Editing helpers (VectorPadEditing.cpp).
     tembra::VectorPathTools pathTools() const;
@@ -257,6 +260,30 @@ private:
     TickInputs lastTickInputs {};
     bool tickInputsKnown = false;
     std::uint64_t tickRepaints = 0;
+
+    // The cards, the field's well and grid and the time strip's well: drawn
+    // once into an image and kept while the colours, size and field stay.
+    struct StaticLayerKey
+    {
+        const void* lookAndFeel = nullptr;
+        std::array<juce::uint32, 8> colours {};
+        float shadowAlpha = 0.0f;
+        int width = 0, height = 0;
+        juce::Rectangle<float> field;
+        bool operator==(const StaticLayerKey& o) const
+        {
+            return lookAndFeel == o.lookAndFeel && colours == o.colours && shadowAlpha == o.shadowAlpha
+                   && width == o.width && height == o.height && field == o.field;
+        }
+    };
+    StaticLayerKey staticLayerKey;
+    tembra::ui::LayerImage staticLayer;
+
+public:
+    // Times the static layer was drawn into a new image.
+    int getStaticLayerRenders() const noexcept { return staticLayer.renders(); }
+
+private:
 
     // Layout (resized).
     juce::Rectangle<float> field;

@@ -24,6 +24,8 @@ constexpr float timeStripTop = 425.0f;
 constexpr float timeStripHeight = 52.0f;
 constexpr float timeStripBottom = timeStripTop + timeStripHeight;
 constexpr int minimumHeightForTimeLine = 500;
+// The field, its labels and the base readout end above this line.
+constexpr float topContentBottom = 392.0f;
 constexpr int smoothSamples = 256;
 constexpr int atomSamples = 512;
 
@@ -92,251 +94,242 @@ void Tembra3VectorPad::paint(juce::Graphics& g)
     const bool step = stepped();
     const bool valid = path.isValid();
 
-    // 1-3: panel, header and status.
-    tembra::ui::module::panel(g, { 0.5f, 0.5f, std::max(w - 1.0f, 0.0f), std::max(hc - 1.0f, 0.0f) }, palette, accent1,
-                              false, false);
-    const juce::Rectangle<float> headerArea { 12.0f, 7.0f, w - 24.0f, 20.0f };
-    juce::String header = "VECTOR POSITION / MOTION";
-    if (recording)
-        header = captureAsPoints ? "POINTS + GESTURES / STOP TO FINISH" : "CONTINUOUS RECORD / STOP TO FINISH";
-    else if (armed)
-        header = raw("vectorMotionCaptureV87") >= 0.5f ? "RECORD ARMED / CLICK FIRST POSITION" : "RECORD ARMED / DRAW ON THE PAD";
-    text(g, headerArea, header, recording ? accent4 : palette.textSecondary, 10.0f, true);
+    // 1-5: the cards, the field's well and grid.
+    paintStaticLayer(g, *lnf);
 
-    juce::String status;
-    if (recording)
-        status = juce::String(recordingSeconds(), 1) + " s";
-    else if (pointPreview)
-        status = i18n::tr("EDIT POINT");
-    else if (editMode)
-        status = i18n::tr("EDIT POINTS");
-    else if (!recordedOn())
-        status = i18n::tr(raw("vectorMotionEnabled") >= 0.5f ? "BASE + MOTION" : "BASE POSITION");
-    else if (valid)
-        status = i18n::tr(oneShotEnded() ? "ONE SHOT / END"
-                                         : (raw("vectorMotionPathPlay") >= 0.5f ? "RECORDED / PLAY" : "RECORDED / STOP"));
-    else
-        status = i18n::tr("NO RECORDING");
-    g.setColour(palette.textMuted);
-    g.setFont(tembra::ui::style::font(9.0f, false));
-    g.drawText(status, headerArea, juce::Justification::centredRight, true);
-
-    // 4-5: field and grid.
-    const juce::Rectangle<float> well { 17.0f, top - 13.0f, std::max(fw + 26.0f, 0.0f), std::max(fh + 26.0f, 0.0f) };
-    g.setColour(palette.well);
-    g.fillRoundedRectangle(well, 5.0f);
-    g.setColour(accent1.withAlpha(0.28f));
-    g.drawRoundedRectangle(well, 5.0f, 1.0f);
-    for (int k = 0; k <= 8; ++k)
+    // Everything above the time strip; a repaint of the moving play line
+    // alone leaves it out.
+    if (g.clipRegionIntersects({ 0, 0, getWidth(), static_cast<int>(topContentBottom) }))
     {
-        g.setColour(palette.outline.withAlpha(k == 4 ? 0.5f : 0.25f));
-        const float x = std::trunc(30.0f + fw * static_cast<float>(k) / 8.0f);
-        const float y = std::trunc(top + fh * static_cast<float>(k) / 8.0f);
-        g.drawLine(x, top, x, top + fh, 1.0f);
-        g.drawLine(30.0f, y, 30.0f + fw, y, 1.0f);
-    }
+        // 2-3: header and status.
+        const juce::Rectangle<float> headerArea { 12.0f, 7.0f, w - 24.0f, 20.0f };
+        juce::String header = "VECTOR POSITION / MOTION";
+        if (recording)
+            header = captureAsPoints ? "POINTS + GESTURES / STOP TO FINISH" : "CONTINUOUS RECORD / STOP TO FINISH";
+        else if (armed)
+            header = raw("vectorMotionCaptureV87") >= 0.5f ? "RECORD ARMED / CLICK FIRST POSITION" : "RECORD ARMED / DRAW ON THE PAD";
+        text(g, headerArea, header, recording ? accent4 : palette.textSecondary, 10.0f, true);
 
-    // 6-7: base position and the scene anchors of the bank in use.
-    const auto base = recording ? recordingBase : basePosition();
-    const auto basePixel = pointToPixels(base);
-    const int bank = raw("sceneCustomEnabled") >= 0.5f ? 3 : juce::jlimit(0, 2, static_cast<int>(wholeOrZero(raw("homeSceneBank"))));
-    const bool factoryMap = raw("sceneFactoryMap") > 0.0f;
-    const juce::Colour anchorColours[] = { accent1, palette.roleAccent5, accent2, palette.roleAccent3 };
-    for (int i = 0; i < 4; ++i)
-    {
-        juce::Point<float> anchor;
-        if (factoryMap)
-            anchor = { tembra::defaultSceneAnchors[static_cast<size_t>(i)].x, tembra::defaultSceneAnchors[static_cast<size_t>(i)].y };
+        juce::String status;
+        if (recording)
+            status = juce::String(recordingSeconds(), 1) + " s";
+        else if (pointPreview)
+            status = i18n::tr("EDIT POINT");
+        else if (editMode)
+            status = i18n::tr("EDIT POINTS");
+        else if (!recordedOn())
+            status = i18n::tr(raw("vectorMotionEnabled") >= 0.5f ? "BASE + MOTION" : "BASE POSITION");
+        else if (valid)
+            status = i18n::tr(oneShotEnded() ? "ONE SHOT / END"
+                                             : (raw("vectorMotionPathPlay") >= 0.5f ? "RECORDED / PLAY" : "RECORDED / STOP"));
         else
-        {
-            const auto prefix = "sceneAnchor" + juce::String(bank) + juce::String(i);
-            anchor = { raw(prefix + "X") / 100.0f, raw(prefix + "Y") / 100.0f };
-        }
-        const auto at = pointToPixels(anchor);
-        const auto colour = anchorColours[i];
-        g.setColour(colour.withAlpha(0.25f));
-        g.drawLine({ at, basePixel }, 1.0f);
-        g.setColour(colour);
-        dot(g, at, 6.0f);
-        text(g, { at.x - 6.0f, at.y - 14.0f, 22.0f, 12.0f }, juce::String::charToString(static_cast<juce::juce_wchar>('A' + i)),
-             colour, 9.0f, true);
-    }
+            status = i18n::tr("NO RECORDING");
+        g.setColour(palette.textMuted);
+        g.setFont(tembra::ui::style::font(9.0f, false));
+        g.drawText(status, headerArea, juce::Justification::centredRight, true);
 
-    // 8: the motion, collected into the main path and the return path.
-    Polyline main, back;
-    auto pixelOf = [this](tembra::VectorPathPoint p) { return pointToPixels(effectivePoint(p)); };
-    const auto tools = pathTools();
-    const auto shown = path.transformed(tools);
-    if (recording)
-    {
-        int number = 0;
-        for (const auto& e : pathRecorder.events())
+        // 6-7: base position and the scene anchors of the bank in use.
+        const auto base = recording ? recordingBase : basePosition();
+        const auto basePixel = pointToPixels(base);
+        const int bank = raw("sceneCustomEnabled") >= 0.5f ? 3 : juce::jlimit(0, 2, static_cast<int>(wholeOrZero(raw("homeSceneBank"))));
+        const bool factoryMap = raw("sceneFactoryMap") > 0.0f;
+        const juce::Colour anchorColours[] = { accent1, palette.roleAccent5, accent2, palette.roleAccent3 };
+        for (int i = 0; i < 4; ++i)
         {
-            const auto at = pointToPixels({ recordingBase.x + e.x, recordingBase.y + e.y });
-            const bool gesture = (e.flags & tembra::RecordedVectorPath::gestureStartMark) != 0;
-            addPoint(main, at, (e.flags & tembra::RecordedVectorPath::jumpMark) != 0 || gesture);
-            if (gesture)
-                numberedDot(g, at, ++number, accent4);
-        }
-    }
-    else if (recordedOn() && valid)
-    {
-        const float s = rangeStart();
-        const float e = rangeEnd();
-        auto played = shown.cropped(s, e, step);
-        if (raw("vectorMotionPausesV87") >= 0.5f)
-            played = played.withoutPauses(step);
-        if (!step)
-        {
-            Polyline whole;
-            for (int i = 0; i <= smoothSamples; ++i)
-                addPoint(whole, pixelOf(shown.stroke(static_cast<float>(i) / smoothSamples, false, false, 8)), false);
-            g.setColour(accent2.withAlpha(0.2f));
-            g.strokePath(whole.path, juce::PathStrokeType(1.0f));
-        }
-        const bool reversed = raw("vectorMotionDirection") >= 0.5f;
-        if (played.hasFlags)
-        {
-            int number = 0;
-            for (int i = 0; i < played.count; ++i)
-            {
-                const auto marks = played.flags[static_cast<size_t>(i)];
-                const auto at = pixelOf(played.points[static_cast<size_t>(i)]);
-                addPoint(main, at, i == 0 || (marks & tembra::RecordedVectorPath::jumpMark) != 0 || step);
-                if ((marks & tembra::RecordedVectorPath::gestureStartMark) != 0)
-                    numberedDot(g, at, ++number, accent2);
-            }
-        }
-        else if (step)
-        {
-            if (played.timed)
-                for (int i = 0; i < played.count; ++i)
-                    addDot(main.path, pixelOf(played.points[static_cast<size_t>(i)]));
+            juce::Point<float> anchor;
+            if (factoryMap)
+                anchor = { tembra::defaultSceneAnchors[static_cast<size_t>(i)].x, tembra::defaultSceneAnchors[static_cast<size_t>(i)].y };
             else
             {
-                const int n = stepCount();
-                for (int i = 0; i < n; ++i)
-                    addDot(main.path, pixelOf(played.stroke(static_cast<float>(i) / static_cast<float>(n), false, false, 8)));
+                const auto prefix = "sceneAnchor" + juce::String(bank) + juce::String(i);
+                anchor = { raw(prefix + "X") / 100.0f, raw(prefix + "Y") / 100.0f };
+            }
+            const auto at = pointToPixels(anchor);
+            const auto colour = anchorColours[i];
+            g.setColour(colour.withAlpha(0.25f));
+            g.drawLine({ at, basePixel }, 1.0f);
+            g.setColour(colour);
+            dot(g, at, 6.0f);
+            text(g, { at.x - 6.0f, at.y - 14.0f, 22.0f, 12.0f }, juce::String::charToString(static_cast<juce::juce_wchar>('A' + i)),
+                 colour, 9.0f, true);
+        }
+
+        // 8: the motion, collected into the main path and the return path.
+        Polyline main, back;
+        auto pixelOf = [this](tembra::VectorPathPoint p) { return pointToPixels(effectivePoint(p)); };
+        const auto tools = pathTools();
+        const auto shown = path.transformed(tools);
+        if (recording)
+        {
+            int number = 0;
+            for (const auto& e : pathRecorder.events())
+            {
+                const auto at = pointToPixels({ recordingBase.x + e.x, recordingBase.y + e.y });
+                const bool gesture = (e.flags & tembra::RecordedVectorPath::gestureStartMark) != 0;
+                addPoint(main, at, (e.flags & tembra::RecordedVectorPath::jumpMark) != 0 || gesture);
+                if (gesture)
+                    numberedDot(g, at, ++number, accent4);
             }
         }
-        else
+        else if (recordedOn() && valid)
         {
-            const int playback = static_cast<int>(wholeOrZero(raw("vectorMotionPlayback")));
-            const float r = returnShare();
-            bool backStarted = false;
-            for (int i = 0; i <= smoothSamples; ++i)
+            const float s = rangeStart();
+            const float e = rangeEnd();
+            auto played = shown.cropped(s, e, step);
+            if (raw("vectorMotionPausesV87") >= 0.5f)
+                played = played.withoutPauses(step);
+            if (!step)
             {
-                const float t = static_cast<float>(i) / smoothSamples;
-                tembra::VectorPathPoint p;
-                if (playback == 1)
-                    p = played.stroke(t <= 0.5f ? 2.0f * t : 2.0f - 2.0f * t, reversed, false, 8);
-                else if (playback == 2)
-                    p = played.stroke(std::min(t, 1.0f), reversed, false, 8);
-                else
-                    p = played.cycle(t >= 1.0f ? 0.0f : t, r, reversed);
-                const auto at = pixelOf(p);
-                addPoint(main, at, false);
-                if (playback != 1 && playback != 2 && r > 0.0f && t >= 1.0f - r)
+                Polyline whole;
+                for (int i = 0; i <= smoothSamples; ++i)
+                    addPoint(whole, pixelOf(shown.stroke(static_cast<float>(i) / smoothSamples, false, false, 8)), false);
+                g.setColour(accent2.withAlpha(0.2f));
+                g.strokePath(whole.path, juce::PathStrokeType(1.0f));
+            }
+            const bool reversed = raw("vectorMotionDirection") >= 0.5f;
+            if (played.hasFlags)
+            {
+                int number = 0;
+                for (int i = 0; i < played.count; ++i)
                 {
-                    addPoint(back, at, !backStarted);
-                    backStarted = true;
+                    const auto marks = played.flags[static_cast<size_t>(i)];
+                    const auto at = pixelOf(played.points[static_cast<size_t>(i)]);
+                    addPoint(main, at, i == 0 || (marks & tembra::RecordedVectorPath::jumpMark) != 0 || step);
+                    if ((marks & tembra::RecordedVectorPath::gestureStartMark) != 0)
+                        numberedDot(g, at, ++number, accent2);
+                }
+            }
+            else if (step)
+            {
+                if (played.timed)
+                    for (int i = 0; i < played.count; ++i)
+                        addDot(main.path, pixelOf(played.points[static_cast<size_t>(i)]));
+                else
+                {
+                    const int n = stepCount();
+                    for (int i = 0; i < n; ++i)
+                        addDot(main.path, pixelOf(played.stroke(static_cast<float>(i) / static_cast<float>(n), false, false, 8)));
+                }
+            }
+            else
+            {
+                const int playback = static_cast<int>(wholeOrZero(raw("vectorMotionPlayback")));
+                const float r = returnShare();
+                bool backStarted = false;
+                for (int i = 0; i <= smoothSamples; ++i)
+                {
+                    const float t = static_cast<float>(i) / smoothSamples;
+                    tembra::VectorPathPoint p;
+                    if (playback == 1)
+                        p = played.stroke(t <= 0.5f ? 2.0f * t : 2.0f - 2.0f * t, reversed, false, 8);
+                    else if (playback == 2)
+                        p = played.stroke(std::min(t, 1.0f), reversed, false, 8);
+                    else
+                        p = played.cycle(t >= 1.0f ? 0.0f : t, r, reversed);
+                    const auto at = pixelOf(p);
+                    addPoint(main, at, false);
+                    if (playback != 1 && playback != 2 && r > 0.0f && t >= 1.0f - r)
+                    {
+                        addPoint(back, at, !backStarted);
+                        backStarted = true;
+                    }
                 }
             }
         }
-    }
-    else if (!recordedOn())
-    {
-        const int shape = Tembra3VectorMotionExchange::shapeOf(state);
-        const auto amount = raw("vectorMotionAmount");
-        const bool mirror = raw("vectorMotionBoundary") >= 0.5f;
-        if (shape == static_cast<int>(tembra::VectorMotionShape::randomSmooth))
+        else if (!recordedOn())
         {
-            const auto mode = mirror ? tembra::VectorBoundaryMode::mirror : tembra::VectorBoundaryMode::clamp;
-            const auto xs = tembra::vectorExtent(base.x, raw("vectorMotionDepthX") * amount * 0.00005f, mode);
-            const auto ys = tembra::vectorExtent(base.y, raw("vectorMotionDepthY") * amount * 0.00005f, mode);
-            const auto a = pointToPixels({ xs.first, ys.first });
-            const auto b = pointToPixels({ xs.second, ys.second });
-            main.path.addRectangle(juce::Rectangle<float>(a, b));
-        }
-        else
-        {
-            auto shapePoint = [&](double u) {
-                const auto p = tembra::vectorMotionShapePoint(static_cast<tembra::VectorMotionShape>(shape), u);
-                return pixelOf({ 0.5f * p.x, 0.5f * p.y });
-            };
-            if (step)
+            const int shape = Tembra3VectorMotionExchange::shapeOf(state);
+            const auto amount = raw("vectorMotionAmount");
+            const bool mirror = raw("vectorMotionBoundary") >= 0.5f;
+            if (shape == static_cast<int>(tembra::VectorMotionShape::randomSmooth))
             {
-                const int n = stepCount();
-                for (int k = 0; k < n; ++k)
-                    addDot(main.path, shapePoint(static_cast<double>(k) / n));
+                const auto mode = mirror ? tembra::VectorBoundaryMode::mirror : tembra::VectorBoundaryMode::clamp;
+                const auto xs = tembra::vectorExtent(base.x, raw("vectorMotionDepthX") * amount * 0.00005f, mode);
+                const auto ys = tembra::vectorExtent(base.y, raw("vectorMotionDepthY") * amount * 0.00005f, mode);
+                const auto a = pointToPixels({ xs.first, ys.first });
+                const auto b = pointToPixels({ xs.second, ys.second });
+                main.path.addRectangle(juce::Rectangle<float>(a, b));
             }
             else
             {
-                const int m = shape == static_cast<int>(tembra::VectorMotionShape::atom) ? atomSamples : smoothSamples;
-                for (int k = 0; k <= m; ++k)
-                    addPoint(main, shapePoint(static_cast<double>(k) / m), false);
+                auto shapePoint = [&](double u) {
+                    const auto p = tembra::vectorMotionShapePoint(static_cast<tembra::VectorMotionShape>(shape), u);
+                    return pixelOf({ 0.5f * p.x, 0.5f * p.y });
+                };
+                if (step)
+                {
+                    const int n = stepCount();
+                    for (int k = 0; k < n; ++k)
+                        addDot(main.path, shapePoint(static_cast<double>(k) / n));
+                }
+                else
+                {
+                    const int m = shape == static_cast<int>(tembra::VectorMotionShape::atom) ? atomSamples : smoothSamples;
+                    for (int k = 0; k <= m; ++k)
+                        addPoint(main, shapePoint(static_cast<double>(k) / m), false);
+                }
             }
         }
-    }
 
-    // 9: tracing, clipped to the field.
-    {
-        juce::Graphics::ScopedSaveState clip(g);
-        g.reduceClipRegion(juce::Rectangle<float>(26.0f, top - 4.0f, fw + 8.0f, fh + 8.0f).toNearestInt());
-        const float alpha = recording || raw("vectorMotionEnabled") >= 0.5f ? 0.85f : 0.3f;
-        if (!main.path.isEmpty())
-            tembra::ui::module::trace(g, main.path, (recording ? accent4 : accent2).withAlpha(alpha), 1.6f);
-        if (!back.path.isEmpty())
-            tembra::ui::module::trace(g, back.path, accent1.withAlpha(0.65f), 1.2f);
-    }
-
-    // 10: handles of edit mode.
-    if (editMode && valid)
-        for (const int h : handleIndices())
+        // 9: tracing, clipped to the field.
         {
-            const auto at = pixelOf(shown.points[static_cast<size_t>(h)]);
-            const juce::Rectangle<float> ring { at.x - 4.0f, at.y - 4.0f, 8.0f, 8.0f };
-            g.setColour(palette.well);
-            g.fillEllipse(ring);
-            g.setColour(accent2);
-            g.drawEllipse(ring, h == selectedPoint ? 2.0f : 1.2f);
+            juce::Graphics::ScopedSaveState clip(g);
+            g.reduceClipRegion(juce::Rectangle<float>(26.0f, top - 4.0f, fw + 8.0f, fh + 8.0f).toNearestInt());
+            const float alpha = recording || raw("vectorMotionEnabled") >= 0.5f ? 0.85f : 0.3f;
+            if (!main.path.isEmpty())
+                tembra::ui::module::trace(g, main.path, (recording ? accent4 : accent2).withAlpha(alpha), 1.6f);
+            if (!back.path.isEmpty())
+                tembra::ui::module::trace(g, back.path, accent1.withAlpha(0.65f), 1.2f);
         }
 
-    // 11: base point.
-    g.setColour(accent1.withAlpha(0.12f));
-    dot(g, basePixel, 24.0f);
-    g.setColour(palette.text);
-    g.drawEllipse(basePixel.x - 5.0f, basePixel.y - 5.0f, 10.0f, 10.0f, 2.0f);
+        // 10: handles of edit mode.
+        if (editMode && valid)
+            for (const int h : handleIndices())
+            {
+                const auto at = pixelOf(shown.points[static_cast<size_t>(h)]);
+                const juce::Rectangle<float> ring { at.x - 4.0f, at.y - 4.0f, 8.0f, 8.0f };
+                g.setColour(palette.well);
+                g.fillEllipse(ring);
+                g.setColour(accent2);
+                g.drawEllipse(ring, h == selectedPoint ? 2.0f : 1.2f);
+            }
 
-    // 12: live position.
-    bool showLive = false;
-    juce::Point<float> live;
-    Tembra3AudioProcessor::VectorCursor published;
-    if (recording)
-    {
-        live = { recordingBase.x + currentOffset.x, recordingBase.y + currentOffset.y };
-        showLive = true;
-    }
-    else if (telemetryLive)
-    {
-        live = { telemetry.vectorPosition[0], telemetry.vectorPosition[1] };
-        showLive = true;
-    }
-    else if (raw("vectorMotionEnabled") >= 0.5f && processor.readVectorCursor(published))
-    {
-        live = { published.x, published.y };
-        showLive = true;
-    }
-    if (showLive && std::isfinite(live.x) && std::isfinite(live.y))
-    {
-        g.setColour(accent1);
-        dot(g, pointToPixels({ juce::jlimit(0.0f, 1.0f, live.x), juce::jlimit(0.0f, 1.0f, live.y) }), 6.0f);
-    }
+        // 11: base point.
+        g.setColour(accent1.withAlpha(0.12f));
+        dot(g, basePixel, 24.0f);
+        g.setColour(palette.text);
+        g.drawEllipse(basePixel.x - 5.0f, basePixel.y - 5.0f, 10.0f, 10.0f, 2.0f);
 
-    // 13-14: base readout and the time strip.
-    text(g, { 30.0f, top + fh + 14.0f, fw, 15.0f },
-         i18n::format("BASE  X %1%   Y %2%", { juce::String(base.x * 100.0f, 1), juce::String(base.y * 100.0f, 1) }),
-         palette.textSecondary, 9.0f, true);
+        // 12: live position.
+        bool showLive = false;
+        juce::Point<float> live;
+        Tembra3AudioProcessor::VectorCursor published;
+        if (recording)
+        {
+            live = { recordingBase.x + currentOffset.x, recordingBase.y + currentOffset.y };
+            showLive = true;
+        }
+        else if (telemetryLive)
+        {
+            live = { telemetry.vectorPosition[0], telemetry.vectorPosition[1] };
+            showLive = true;
+        }
+        else if (raw("vectorMotionEnabled") >= 0.5f && processor.readVectorCursor(published))
+        {
+            live = { published.x, published.y };
+            showLive = true;
+        }
+        if (showLive && std::isfinite(live.x) && std::isfinite(live.y))
+        {
+            g.setColour(accent1);
+            dot(g, pointToPixels({ juce::jlimit(0.0f, 1.0f, live.x), juce::jlimit(0.0f, 1.0f, live.y) }), 6.0f);
+        }
+
+        // 13-14: base readout and the time strip.
+        text(g, { 30.0f, top + fh + 14.0f, fw, 15.0f },
+             i18n::format("BASE  X %1%   Y %2%", { juce::String(base.x * 100.0f, 1), juce::String(base.y * 100.0f, 1) }),
+             palette.textSecondary, 9.0f, true);
+    }
     paintTimeline(g, palette);
 
     // 15: focus ring.
@@ -351,6 +344,52 @@ void Tembra3VectorPad::paint(juce::Graphics& g)
     }
 }
 
+void Tembra3VectorPad::paintStaticLayer(juce::Graphics& g, const Tembra3LookAndFeel& lnf)
+{
+    const auto& palette = lnf.getPalette();
+    StaticLayerKey key;
+    key.lookAndFeel = &lnf;
+    key.colours = { palette.shadow.getARGB(), palette.surface.getARGB(), palette.panelRaised.getARGB(),
+                    palette.outline.getARGB(), palette.roleAccent1.getARGB(), palette.well.getARGB(),
+                    palette.background.getARGB(), 0 };
+    key.shadowAlpha = palette.panelShadowAlpha;
+    key.width = getWidth();
+    key.height = getHeight();
+    key.field = field;
+    const bool stale = !(key == staticLayerKey);
+    staticLayerKey = key;
+    staticLayer.paint(g, *this, false, stale, [this, &palette](juce::Graphics& target) {
+        const auto w = static_cast<float>(getWidth());
+        const auto hc = static_cast<float>(std::min(getHeight(), 368));
+        const auto accent1 = palette.roleAccent1;
+        const float top = field.getY();
+        const float fw = field.getWidth();
+        const float fh = field.getHeight();
+        tembra::ui::module::panel(target, { 0.5f, 0.5f, std::max(w - 1.0f, 0.0f), std::max(hc - 1.0f, 0.0f) }, palette,
+                                  accent1, false, false);
+        const juce::Rectangle<float> well { 17.0f, top - 13.0f, std::max(fw + 26.0f, 0.0f), std::max(fh + 26.0f, 0.0f) };
+        target.setColour(palette.well);
+        target.fillRoundedRectangle(well, 5.0f);
+        target.setColour(accent1.withAlpha(0.28f));
+        target.drawRoundedRectangle(well, 5.0f, 1.0f);
+        for (int k = 0; k <= 8; ++k)
+        {
+            target.setColour(palette.outline.withAlpha(k == 4 ? 0.5f : 0.25f));
+            const float x = std::trunc(30.0f + fw * static_cast<float>(k) / 8.0f);
+            const float y = std::trunc(top + fh * static_cast<float>(k) / 8.0f);
+            target.drawLine(x, top, x, top + fh, 1.0f);
+            target.drawLine(30.0f, y, 30.0f + fw, y, 1.0f);
+        }
+        if (getHeight() >= minimumHeightForTimeLine)
+        {
+            tembra::ui::module::panel(target, { 0.5f, 395.5f, std::max(w - 1.0f, 0.0f), 119.0f }, palette, accent1,
+                                      false, false);
+            target.setColour(palette.well);
+            target.fillRect(juce::Rectangle<float>(18.0f, timeStripTop, w - 36.0f, timeStripHeight));
+        }
+    });
+}
+
 void Tembra3VectorPad::paintTimeline(juce::Graphics& g, const Tembra3Palette& palette)
 {
     if (getHeight() < minimumHeightForTimeLine)
@@ -362,9 +401,6 @@ void Tembra3VectorPad::paintTimeline(juce::Graphics& g, const Tembra3Palette& pa
     const auto accent2 = palette.roleAccent2;
     const bool valid = path.isValid() && recordedOn();
 
-    tembra::ui::module::panel(g, { 0.5f, 395.5f, std::max(w - 1.0f, 0.0f), 119.0f }, palette, accent1, false, false);
-    g.setColour(palette.well);
-    g.fillRect(juce::Rectangle<float>(18.0f, timeStripTop, w - 36.0f, timeStripHeight));
     text(g, { 12.0f, 402.0f, 390.0f, 16.0f },
          editMode && path.timed ? "X / Y / TIME   |   SHIFT-CLICK TO ADD   |   DRAG MARKER TO MOVE" : "X / Y  /  TIME",
          palette.textSecondary, 10.0f, true);

@@ -160,3 +160,50 @@ TEST_F(VectorPadPaintingTest, AShortPadHasNoTimeStrip)
         for (int x = 10; x < padWidth - 10; x += 23)
             EXPECT_EQ(image.getPixelAt(x, y).getARGB(), background.getARGB()) << x << "," << y;
 }
+
+// The cards, the field's well and its grid are one kept picture: repaints
+// reuse it, and a new skin or size draws it again at once.
+TEST_F(VectorPadPaintingTest, TheStaticLayerIsKeptUntilItsColoursOrSizeChange)
+{
+    ASSERT_TRUE(fonts.loaded());
+    const auto inWell = [this](const juce::Image& image) {
+        const auto field = pad->fieldBounds();
+        return image.getPixelAt(22, static_cast<int>(field.getY()) + 5);
+    };
+    lf::expectNear(inWell(picture()), lnf.getPalette().well);
+    const int first = pad->getStaticLayerRenders();
+    (void) picture();
+    (void) picture();
+    EXPECT_EQ(pad->getStaticLayerRenders(), first) << "nothing it draws from changed";
+
+    lnf.setSkin(Tembra3SkinId::pearl);
+    ASSERT_NE(lnf.getPalette().well, juce::Colour());
+    lf::expectNear(inWell(picture()), lnf.getPalette().well);
+    EXPECT_EQ(pad->getStaticLayerRenders(), first + 1);
+
+    pad->setBounds(0, 0, padWidth - 40, padHeight);
+    (void) picture();
+    EXPECT_EQ(pad->getStaticLayerRenders(), first + 2);
+}
+
+// A repaint of the time strip alone (the moving play line) draws the strip
+// as the whole picture shows it.
+TEST_F(VectorPadPaintingTest, AStripRepaintMatchesTheWholePicture)
+{
+    ASSERT_TRUE(fonts.loaded());
+    useRoute(wave(12, true));
+    const auto whole = picture();
+    const juce::Rectangle<int> strip { 0, 423, padWidth, 56 };
+    juce::Image part(juce::Image::ARGB, padWidth, padHeight, true);
+    {
+        juce::Graphics g(part);
+        g.fillAll(lnf.getPalette().background);
+        g.reduceClipRegion(strip);
+        pad->paintEntireComponent(g, true);
+    }
+    int differing = 0;
+    for (int y = strip.getY(); y < strip.getBottom(); ++y)
+        for (int x = 0; x < padWidth; ++x)
+            differing += lf::colourDistance(part.getPixelAt(x, y), whole.getPixelAt(x, y)) > 2 ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+}
