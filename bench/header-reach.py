@@ -21,12 +21,18 @@ def main():
         root = next(l.split("=", 1)[1].strip() for l in cache if l.startswith("CMAKE_HOME_DIRECTORY:"))
     build = os.path.abspath(build)
     out = subprocess.run(["ninja", "-C", build, "-t", "deps"], capture_output=True, text=True, check=True).stdout
+    # The deps log keeps objects the build no longer makes (batches renamed):
+    # only the current graph's outputs count.
+    graph = subprocess.run(["ninja", "-C", build, "-t", "targets", "all"], capture_output=True, text=True,
+                           check=True).stdout
+    outputs = {line.rsplit(": ", 1)[0] for line in graph.splitlines()}
     objects = []  # (sources, deps)
     current = None
     for line in out.splitlines():
         if line and not line.startswith(" "):
             current = [[], set()]
-            objects.append(current)
+            if line.split(": #deps", 1)[0] in outputs:
+                objects.append(current)
         elif line.strip() and current is not None:
             path = os.path.normpath(os.path.join(build, line.strip()))
             current[1].add(os.path.relpath(path, root))
