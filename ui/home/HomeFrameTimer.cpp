@@ -280,12 +280,11 @@ void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
     const bool isAudible = telemetryLive && tembra::ui::home::telemetryAudible(telemetry);
     const bool bandsActive = std::any_of(a.organLevels.begin(), a.organLevels.end(), [](float l) { return l > 0.001f; });
     const bool trailShown = facts.trailPointsBefore > 1 || cursorTrail.size() > 1;
-    const auto* motion = processor.getParameterState().getRawParameterValue("vectorMotionEnabled");
 
     // Turning halos alone repaint their four corners, not the whole section.
     const bool halosTurn = visuals && vectorKind <= orbitKind && facts.halos;
     lastRepaint.vectorSection = (visuals && vectorKind <= orbitKind && trailShown) || facts.banksChanged
-                                || (visuals && motion != nullptr && motion->load() >= 0.5f) || isAudible
+                                || (visuals && vectorMotionOn()) || isAudible
                                 || facts.wasAudible || facts.liveChanged || a.outputEnergy > 0.002f || bandsActive
                                 || ((vectorKind == vizerKind || vectorKind == terrainKind) && a.visualDrive > 0.002f)
                                 || (vectorKind == vizerKind && vizerModeBox.getSelectedId() == liveTerrainItem && terrainDirty);
