@@ -620,6 +620,10 @@ private:
     // What the card refreshes last ran from; the editor's published frames are
     // held so that a new frame never reuses the address of the one compared.
     tembra::ui::PassKey<std::vector<std::int64_t>> cardInputs;
+    // What the Vector graph last showed of the sound in the Surface and Orbit
+    // views; forgotten while nothing sounds and after a whole repaint.
+    tembra::ui::PassKey<std::vector<std::int64_t>> vectorSound;
+    bool vectorSoundChanged();
     juce::var cardEffectiveFrame, cardStaticFrame;
     std::array<std::pair<std::shared_ptr<const tembra::WavetableBank>, juce::String>, 4> bankCache;
 
