@@ -271,6 +271,7 @@ void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
     lastRepaint = {};
     if (facts.fullRepaint)
     {
+        vectorSound = {};
         lastRepaint.whole = true;
         repaint();
         return;
@@ -280,13 +281,15 @@ void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
     const bool isAudible = telemetryLive && tembra::ui::home::telemetryAudible(telemetry);
     const bool bandsActive = std::any_of(a.organLevels.begin(), a.organLevels.end(), [](float l) { return l > 0.001f; });
     const bool trailShown = facts.trailPointsBefore > 1 || cursorTrail.size() > 1;
-    const auto* motion = processor.getParameterState().getRawParameterValue("vectorMotionEnabled");
 
     // Turning halos alone repaint their four corners, not the whole section.
     const bool halosTurn = visuals && vectorKind <= orbitKind && facts.halos;
+    const bool sounding = isAudible || facts.wasAudible || facts.liveChanged || a.outputEnergy > 0.002f || bandsActive;
+    if (!sounding)
+        vectorSound = {};
+    const bool surfaceView = (vectorKind == surfaceKind && surfaceMode == 0) || vectorKind == orbitKind;
     lastRepaint.vectorSection = (visuals && vectorKind <= orbitKind && trailShown) || facts.banksChanged
-                                || (visuals && motion != nullptr && motion->load() >= 0.5f) || isAudible
-                                || facts.wasAudible || facts.liveChanged || a.outputEnergy > 0.002f || bandsActive
+                                || (visuals && vectorMotionOn()) || (sounding && (!surfaceView || vectorSoundChanged()))
                                 || ((vectorKind == vizerKind || vectorKind == terrainKind) && a.visualDrive > 0.002f)
                                 || (vectorKind == vizerKind && vizerModeBox.getSelectedId() == liveTerrainItem && terrainDirty);
     if (lastRepaint.vectorSection)
@@ -326,6 +329,43 @@ void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
             const auto& box = filterBoxes[f];
             repaint(box.x + 16, box.y + 72, std::max((2 * box.w - 80) / 3, 0), std::max(box.h - 168, 0));
         }
+}
+
+// The Surface and Orbit graphs show the sound through its energy (mist,
+// surface contrast, corner glow), the cursor, the gains and readouts, the
+// layered status line's depths and the surface picture. Energy and contrast are kept at a
+// precision finer than a colour step: a held sound that stays the same draws
+// the same pixels.
+bool Tembra3Dashboard::vectorSoundChanged()
+{
+    using P = tembra::ui::home::VectorDisplayPainter;
+    const auto f = P::frame(*this);
+    float contrast = 0.0f;
+    if (f.liveVoices)
+        for (int i = 0; i < 4; ++i)
+            contrast += oscillatorContrast(i);
+    const auto fine = [](float v) {
+        return std::isfinite(v) ? static_cast<std::int64_t>(std::lround(std::clamp(v, -16.0f, 16.0f) * 4096.0f))
+                                : std::int64_t { -1 };
+    };
+    std::vector<std::int64_t> key;
+    key.reserve(20);
+    for (const float v : { f.energy, f.energy * contrast, f.cursor.x, f.cursor.y, f.base.x, f.base.y, f.morph, f.gains[0],
+                           f.gains[1], f.gains[2], f.gains[3] })
+        key.push_back(fine(v));
+    key.push_back(f.liveVoices ? 1 : 0);
+    for (const auto& c : f.corners)
+        key.push_back(static_cast<std::int64_t>(c.getARGB()));
+    auto surface = P::surfaceInputs(*this, f.graph, lastQuality);
+    for (int i = 0; i < 4; ++i)
+        surface.banks[static_cast<size_t>(i)] = processor.getOscillatorWavetableBank(i).get();
+    const bool rebuild = f.surface && tembra::ui::home::decideSurfaceRebuild(surfaceCache, surface, clock())
+                                          != tembra::ui::home::SurfaceRebuild::keep;
+    if (value("sceneLayered") >= 0.5f) // the status line's live depths, in whole percent
+        for (int bank = 0; bank < 4; ++bank)
+            key.push_back(juce::roundToInt(bank == activeSceneBank() ? displayValue("vectorAmount")
+                                                                     : displayValue("sceneLayerDepth" + juce::String(bank))));
+    return vectorSound.note(key) || rebuild;
 }
 
 juce::Rectangle<int> Tembra3Dashboard::cornerHaloArea(int corner) const

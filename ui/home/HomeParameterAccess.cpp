@@ -39,14 +39,9 @@ constexpr const char* factoryCornerNames[factoryMapCount][4] = { { "BASE", "-24 
 const juce::Colour cornerColours[] = { juce::Colour(38, 233, 223), juce::Colour(64, 181, 255), juce::Colour(182, 119, 250),
                                        juce::Colour(255, 198, 123), juce::Colour(239, 113, 157) };
 
-bool isVectorPosition(const juce::String& id)
-{
-    return id == "vectorX" || id == "vectorY";
-}
-
 bool isVectorControl(const juce::String& id)
 {
-    return isVectorPosition(id) || id == "vectorAmount";
+    return id == "vectorX" || id == "vectorY" || id == "vectorAmount";
 }
 
 juce::String cornerLetter(int corner)
@@ -66,23 +61,78 @@ int whole(float v)
 }
 } // namespace
 
+using Cell = const std::atomic<float>*;
+
+struct Tembra3Dashboard::SceneCells
+{
+    Cell factoryMap = nullptr, customEnabled = nullptr, homeBank = nullptr, layered = nullptr, ownXY = nullptr, motion = nullptr;
+    Cell vector[3] {}; // vectorX, vectorY, vectorAmount
+    Cell factory[factoryMapCount][3] {}; // per map: X, Y, Depth
+    Cell position[customBank + 1][2] {};
+    Cell layerDepth[customBank + 1] {};
+    Cell anchors[customBank + 1][4][2] {};
+
+    static float read(Cell cell, float fallback)
+    {
+        return cell != nullptr ? cell->load(std::memory_order_relaxed) : fallback;
+    }
+};
+
+// Bound once: the frame reads these every tick, and a lookup by ID walks the
+// state's map of strings each time.
+const Tembra3Dashboard::SceneCells& Tembra3Dashboard::sceneCells() const
+{
+    if (boundSceneCells != nullptr)
+        return *boundSceneCells;
+    auto& tree = processor.getParameterState();
+    const auto cell = [&tree](const juce::String& id) -> Cell { return tree.getRawParameterValue(id); };
+    auto cells = std::make_shared<SceneCells>();
+    cells->factoryMap = cell("sceneFactoryMap");
+    cells->customEnabled = cell("sceneCustomEnabled");
+    cells->homeBank = cell("homeSceneBank");
+    cells->layered = cell("sceneLayered");
+    cells->ownXY = cell("sceneOwnXY");
+    cells->motion = cell("vectorMotionEnabled");
+    const char* vectorIds[] = { "vectorX", "vectorY", "vectorAmount" };
+    const char* factoryAxes[] = { "X", "Y", "Depth" };
+    for (int k = 0; k < 3; ++k)
+    {
+        cells->vector[k] = cell(vectorIds[k]);
+        for (int map = 0; map < factoryMapCount; ++map)
+            cells->factory[map][k] = cell("sceneFactory" + juce::String(map + 1) + factoryAxes[k]);
+    }
+    for (int bank = 0; bank <= customBank; ++bank)
+    {
+        const juce::String b(bank);
+        cells->layerDepth[bank] = cell("sceneLayerDepth" + b);
+        for (int axis = 0; axis < 2; ++axis)
+        {
+            const juce::String a = axis == 0 ? "X" : "Y";
+            cells->position[bank][axis] = cell("scenePosition" + b + a);
+            for (int corner = 0; corner < 4; ++corner)
+                cells->anchors[bank][corner][axis] = cell("sceneAnchor" + b + juce::String(corner) + a);
+        }
+    }
+    boundSceneCells = std::move(cells);
+    return *boundSceneCells;
+}
+
 float Tembra3Dashboard::value(const juce::String& id, float fallback) const
 {
-    auto& tree = processor.getParameterState();
-    const auto raw = [&tree, fallback](const juce::String& target) {
-        const auto* cell = tree.getRawParameterValue(target);
+    const int vectorIndex = id == "vectorX" ? 0 : id == "vectorY" ? 1 : id == "vectorAmount" ? 2 : -1;
+    if (vectorIndex < 0)
+    {
+        const auto* cell = processor.getParameterState().getRawParameterValue(id);
         return cell != nullptr ? cell->load(std::memory_order_relaxed) : fallback;
-    };
-    if (isVectorControl(id))
-        if (const int map = factoryScene(); map >= 1)
-            return raw("sceneFactory" + juce::String(map) + (id == "vectorX" ? "X" : id == "vectorY" ? "Y" : "Depth"));
-
-    juce::String target = id;
-    if (id == "vectorAmount" && sceneBankPreview())
-        target = "sceneLayerDepth" + juce::String(activeSceneBank());
-    else if (isVectorPosition(id) && (value("sceneOwnXY") >= 0.5f || sceneBankPreview()))
-        target = "scenePosition" + juce::String(activeSceneBank()) + (id == "vectorX" ? "X" : "Y");
-    return raw(target);
+    }
+    const auto& cells = sceneCells();
+    if (const int map = factoryScene(); map >= 1)
+        return SceneCells::read(cells.factory[map - 1][vectorIndex], fallback);
+    if (vectorIndex == 2 && sceneBankPreview())
+        return SceneCells::read(cells.layerDepth[activeSceneBank()], fallback);
+    if (vectorIndex < 2 && (SceneCells::read(cells.ownXY, 0.0f) >= 0.5f || sceneBankPreview()))
+        return SceneCells::read(cells.position[activeSceneBank()][vectorIndex], fallback);
+    return SceneCells::read(cells.vector[vectorIndex], fallback);
 }
 
 float Tembra3Dashboard::displayValue(const juce::String& id, float fallback) const
@@ -117,15 +167,15 @@ void Tembra3Dashboard::writeParameter(const juce::String& id, float plainValue)
 
 int Tembra3Dashboard::factoryScene() const
 {
-    const auto* cell = processor.getParameterState().getRawParameterValue("sceneFactoryMap");
-    return cell != nullptr ? std::clamp(whole(cell->load(std::memory_order_relaxed)), 0, factoryMapCount) : 0;
+    return std::clamp(whole(SceneCells::read(sceneCells().factoryMap, 0.0f)), 0, factoryMapCount);
 }
 
 int Tembra3Dashboard::audioSceneBank() const
 {
-    if (factoryScene() >= 1 || value("sceneCustomEnabled") >= 0.5f)
+    const auto& cells = sceneCells();
+    if (factoryScene() >= 1 || SceneCells::read(cells.customEnabled, 0.0f) >= 0.5f)
         return customBank;
-    return std::clamp(whole(value("homeSceneBank")), 0, 2);
+    return std::clamp(whole(SceneCells::read(cells.homeBank, 0.0f)), 0, 2);
 }
 
 int Tembra3Dashboard::activeSceneBank() const
@@ -133,14 +183,14 @@ int Tembra3Dashboard::activeSceneBank() const
     if (factoryScene() >= 1)
         return customBank;
     const int audible = audioSceneBank();
-    if (value("sceneLayered") >= 0.5f)
+    if (SceneCells::read(sceneCells().layered, 0.0f) >= 0.5f)
         return audible;
     return std::clamp(static_cast<int>(stateTree().getProperty(sceneEditorBankId, audible)), 0, customBank);
 }
 
 bool Tembra3Dashboard::sceneBankPreview() const
 {
-    return value("sceneLayered") < 0.5f && activeSceneBank() != audioSceneBank();
+    return SceneCells::read(sceneCells().layered, 0.0f) < 0.5f && activeSceneBank() != audioSceneBank();
 }
 
 std::array<juce::Point<float>, 4> Tembra3Dashboard::sceneAnchors() const
@@ -148,13 +198,16 @@ std::array<juce::Point<float>, 4> Tembra3Dashboard::sceneAnchors() const
     if (factoryScene() >= 1)
         return defaultAnchors;
     std::array<juce::Point<float>, 4> anchors;
-    const juce::String bank(activeSceneBank());
+    const auto& corners = sceneCells().anchors[activeSceneBank()];
     for (int i = 0; i < 4; ++i)
-    {
-        const juce::String id = "sceneAnchor" + bank + juce::String(i);
-        anchors[static_cast<size_t>(i)] = { value(id + "X") / 100.0f, value(id + "Y") / 100.0f };
-    }
+        anchors[static_cast<size_t>(i)] = { SceneCells::read(corners[i][0], 0.0f) / 100.0f,
+                                            SceneCells::read(corners[i][1], 0.0f) / 100.0f };
     return anchors;
+}
+
+bool Tembra3Dashboard::vectorMotionOn() const
+{
+    return SceneCells::read(sceneCells().motion, 0.0f) >= 0.5f;
 }
 
 juce::ValueTree Tembra3Dashboard::sceneMetadata() const

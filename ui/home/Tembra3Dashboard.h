@@ -194,6 +194,7 @@ public:
     int factoryScene() const;     // the active factory scene map 1..4, 0 none
     bool sceneBankPreview() const;
     std::array<juce::Point<float>, 4> sceneAnchors() const;
+    bool vectorMotionOn() const; // "vectorMotionEnabled" on
     juce::String sceneName(int corner) const;
     juce::Colour sceneColour(int corner, juce::Colour defaultColour) const;
     // The colour a skin gives corner A..D (A for any other index).
@@ -568,6 +569,10 @@ private:
     // Ruvoro Vovo display state (ui/home/vector): the surface cache and the paint statistics.
     friend struct tembra::ui::home::VectorDisplayPainter;
     tembra::ui::home::SurfaceCache surfaceCache;
+    // The scene parameters every frame reads, their cells bound once at first use.
+    struct SceneCells;
+    const SceneCells& sceneCells() const;
+    mutable std::shared_ptr<const SceneCells> boundSceneCells;
     mutable juce::ValueTree sceneMetadataCache;
     // A sound without scene names has no metadata node: the search of the
     // whole state tree runs again only after the state changed.
@@ -615,6 +620,10 @@ private:
     // What the card refreshes last ran from; the editor's published frames are
     // held so that a new frame never reuses the address of the one compared.
     tembra::ui::PassKey<std::vector<std::int64_t>> cardInputs;
+    // What the Vector graph last showed of the sound in the Surface and Orbit
+    // views; forgotten while nothing sounds and after a whole repaint.
+    tembra::ui::PassKey<std::vector<std::int64_t>> vectorSound;
+    bool vectorSoundChanged();
     juce::var cardEffectiveFrame, cardStaticFrame;
     std::array<std::pair<std::shared_ptr<const tembra::WavetableBank>, juce::String>, 4> bankCache;
 

@@ -565,6 +565,39 @@ TEST_F(HomeDashboard, TheHaloSquaresHoldTheTurningArcsAndLittleElse)
     }
 }
 
+// A held chord whose level has settled shows the same Vector graph frame
+// after frame: the card is not drawn again until what it shows moves, and a
+// release, which dims the surface, is drawn on the next frame.
+TEST_F(HomeDashboard, AHeldChordThatHasSettledDoesNotRedrawTheVectorCard)
+{
+    auto& page = home();
+    processor->getProjectOptions().setUiVisualQuality(2);
+    tick();
+    renderBlocks(3000, chord()); // 16 s: the envelope at its sustain
+    int redrawn = 0;
+    for (int frame = 0; frame < 150; ++frame)
+    {
+        renderBlocks(3);
+        tick();
+        ASSERT_TRUE(page.isTelemetryLive());
+        ASSERT_FALSE(page.getLastRepaint().whole);
+        if (frame == 119)
+            page.createComponentSnapshot(page.getLocalBounds(), true, 1.0f); // the surface picture drawn
+        if (frame >= 120)
+            redrawn += page.getLastRepaint().vectorSection ? 1 : 0;
+    }
+    EXPECT_TRUE(page.getLastRepaint().animatedAreas) << "the chord still sounds";
+    EXPECT_EQ(redrawn, 0) << "frames that drew the settled Vector card again";
+
+    juce::MidiBuffer release;
+    for (const int note : { 48, 55, 64 })
+        release.addEvent(juce::MidiMessage::noteOff(1, note), 0);
+    renderBlocks(1, release);
+    renderBlocks(4);
+    tick();
+    EXPECT_TRUE(page.getLastRepaint().vectorSection) << "the release moves the energy";
+}
+
 // The page as the window paints it: through the editor, whose paint reaches
 // the page through its parent and so uses the page's cached pictures.
 class HomeDashboardInWindow : public HomeDashboard

@@ -81,7 +81,7 @@ VectorDisplayPainter::Frame VectorDisplayPainter::frame(const Tembra3Dashboard& 
     f.quality = d.lastQuality;
     f.surface = (f.kind == surfaceKind && d.surfaceMode == 0) || f.kind == orbitKind;
     f.dreamVisible = d.dreamWaveStyle && f.surface;
-    f.motion = d.value("vectorMotionEnabled", 0.0f) >= 0.5f;
+    f.motion = d.vectorMotionOn();
     f.liveVoices = d.telemetryLive && d.telemetry.activeVoiceCount > 0;
     f.energy = unit(d.animation.outputEnergy);
     f.base = { unit(d.value("vectorX", 0.0f) / 100.0f), unit(d.value("vectorY", 0.0f) / 100.0f) };
@@ -99,7 +99,7 @@ void VectorDisplayPainter::drawLegend(Tembra3Dashboard& d, juce::Graphics& g, in
     const auto& p = d.palette;
     const bool motionKind = kind == orbitKind || kind == terrainKind;
     const bool live = motionKind && d.telemetryLive && d.telemetry.activeVoiceCount > 0;
-    const bool motion = motionKind && d.value("vectorMotionEnabled", 0.0f) >= 0.5f;
+    const bool motion = motionKind && d.vectorMotionOn();
     const char* legend = live ? "LIVE POSITION" : (motion ? "BASE + MOTION" : "BASE POSITION");
     auto& props = d.getProperties();
     props.set("vectorMotionLegend", legend);
@@ -318,7 +318,7 @@ void Tembra3Dashboard::drawVector(juce::Graphics& g)
     const bool surface = (vectorKind == P::surfaceKind && surfaceMode == 0) || vectorKind == P::orbitKind;
     props.set("dreamWaveVisible", dreamWaveStyle && surface);
     props.set("orbitMotionVisible", vectorKind == P::orbitKind
-                                        && (value("vectorMotionEnabled", 0.0f) >= 0.5f
+                                        && (vectorMotionOn()
                                             || (telemetryLive && telemetry.activeVoiceCount > 0)));
     const auto finish = [this, t0] {
         ++vectorDrawCount;
@@ -434,7 +434,7 @@ juce::Point<float> Tembra3Dashboard::vectorCursorPosition() const
         return { live.x, live.y };
     }
     const juce::Point<float> shown { displayValue("vectorX", 0.0f) * 0.01f, displayValue("vectorY", 0.0f) * 0.01f };
-    if (value("vectorMotionEnabled", 0.0f) >= 0.5f && lastQuality >= 1)
+    if (vectorMotionOn() && lastQuality >= 1)
     {
         // The processor's current position, motion included.
         Tembra3AudioProcessor::VectorCursor published;
