@@ -357,6 +357,22 @@ namespace
     const Pair high = {limit, limit}, low = {-limit, -limit};
     return select(v > high, high, select(v < low, low, v));
 }
+
+// One Newton step on each lane still iterating (each step clamped to 4); a
+// lane whose largest step is under 0.001 stops. False once both have.
+[[gnu::always_inline]] inline bool takeLaneSteps(Pair (&y)[4], const Pair (&steps)[4], PairMask& active) noexcept
+{
+    Pair largest = {0.0, 0.0};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const Pair step = clampStepLanes(steps[i], 4.0);
+        y[i] = select(active, y[i] + step, y[i]);
+        const Pair size = magnitude(step);
+        largest = select(largest < size, size, largest);
+    }
+    active &= ~(largest < Pair {0.001, 0.001});
+    return (active[0] | active[1]) != 0;
+}
 } // namespace
 
 // diodeLadder on two kernels, the left one in lane 0 and the right one in
@@ -412,16 +428,7 @@ void FilterCircuitKernels::diodeLadderPair(FilterCircuitKernels& left, FilterCir
                     d[i][lane] = solution[i];
             }
         }
-        Pair largest = zero;
-        for (size_t i = 0; i < 4; ++i)
-        {
-            const Pair step = clampStepLanes(d[i], 4.0);
-            y[i] = select(active, y[i] + step, y[i]);
-            const Pair size = magnitude(step);
-            largest = select(largest < size, size, largest);
-        }
-        active &= ~(largest < Pair {0.001, 0.001});
-        if ((active[0] | active[1]) == 0)
+        if (!takeLaneSteps(y, d, active))
             break;
     }
     double yL[4], yR[4];
@@ -483,16 +490,8 @@ void FilterCircuitKernels::otaStepPair(FilterCircuitKernels& left, FilterCircuit
             }
         }
         const Pair d3 = a[3] / (1.0 - b[3]);
-        Pair largest = {0.0, 0.0};
-        for (size_t i = 0; i < 4; ++i)
-        {
-            const Pair step = clampStepLanes(i == 3 ? d3 : a[i] + b[i] * d3, 4.0);
-            y[i] = select(active, y[i] + step, y[i]);
-            const Pair size = magnitude(step);
-            largest = select(largest < size, size, largest);
-        }
-        active &= ~(largest < Pair {0.001, 0.001});
-        if ((active[0] | active[1]) == 0)
+        const Pair steps[4] = {a[0] + b[0] * d3, a[1] + b[1] * d3, a[2] + b[2] * d3, d3};
+        if (!takeLaneSteps(y, steps, active))
             break;
     }
     double yL[4], yR[4];
