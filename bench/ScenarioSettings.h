@@ -101,6 +101,23 @@ inline float automatedRingValue(long long start, double sampleRate)
     return 0.4f - 0.2f * automationSweep(start, sampleRate);
 }
 
+// A parameter a scenario moves every block, and its value for the block.
+struct AutomatedParameter
+{
+    const char* id;
+    float (*value)(long long start, double sampleRate);
+};
+inline std::vector<AutomatedParameter> automatedParameters(const std::string& name)
+{
+    if (name == "automate8")
+        return { { automatedCutoffId, automatedCutoffValue }, { automatedLevelId, automatedLevelValue } };
+    if (name == "automate8-mix")
+        return { { automatedSubId, automatedSubValue }, { automatedNoiseId, automatedNoiseValue } };
+    if (name == "automate8-fm")
+        return { { automatedFmId, automatedFmValue }, { automatedRingId, automatedRingValue } };
+    return {};
+}
+
 // Events of one block [start, start + n) of the scenario, at sample offsets.
 inline void scenarioEvents(const std::string& name, long long start, int n, double sr, juce::MidiBuffer& midi)
 {

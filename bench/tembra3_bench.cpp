@@ -218,35 +218,15 @@ void setParameterText(juce::AudioProcessor& processor, const juce::String& id, c
 }
 
 // The parameters a scenario automates every block.
-struct Automation
-{
-    juce::AudioProcessorParameter* cutoff = nullptr;
-    juce::AudioProcessorParameter* level = nullptr;
-    juce::AudioProcessorParameter* sub = nullptr;
-    juce::AudioProcessorParameter* noise = nullptr;
-    juce::AudioProcessorParameter* fm = nullptr;
-    juce::AudioProcessorParameter* ring = nullptr;
-};
+using Automation = std::vector<std::pair<juce::AudioProcessorParameter*, float (*)(long long, double)>>;
 
 // The sound of a scenario, set before its first block.
 Automation setUpScenario(juce::AudioProcessor& processor, const std::string& name)
 {
     Automation automation;
-    if (name == "automate8")
-    {
-        automation.cutoff = findParameter(processor, tembra::bench::automatedCutoffId);
-        automation.level = findParameter(processor, tembra::bench::automatedLevelId);
-    }
-    if (name == "automate8-mix")
-    {
-        automation.sub = findParameter(processor, tembra::bench::automatedSubId);
-        automation.noise = findParameter(processor, tembra::bench::automatedNoiseId);
-    }
-    if (name == "automate8-fm")
-    {
-        automation.fm = findParameter(processor, tembra::bench::automatedFmId);
-        automation.ring = findParameter(processor, tembra::bench::automatedRingId);
-    }
+    for (const auto& automated : tembra::bench::automatedParameters(name))
+        if (auto* parameter = findParameter(processor, automated.id))
+            automation.emplace_back(parameter, automated.value);
     for (const auto& setting : tembra::bench::scenarioSettings(name))
         setParameterText(processor, setting.id, setting.text);
     return automation;
@@ -255,18 +235,8 @@ Automation setUpScenario(juce::AudioProcessor& processor, const std::string& nam
 // Per-block automation of a scenario (before the block's events).
 void automateBlock(const Automation& automation, long long start, double sr)
 {
-    if (automation.cutoff != nullptr)
-        automation.cutoff->setValueNotifyingHost(tembra::bench::automatedCutoffValue(start, sr));
-    if (automation.level != nullptr)
-        automation.level->setValueNotifyingHost(tembra::bench::automatedLevelValue(start, sr));
-    if (automation.sub != nullptr)
-        automation.sub->setValueNotifyingHost(tembra::bench::automatedSubValue(start, sr));
-    if (automation.noise != nullptr)
-        automation.noise->setValueNotifyingHost(tembra::bench::automatedNoiseValue(start, sr));
-    if (automation.fm != nullptr)
-        automation.fm->setValueNotifyingHost(tembra::bench::automatedFmValue(start, sr));
-    if (automation.ring != nullptr)
-        automation.ring->setValueNotifyingHost(tembra::bench::automatedRingValue(start, sr));
+    for (const auto& [parameter, value] : automation)
+        parameter->setValueNotifyingHost(value(start, sr));
 }
 
 // The factory sound of that name, loaded and prepared again, then 0.1 s of

@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -54,25 +56,13 @@ TEST(ScenarioAllocation, NoScenarioAllocatesOnceItSounds)
             ASSERT_NE(parameter, nullptr) << setting.id;
             parameter->setValueNotifyingHost(parameter->getValueForText(setting.text));
         }
-        juce::AudioProcessorParameter* cutoff = nullptr;
-        juce::AudioProcessorParameter* level = nullptr;
-        if (name == "automate8")
+        // The parameters the scenario moves every block (built before the render).
+        std::vector<std::pair<juce::AudioProcessorParameter*, float (*)(long long, double)>> automated;
+        for (const auto& a : tembra::bench::automatedParameters(name))
         {
-            cutoff = parameterById(processor, tembra::bench::automatedCutoffId);
-            level = parameterById(processor, tembra::bench::automatedLevelId);
-            ASSERT_NE(cutoff, nullptr);
-            ASSERT_NE(level, nullptr);
-        }
-        // automate8-mix's sub and noise levels, automate8-fm's FM and ring amounts.
-        juce::AudioProcessorParameter* first = nullptr;
-        juce::AudioProcessorParameter* second = nullptr;
-        const bool mix = name == "automate8-mix";
-        if (mix || name == "automate8-fm")
-        {
-            first = parameterById(processor, mix ? tembra::bench::automatedSubId : tembra::bench::automatedFmId);
-            second = parameterById(processor, mix ? tembra::bench::automatedNoiseId : tembra::bench::automatedRingId);
-            ASSERT_NE(first, nullptr);
-            ASSERT_NE(second, nullptr);
+            auto* parameter = parameterById(processor, a.id);
+            ASSERT_NE(parameter, nullptr) << a.id;
+            automated.emplace_back(parameter, a.value);
         }
 
         juce::AudioBuffer<float> buffer(2, block);
@@ -80,18 +70,8 @@ TEST(ScenarioAllocation, NoScenarioAllocatesOnceItSounds)
         midi.ensureSize(4096); // the events' room, so that only the processor could allocate
         auto render = [&](long long start) {
             midi.clear();
-            if (cutoff != nullptr)
-            {
-                cutoff->setValueNotifyingHost(tembra::bench::automatedCutoffValue(start, rate));
-                level->setValueNotifyingHost(tembra::bench::automatedLevelValue(start, rate));
-            }
-            if (first != nullptr)
-            {
-                first->setValueNotifyingHost(mix ? tembra::bench::automatedSubValue(start, rate)
-                                                 : tembra::bench::automatedFmValue(start, rate));
-                second->setValueNotifyingHost(mix ? tembra::bench::automatedNoiseValue(start, rate)
-                                                  : tembra::bench::automatedRingValue(start, rate));
-            }
+            for (const auto& [parameter, value] : automated)
+                parameter->setValueNotifyingHost(value(start, rate));
             tembra::bench::scenarioEvents(name, start, block, rate, midi);
             processor.processBlock(buffer, midi);
         };
