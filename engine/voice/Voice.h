@@ -439,12 +439,9 @@ public:
         oscWarp,
         sculptWeight,
         oscLevel,
-        outputLevel,
-        soundDnaMotion,
         doraziAmount,
         envelopeLevel,
-        fmRingPair,       // FM or ring while OSC 1 and 2 cannot render as rows
-        sampleRouteGlide, // a pitch glide under routes evaluated sample by sample
+        fmRingPair, // FM or ring while OSC 1 and 2 cannot render as rows
         sampleRouteSync,
         sampleRouteLevel,
         sculpt,

@@ -250,12 +250,9 @@ const char* Voice::leanRefusalName(LeanRefusal r) noexcept
                                              "oscillator warp",
                                              "sculpt weight",
                                              "oscillator level",
-                                             "output level",
-                                             "motion",
                                              "dorazi amount",
                                              "envelope level",
                                              "FM/ring pair",
-                                             "pitch glide under sample routes",
                                              "sync under sample routes",
                                              "routed level gliding",
                                              "sculpt" };
