@@ -24,7 +24,10 @@ struct FxImpulses : ::testing::Test
 {
     FxImpulses()
     {
-        root = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("tembra-ir", "");
+        // A name of its own: tests run in parallel processes, and a shared
+        // "nonexistent" name let one test's clean-up delete another's folder.
+        root = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                   .getNonexistentChildFile("tembra-ir-" + juce::Uuid().toString(), "");
         root.createDirectory();
         if (const char* old = std::getenv("TEMBRA3_USER_DATA_ROOT"))
             previousRoot = old;
