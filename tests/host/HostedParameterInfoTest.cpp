@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -255,4 +256,54 @@ TEST_F(HostedParameterInfo, MidiControllerStandInsKeepTheirValuesAndTexts)
     double value = -1.0;
     ASSERT_EQ(edit->getParamValueByString(wheel, typed, value), kResultTrue);
     EXPECT_EQ(value, 0.75);
+}
+
+// The component's state handed to the controller puts every parameter's value
+// into that parameter's own record. Values are set through the controller in
+// patterns of 0 and 1 (both legal for every kind), then the state is handed
+// over and every record read back by ID. A few parameters follow others (the
+// processor moves them), so a parameter counts as its own when two
+// complementary patterns both read back as set; nearly all must, and a third
+// pattern must read back exactly on those.
+TEST_F(HostedParameterInfo, TheComponentStateReachesEveryParameterOwnRecord)
+{
+    auto* edit = controller->get();
+    std::vector<Vst::ParamID> ids;
+    for (int32 i = 0; i < edit->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info {};
+        ASSERT_EQ(edit->getParameterInfo(i, info), kResultTrue) << i;
+        // A program change would load a sound over every value.
+        if ((info.flags & Vst::ParameterInfo::kIsProgramChange) == 0)
+            ids.push_back(info.id);
+    }
+    ASSERT_GT(ids.size(), 23000u);
+
+    const auto stateWith = [&](const std::function<bool(std::size_t)>& high) {
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            EXPECT_EQ(edit->setParamNormalized(ids[i], high(i) ? 1.0 : 0.0), kResultTrue) << i;
+        EXPECT_EQ(edit->setComponentState(nullptr), kNotImplemented);
+        std::vector<double> read(ids.size());
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            read[i] = edit->getParamNormalized(ids[i]);
+        return read;
+    };
+    const auto atZero = stateWith([](std::size_t) { return false; });
+    const auto atOne = stateWith([](std::size_t) { return true; });
+    const auto bit = [](std::size_t i, std::uint32_t salt) {
+        return ((static_cast<std::uint32_t>(i) * 2654435761u ^ salt) >> 7 & 1u) != 0;
+    };
+    const auto first = stateWith([&](std::size_t i) { return bit(i, 0); });
+    const auto complement = stateWith([&](std::size_t i) { return !bit(i, 0); });
+    const auto expected = [&](std::size_t i, bool high) { return high ? atOne[i] : atZero[i]; };
+
+    std::vector<std::size_t> own;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        if (atZero[i] != atOne[i] && first[i] == expected(i, bit(i, 0)) && complement[i] == expected(i, !bit(i, 0)))
+            own.push_back(i);
+    EXPECT_GT(own.size(), ids.size() * 9 / 10);
+
+    const auto third = stateWith([&](std::size_t i) { return bit(i, 0x5bd1e995u); });
+    for (const auto i : own)
+        ASSERT_EQ(third[i], expected(i, bit(i, 0x5bd1e995u))) << "parameter " << i << " ID " << ids[i];
 }
