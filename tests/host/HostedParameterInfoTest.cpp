@@ -147,6 +147,39 @@ TEST_F(HostedParameterInfo, EveryIdReachesItsOwnParameter)
         ASSERT_EQ(edit->getParamNormalized(ids[i]), valueFor(i)) << i;
 }
 
+// Values set and read by ID in orders a host may take: strided, backwards,
+// each ID twice in a row, and in list order after a jump to the end. Each
+// reads back from its own ID alone.
+TEST_F(HostedParameterInfo, AnOrderOfAskingFindsTheSameParameters)
+{
+    auto* edit = controller->get();
+    std::vector<Vst::ParamID> ids;
+    for (int32 i = 0; i < edit->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info {};
+        ASSERT_EQ(edit->getParameterInfo(i, info), kResultTrue) << i;
+        if ((info.flags & Vst::ParameterInfo::kIsProgramChange) == 0)
+            ids.push_back(info.id);
+    }
+    const std::size_t n = ids.size();
+    ASSERT_GT(n, 23000u);
+    ASSERT_NE(n % 7919, 0u);
+    const auto valueFor = [](std::size_t i) { return static_cast<double>(i % 997) / 996.0; };
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        const std::size_t i = (k * 7919) % n; // every index once: 7919 is prime
+        ASSERT_EQ(edit->setParamNormalized(ids[i], valueFor(i)), kResultTrue) << i;
+    }
+    for (std::size_t k = n; k-- > 0;)
+    {
+        ASSERT_EQ(edit->getParamNormalized(ids[k]), valueFor(k)) << k;
+        ASSERT_EQ(edit->getParamNormalized(ids[k]), valueFor(k)) << k;
+    }
+    ASSERT_EQ(edit->getParamNormalized(ids[n - 1]), valueFor(n - 1));
+    for (std::size_t i = 0; i < n; ++i)
+        ASSERT_EQ(edit->getParamNormalized(ids[i]), valueFor(i)) << i;
+}
+
 TEST_F(HostedParameterInfo, ValuesAndTextsGoBothWays)
 {
     auto* edit = controller->get();
