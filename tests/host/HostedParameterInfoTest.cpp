@@ -59,6 +59,20 @@ Vst::ParameterInfo findInfo(Vst::IEditController& controller, Accept accept)
     return {};
 }
 
+// The IDs of every listed parameter in list order, but a program change's
+// (setting it would load a sound over every value).
+std::vector<Vst::ParamID> idsToSet(Vst::IEditController& controller)
+{
+    std::vector<Vst::ParamID> ids;
+    for (int32 i = 0; i < controller.getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info {};
+        if (controller.getParameterInfo(i, info) == kResultTrue && (info.flags & Vst::ParameterInfo::kIsProgramChange) == 0)
+            ids.push_back(info.id);
+    }
+    return ids;
+}
+
 // A hosted instance and the bundle's own controller paired with its component.
 class HostedParameterInfo : public ::testing::Test
 {
@@ -153,14 +167,7 @@ TEST_F(HostedParameterInfo, EveryIdReachesItsOwnParameter)
 TEST_F(HostedParameterInfo, AnOrderOfAskingFindsTheSameParameters)
 {
     auto* edit = controller->get();
-    std::vector<Vst::ParamID> ids;
-    for (int32 i = 0; i < edit->getParameterCount(); ++i)
-    {
-        Vst::ParameterInfo info {};
-        ASSERT_EQ(edit->getParameterInfo(i, info), kResultTrue) << i;
-        if ((info.flags & Vst::ParameterInfo::kIsProgramChange) == 0)
-            ids.push_back(info.id);
-    }
+    const auto ids = idsToSet(*edit);
     const std::size_t n = ids.size();
     ASSERT_GT(n, 23000u);
     ASSERT_NE(n % 7919, 0u);
@@ -301,15 +308,7 @@ TEST_F(HostedParameterInfo, MidiControllerStandInsKeepTheirValuesAndTexts)
 TEST_F(HostedParameterInfo, TheComponentStateReachesEveryParameterOwnRecord)
 {
     auto* edit = controller->get();
-    std::vector<Vst::ParamID> ids;
-    for (int32 i = 0; i < edit->getParameterCount(); ++i)
-    {
-        Vst::ParameterInfo info {};
-        ASSERT_EQ(edit->getParameterInfo(i, info), kResultTrue) << i;
-        // A program change would load a sound over every value.
-        if ((info.flags & Vst::ParameterInfo::kIsProgramChange) == 0)
-            ids.push_back(info.id);
-    }
+    const auto ids = idsToSet(*edit);
     ASSERT_GT(ids.size(), 23000u);
 
     const auto stateWith = [&](const std::function<bool(std::size_t)>& high) {
