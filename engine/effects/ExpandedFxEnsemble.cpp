@@ -138,9 +138,7 @@ void ExpandedFx::ensemble(float& left, float& right) noexcept
             sineAt[static_cast<std::size_t>(c)][u] = sineCount;
             if (sineShape && !(mode == triChorus && i == 1 && c == 1))
             {
-                const double phase = e + voiceOffset[u] + s.chorusPhase;
-                const auto f = static_cast<float>(phase - std::floor(phase));
-                sineArguments[static_cast<std::size_t>(sineCount++)] = twoPi * f;
+                sineArguments[static_cast<std::size_t>(sineCount++)] = fxLfoSineArgument(e + voiceOffset[u] + s.chorusPhase);
                 sineArguments[static_cast<std::size_t>(sineCount++)] = twoPi * wrapFxPhase(s.voicePhases[u] + 0.27 * e);
             }
             sineArguments[static_cast<std::size_t>(sineCount++)] = 0.31 * c + twoPi * s.secondPhase + 2.119 * i;

@@ -5,8 +5,23 @@
 // std::sin itself.
 #pragma once
 
+#include <cmath>
+
 namespace tembra
 {
+// [any] The argument of the effects' sine LFO at `phase`: 2 pi times the
+// phase's fraction rounded to float, as ExpandedFx::lfo takes it. GCC 12 has
+// been seen to drop the rounding where it vectorises a caller's loop; the
+// empty asm keeps the float.
+inline double fxLfoSineArgument(double phase) noexcept
+{
+    float fraction = static_cast<float>(phase - std::floor(phase));
+#if defined(__GNUC__) && defined(__SSE2__)
+    asm("" : "+x"(fraction));
+#endif
+    return 6.283185307179586 * static_cast<double>(fraction);
+}
+
 // [audio] out[k] = static_cast<float>(std::sin(x[k])) for k < count.
 void fxLaneSines(const double* x, float* out, int count) noexcept;
 } // namespace tembra
