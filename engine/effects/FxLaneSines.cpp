@@ -3,7 +3,7 @@
 #include <cmath>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace tembra
@@ -80,6 +80,77 @@ inline __m128 twoSines(__m128d x, int& accepted) noexcept
     accepted = same & inRange;
     return above;
 }
+
+// The same operations in four lanes, on processors with AVX2.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d set4(double v) noexcept { return _mm256_set1_pd(v); }
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128 fourSines(__m256d x, int& accepted) noexcept
+{
+    const __m128i n = _mm256_cvtpd_epi32(_mm256_mul_pd(x, set4(twoOverPi)));
+    const __m256d nd = _mm256_cvtepi32_pd(n);
+    const __m256d r = _mm256_sub_pd(_mm256_sub_pd(x, _mm256_mul_pd(nd, set4(halfPi1))), _mm256_mul_pd(nd, set4(halfPi1Tail)));
+    const __m256d z = _mm256_mul_pd(r, r);
+
+    __m256d ps = _mm256_add_pd(set4(s7), _mm256_mul_pd(z, set4(s8)));
+    ps = _mm256_add_pd(set4(s6), _mm256_mul_pd(z, ps));
+    ps = _mm256_add_pd(set4(s5), _mm256_mul_pd(z, ps));
+    ps = _mm256_add_pd(set4(s4), _mm256_mul_pd(z, ps));
+    ps = _mm256_add_pd(set4(s3), _mm256_mul_pd(z, ps));
+    ps = _mm256_add_pd(set4(s2), _mm256_mul_pd(z, ps));
+    ps = _mm256_add_pd(set4(s1), _mm256_mul_pd(z, ps));
+    const __m256d sine = _mm256_add_pd(r, _mm256_mul_pd(_mm256_mul_pd(r, z), ps));
+
+    __m256d pc = _mm256_add_pd(set4(c8), _mm256_mul_pd(z, set4(c9)));
+    pc = _mm256_add_pd(set4(c7), _mm256_mul_pd(z, pc));
+    pc = _mm256_add_pd(set4(c6), _mm256_mul_pd(z, pc));
+    pc = _mm256_add_pd(set4(c5), _mm256_mul_pd(z, pc));
+    pc = _mm256_add_pd(set4(c4), _mm256_mul_pd(z, pc));
+    pc = _mm256_add_pd(set4(c3), _mm256_mul_pd(z, pc));
+    pc = _mm256_add_pd(set4(c2), _mm256_mul_pd(z, pc));
+    const __m256d cosine = _mm256_add_pd(set4(1.0), _mm256_add_pd(_mm256_mul_pd(z, set4(-0.5)), _mm256_mul_pd(_mm256_mul_pd(z, z), pc)));
+
+    const __m256i q = _mm256_cvtepi32_epi64(n);
+    const __m256d useCos = _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(q, _mm256_set1_epi64x(1)), _mm256_set1_epi64x(1)));
+    const __m256d negate = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_and_si256(q, _mm256_set1_epi64x(2)), 62));
+    const __m256d v = _mm256_xor_pd(_mm256_blendv_pd(sine, cosine, useCos), negate);
+
+    const __m256d magnitude = _mm256_andnot_pd(set4(-0.0), v);
+    const __m256d margin = _mm256_add_pd(_mm256_mul_pd(magnitude, set4(relativeMargin)), set4(absoluteMargin));
+    const __m128 below = _mm256_cvtpd_ps(_mm256_sub_pd(v, margin));
+    const __m128 above = _mm256_cvtpd_ps(_mm256_add_pd(v, margin));
+    const int same = _mm_movemask_ps(_mm_cmpeq_ps(below, above));
+    const int inRange = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_andnot_pd(set4(-0.0), x), set4(largestArgument), _CMP_LE_OQ));
+    accepted = same & inRange;
+    return above;
+}
+
+[[gnu::target("avx2")]] int fourLaneRuns(const double* x, float* out, int count) noexcept
+{
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+    {
+        int accepted = 0;
+        const __m128 y = fourSines(_mm256_loadu_pd(x + k), accepted);
+        _mm_storeu_ps(out + k, y);
+        if (accepted != 15)
+            for (int j = 0; j < 4; ++j)
+                if ((accepted & (1 << j)) == 0)
+                    out[k + j] = static_cast<float>(std::sin(x[k + j]));
+    }
+    return k;
+}
+
+bool detectFourLanes() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+#else
+    return false;
+#endif
+}
+
+const bool fourLanes = detectFourLanes();
 #endif
 } // namespace laneSines
 
@@ -87,6 +158,8 @@ void fxLaneSines(const double* x, float* out, int count) noexcept
 {
     int k = 0;
 #if defined(__SSE2__)
+    if (laneSines::fourLanes)
+        k = laneSines::fourLaneRuns(x, out, count);
     alignas(16) float y[4];
     const auto finish = [&](int lanes, int accepted) noexcept {
         for (int j = 0; j < lanes; ++j)
