@@ -1,8 +1,8 @@
 // Sines of doubles rounded to float, several at once. Each result has the
-// bits of static_cast<float>(std::sin(x)): a polynomial runs in SIMD lanes,
-// and a lane whose value lies too close to a float rounding boundary for the
-// polynomial's error bound (or whose argument is out of its range) takes
-// std::sin itself.
+// bits of static_cast<float>(std::sin(x)): a polynomial runs in four SIMD
+// lanes (AVX2; other processors take std::sin throughout), and a lane whose
+// value lies too close to a float rounding boundary for the polynomial's
+// error bound (or whose argument is out of its range) takes std::sin itself.
 #pragma once
 
 #include <cmath>
