@@ -13,6 +13,7 @@
 // golden-ratio phase spacing, high- and low-passed.
 #include "engine/effects/ExpandedFx.h"
 #include "engine/effects/ExpandedFxCircuits.h"
+#include "engine/effects/FxLaneSines.h"
 #include "engine/effects/FxSampleRules.h"
 
 #include <algorithm>
@@ -117,7 +118,34 @@ void ExpandedFx::ensemble(float& left, float& right) noexcept
         s.centreGain = 1.6f * static_cast<float>(std::pow(10.0, d[10] / 20.0));
     }
     const float centreGain = s.centreGain;
+    // The sines every voice needs this sample (its LFO and blend for the sine
+    // shape, its second LFO), worked out together; each is static_cast<float>(std::sin).
     // The tri chorus's centre voice has no stereo offset: its sweep is the same on both channels.
+    const bool sineShape = shape == 0;
+    std::array<double, 36> sineArguments {};
+    std::array<float, 36> sines {};
+    std::array<std::array<int, 6>, 2> sineAt {};
+    int sineCount = 0;
+    for (int c = 0; c < 2; ++c)
+    {
+        const double stereoOffset = c * d[3] / 360.0;
+        for (int i = 0; i < V; ++i)
+        {
+            const auto u = static_cast<std::size_t>(i);
+            double e = stereoOffset;
+            if (mode == triChorus)
+                e = i == 1 ? 0.0 : e * 0.15;
+            sineAt[static_cast<std::size_t>(c)][u] = sineCount;
+            if (sineShape && !(mode == triChorus && i == 1 && c == 1))
+            {
+                sineArguments[static_cast<std::size_t>(sineCount++)] = fxLfoSineArgument(e + voiceOffset[u] + s.chorusPhase);
+                sineArguments[static_cast<std::size_t>(sineCount++)] = twoPi * wrapFxPhase(s.voicePhases[u] + 0.27 * e);
+            }
+            sineArguments[static_cast<std::size_t>(sineCount++)] = 0.31 * c + twoPi * s.secondPhase + 2.119 * i;
+        }
+    }
+    fxLaneSines(sineArguments.data(), sines.data(), sineCount);
+
     float centreSweep = 0.0f;
     const FxHistoryView view = historyView();
     float out[2];
@@ -132,18 +160,23 @@ void ExpandedFx::ensemble(float& left, float& right) noexcept
             double e = stereoOffset;
             if (mode == triChorus)
                 e = i == 1 ? 0.0 : e * 0.15;
+            const float* voiceSines = sines.data() + sineAt[static_cast<std::size_t>(c)][u];
             float m;
             if (mode == triChorus && i == 1 && c == 1)
                 m = centreSweep;
             else
             {
-                m = lfo(e + voiceOffset[u] + s.chorusPhase, shape);
-                if (shape == 0)
-                    m = 0.88f * m + 0.12f * static_cast<float>(std::sin(twoPi * wrapFxPhase(s.voicePhases[u] + 0.27 * e)));
+                if (sineShape)
+                {
+                    m = 0.88f * voiceSines[0] + 0.12f * voiceSines[1];
+                    voiceSines += 2;
+                }
+                else
+                    m = lfo(e + voiceOffset[u] + s.chorusPhase, shape);
                 if (mode == triChorus && i == 1)
                     centreSweep = m;
             }
-            const auto W = static_cast<float>(std::sin(0.31 * c + twoPi * s.secondPhase + 2.119 * i));
+            const float W = voiceSines[0];
             const float K = voiceSpread[u];
             float o;
             if (mode == triChorus)

@@ -14,6 +14,7 @@
 // it crosses (Through Zero); band-limited feedback into the history. The
 // alternative circuit outputs only the filtered swept tap.
 #include "engine/effects/ExpandedFx.h"
+#include "engine/effects/FxLaneSines.h"
 #include "engine/effects/FxSampleRules.h"
 
 #include <algorithm>
@@ -41,7 +42,9 @@ void ExpandedFx::phaser(float& left, float& right) noexcept
     const double fs = sampleRate;
     const auto& d = details;
     const int N = phaserStages[std::clamp(parameters.mode, 0, 4)];
-    const double motion = std::sin(twoPi * s.motionPhase);
+    // The motion sine only where a motion depth reads it: 1 + 0 x sin is 1 exactly.
+    const bool motionRead = d[6] != 0.0f || (d[5] != 0.0f && sampleCounter % 16 == 0);
+    const double motion = motionRead ? std::sin(twoPi * s.motionPhase) : 0.0;
 
     if (sampleCounter % 16 == 0)
     {
@@ -129,17 +132,37 @@ void ExpandedFx::flanger(float& left, float& right) noexcept
         s.driveGain = static_cast<float>(std::pow(10.0, d[2] / 20.0));
     }
 
+    // Both channels' sweeps; the sine shape's two sines at once.
+    float sweep[2];
+    {
+        const double q = alternative && shape == 1 ? 0.25 : 0.0;
+        double phases[2];
+        for (int c = 0; c < 2; ++c)
+            phases[c] = alternative ? q + s.sweepPhase + c * offset : s.sweepPhase + c * offset;
+        if (shape < 1 || shape > 3)
+        {
+            double arguments[2];
+            for (int c = 0; c < 2; ++c)
+                arguments[c] = fxLfoSineArgument(phases[c]);
+            fxLaneSines(arguments, sweep, 2);
+        }
+        else
+            for (int c = 0; c < 2; ++c)
+                sweep[c] = lfo(phases[c], shape);
+    }
+
     const float in[2] = {left, right};
     float wet[2];
     for (int c = 0; c < 2; ++c)
     {
         const auto u = static_cast<std::size_t>(c);
-        const double second = d[3] * std::sin(twoPi * s.motionPhase + 0.93 * c);
+        // SECOND DEPTH 0 adds nothing to delays that are clamped above zero.
+        const double second = d[3] != 0.0f ? d[3] * std::sin(twoPi * s.motionPhase + 0.93 * c) : 0.0;
         auto& f = s.feedbackFilter[u];
         float& written = (c == 0 ? historyLeft : historyRight)[static_cast<std::size_t>(historyWrite)];
         if (!alternative)
         {
-            const float L = lfo(s.sweepPhase + c * offset, shape);
+            const float L = sweep[c];
             float reference;
             double delayMs;
             if (mode == throughZero)
@@ -163,8 +186,7 @@ void ExpandedFx::flanger(float& left, float& right) noexcept
         }
         else
         {
-            const double q = shape == 1 ? 0.25 : 0.0;
-            const float L = lfo(q + s.sweepPhase + c * offset, shape);
+            const float L = sweep[c];
             const double D = std::max(ms * (controls[2] + (L + 1.0) * controls[1] + second), 2.0);
             float v = read(c, D);
             if (d[2] > 0.0f && s.driveGain > 1.00001f)

@@ -175,4 +175,68 @@ TEST(ExpandedFxChecksum, EnsembleModesAndShapesRenderTheRecordedBits)
         EXPECT_TRUE(golden.save()) << golden.path();
     }
 }
+
+// The phaser's and flanger's sweeps with and without their motion and
+// second LFOs, in every flanger circuit and with the sine and triangle shapes.
+struct SweepCase
+{
+    int type, mode, shape, alternative;
+    float motion; // phaser DEPTH MOTION and RATE MOTION, flanger SECOND DEPTH
+};
+
+std::uint64_t renderSweep(const SweepCase& k)
+{
+    auto fx = std::make_unique<ExpandedFx>();
+    fx->prepare(48000.0);
+    ExpandedFxParameters p = expandedFxDefaults(k.type);
+    p.mode = k.mode;
+    p.zadedFlanger = k.alternative;
+    if (k.type == 24)
+    {
+        p.controls[5] = static_cast<float>(k.shape);
+        p.details[5] = p.details[6] = k.motion;
+    }
+    else
+    {
+        p.controls[6] = static_cast<float>(k.shape);
+        p.controls[4] = 90.0f; // STEREO
+        p.details[3] = k.motion;
+    }
+    fx->setParameters(k.type, p);
+    fx->reset();
+    std::mt19937 rng(static_cast<unsigned>(k.type * 100 + k.mode * 10 + k.shape));
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    std::uint64_t h = test::GoldenChecksums::hashStart;
+    for (int i = 0; i < 5000; ++i)
+    {
+        if (i == 2500)
+            fx->controlModulation[0] = 0.3f;
+        float l = noise(rng), r = noise(rng);
+        fx->processSample(l, r);
+        h = hashStep(hashStep(h, l), r);
+    }
+    return h;
+}
+
+TEST(ExpandedFxChecksum, SweepMotionsAndCircuitsRenderTheRecordedBits)
+{
+    const SweepCase cases[] = {
+        {24, 1, 0, 0, 0.0f}, {24, 1, 0, 0, 40.0f}, {24, 3, 1, 0, 0.0f}, {24, 3, 1, 0, 40.0f},
+        {25, 0, 0, 0, 0.0f}, {25, 0, 0, 0, 1.5f}, {25, 1, 0, 0, 0.0f}, {25, 1, 0, 0, 1.5f}, {25, 2, 1, 0, 0.0f},
+        {25, 0, 0, 1, 0.0f}, {25, 0, 1, 1, 1.5f}, {25, 2, 0, 2, 1.5f}, {25, 0, 3, 0, 0.0f},
+    };
+    test::GoldenChecksums golden("expanded-fx");
+    for (const auto& k : cases)
+    {
+        const std::string name = "type " + std::to_string(k.type) + " mode " + std::to_string(k.mode) + " shape "
+                                 + std::to_string(k.shape) + " circuit " + std::to_string(k.alternative) + " motion "
+                                 + std::to_string(k.motion);
+        const std::uint64_t h = renderSweep(k);
+        EXPECT_TRUE(golden.matches(name, h)) << name << ": got " << test::GoldenChecksums::hex(h);
+    }
+    if (test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save()) << golden.path();
+    }
+}
 } // namespace
