@@ -1,0 +1,33 @@
+# Framework files the shared code builds patched (ui/foundation/framework/README.md).
+#
+# A patched module compiles from a copy of its unit in the build folder,
+# beside the patched copy of the file: the unit's relative include finds the
+# patched file first, every other file of the module through the module's
+# folder. Only the diffs are kept in the tree; configuring stops if a
+# framework file is not the one its diff was made against.
+include(${PROJECT_SOURCE_DIR}/cmake/FrameworkPatch.cmake)
+
+# tembra_patch_module_file(MODULE FILE SHA256 DIFF): the shared code builds
+# MODULE's unit with FILE (relative to the module's folder) patched by DIFF.
+function(tembra_patch_module_file module file sha256 diff)
+    set(unit_dir "${CMAKE_BINARY_DIR}/patched/${module}")
+    set(copy "${unit_dir}/${file}")
+    tembra_apply_framework_patch("${JUCE_MODULES_DIR}/${module}/${file}" "${sha256}"
+                                 "${PROJECT_SOURCE_DIR}/ui/foundation/framework/${diff}" "${copy}"
+                                 ui/foundation/framework/README.md)
+    set(unit "${JUCE_MODULES_DIR}/${module}/${module}.cpp")
+    set(unit_copy "${unit_dir}/${module}.cpp")
+    configure_file("${unit}" "${unit_copy}" COPYONLY)
+    set_source_files_properties("${unit}" PROPERTIES HEADER_FILE_ONLY TRUE)
+    target_sources(Tembra3 PRIVATE "${unit_copy}")
+    set_source_files_properties("${unit_copy}" PROPERTIES
+        COMPILE_OPTIONS -w
+        SKIP_PRECOMPILE_HEADERS ON
+        INCLUDE_DIRECTORIES "${JUCE_MODULES_DIR}/${module}"
+        OBJECT_DEPENDS "${copy}")
+endfunction()
+
+tembra_patch_module_file(juce_graphics native/juce_freetype_Fonts.cpp
+                         7acce5265f99b7e65ac2ad8857b2185b8e3f17f9636e9f53c07572e0d6c94b52 juce_freetype_Fonts.diff)
+tembra_patch_module_file(juce_gui_basics components/juce_Component.cpp
+                         a64a673735f292b62b14d5ef03164e06848ce611217d14207b193035d0ed436f juce_Component.diff)
