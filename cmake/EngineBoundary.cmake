@@ -45,9 +45,11 @@ tembra_forbid_includes(plugin "\"ui/" "ui/ (the editor comes through plugin/proc
 # then do not rebuild when a DSP header changes.
 tembra_forbid_file_includes(plugin/processor/PluginProcessor.h "\"engine/" "engine headers (forward-declare, include in the .cpp)")
 
-# The engine headers `header` includes, directly or not (paths from the
-# project root, each header read once per configure).
-function(tembra_engine_closure header out)
+# The project headers `header` includes, directly or not (paths from the
+# project root, each header read once per configure). An include names a file
+# beside the including one or below the project root, as the compiler finds
+# it; test kits and other project headers are followed like engine ones.
+function(tembra_include_closure header out)
     set(seen "")
     set(todo "${header}")
     while(todo)
@@ -61,10 +63,19 @@ function(tembra_engine_closure header out)
         if(NOT known)
             set(direct "")
             if(EXISTS "${PROJECT_SOURCE_DIR}/${h}")
-                file(STRINGS "${PROJECT_SOURCE_DIR}/${h}" lines REGEX "#[ \t]*include[ \t]*\"engine/")
+                get_filename_component(folder "${h}" DIRECTORY)
+                file(STRINGS "${PROJECT_SOURCE_DIR}/${h}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
                 foreach(line IN LISTS lines)
-                    string(REGEX REPLACE ".*\"(engine/[^\"]+)\".*" "\\1" target "${line}")
-                    list(APPEND direct "${target}")
+                    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" target "${line}")
+                    set(beside "${target}")
+                    if(folder)
+                        cmake_path(SET beside NORMALIZE "${folder}/${target}")
+                    endif()
+                    if(EXISTS "${PROJECT_SOURCE_DIR}/${beside}" AND NOT IS_DIRECTORY "${PROJECT_SOURCE_DIR}/${beside}")
+                        list(APPEND direct "${beside}")
+                    elseif(EXISTS "${PROJECT_SOURCE_DIR}/${target}" AND NOT IS_DIRECTORY "${PROJECT_SOURCE_DIR}/${target}")
+                        list(APPEND direct "${target}")
+                    endif()
                 endforeach()
             endif()
             set_property(GLOBAL PROPERTY TEMBRA_INCLUDES_${key} "${direct}")
@@ -83,7 +94,7 @@ function(tembra_forbid_engine_reach dir marker what)
         file(STRINGS "${f}" lines REGEX "#[ \t]*include[ \t]*\"engine/")
         foreach(line IN LISTS lines)
             string(REGEX REPLACE ".*\"(engine/[^\"]+)\".*" "\\1" header "${line}")
-            tembra_engine_closure("${header}" reached)
+            tembra_include_closure("${header}" reached)
             if("${marker}" IN_LIST reached)
                 message(FATAL_ERROR "${dir}/ must not include ${what}: ${f}: ${header} brings in ${marker}")
             endif()
@@ -102,7 +113,7 @@ tembra_forbid_engine_reach(ui "engine/core/DspFlush.h"
 # the files that run it and not every file that names the engine.
 foreach(hub engine/synth/SynthEngine.h engine/effects/ExpandedFx.h)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${hub}")
-    tembra_engine_closure("${hub}" reached)
+    tembra_include_closure("${hub}" reached)
     if("engine/core/DspFlush.h" IN_LIST reached)
         message(FATAL_ERROR "${hub} must not bring in engine/core/DspFlush.h (forward-declare the DSP objects and hold them through owned pointers)")
     endif()

@@ -116,7 +116,8 @@ foreach(test_target ui_foundation_test content_test services_test ui_window_test
     endif()
 endforeach()
 
-# Unity batches (cmake/UnityBatches.cmake): 8 files a batch. In a batch,
+# Unity batches (cmake/UnityBatches.cmake): 8 files a batch, the includers
+# of a DSP header apart from the rest. In a batch,
 # GCC 12 at -O3 inlines std::string's operator+ chains of this file's cases
 # far enough to report its false out-of-bounds copy: it compiles alone.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/tests/content/factory/BundledSoundbankTest.cpp"
@@ -133,6 +134,6 @@ set_source_files_properties("${PROJECT_SOURCE_DIR}/tests/plugin/processor/Parame
 foreach(test_target ui_foundation_test plugin_processor_test content_test services_test ui_window_test ui_macframe_test
                     game_device_test host_vst3_test)
     if(TARGET ${test_target})
-        tembra_unity_batches(${test_target} 8)
+        tembra_unity_batches(${test_target} 8 SEPARATE_REACH ${TEMBRA_REACH_HEADERS})
     endif()
 endforeach()

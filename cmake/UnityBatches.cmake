@@ -14,8 +14,8 @@
 # builds without batches.
 #
 # With SEPARATE_REACH <headers...>, files that reach a different subset of
-# those engine headers (directly or through the headers they include,
-# tembra_engine_closure) never share a batch: an edit to one of them then
+# those headers (directly or through the headers they include, test kits
+# too: tembra_include_closure) never share a batch: an edit to one of them then
 # recompiles only the files that include it, as without batches.
 #
 # A clash (two files of a batch with the same file-local name, or a
@@ -23,11 +23,20 @@
 # "In file included from <target>-unity/<batch>.cpp".
 option(TEMBRA_UNITY "Compile the engine, the editor and the tests in unity batches" ON)
 
+# The DSP headers whose includers the engine and the tests batch apart
+# (SEPARATE_REACH ${TEMBRA_REACH_HEADERS}).
+set(TEMBRA_REACH_HEADERS engine/core/DspFlush.h engine/filters/StateVariableFilter.h)
+
 # Batches `target`'s .cpp files (those below the folders ROOTS, relative to
 # the project, if given) by folder, `size` per batch. With KEEP_ORDER a file
 # compiled alone ends its folder's batch and every unit keeps the place of
 # its first file, so the executable registers its tests in the order the
-# files are listed (ctest -N stays the same with and without batches).
+# files are listed (ctest -N stays the same with and without batches). With
+# SEPARATE_REACH too, the reach groups of a folder interleave, so a file
+# compiled alone ends no batch (keeping only runs of neighbouring files
+# together would take the engine tests from 23 batches to 60): units keep
+# the place of their first file, and the tests of a unit the order of its
+# files.
 function(tembra_unity_batches target size)
     if(NOT TEMBRA_UNITY)
         return()
@@ -71,7 +80,7 @@ function(tembra_unity_batches target size)
         get_filename_component(folder "${relative}" DIRECTORY)
         string(MAKE_C_IDENTIFIER "${folder}" folder_id)
         if(arg_SEPARATE_REACH AND NOT alone)
-            tembra_engine_closure("${relative}" reached)
+            tembra_include_closure("${relative}" reached)
             set(reach "")
             foreach(header IN LISTS arg_SEPARATE_REACH)
                 if(header IN_LIST reached)
@@ -80,14 +89,17 @@ function(tembra_unity_batches target size)
                     string(APPEND reach "0")
                 endif()
             endforeach()
-            string(APPEND folder_id "_reach${reach}")
+            # Files that reach none keep the plain batch names.
+            if(reach MATCHES "1")
+                string(APPEND folder_id "_reach${reach}")
+            endif()
         endif()
         if(NOT DEFINED count_${folder_id})
             set(count_${folder_id} 0)
         endif()
         if(alone)
             list(APPEND kept "${source}")
-            if(arg_KEEP_ORDER AND NOT count_${folder_id} EQUAL 0)
+            if(arg_KEEP_ORDER AND NOT arg_SEPARATE_REACH AND NOT count_${folder_id} EQUAL 0)
                 math(EXPR count_${folder_id} "(${count_${folder_id}} + ${size} - 1) / ${size} * ${size}")
             endif()
             continue()

@@ -14,7 +14,7 @@
 //      F(0.25) = 2.97099 at 48 dB.
 #include "engine/effects/CharacteristicDrive.h"
 
-#include "engine/core/DspFlush.h"
+#include "engine/core/FiniteValue.h"
 #include "engine/core/TableBuilds.h"
 
 #include <algorithm>

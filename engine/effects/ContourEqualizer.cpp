@@ -1,7 +1,7 @@
 #include "engine/effects/ContourEqualizer.h"
 #include "engine/effects/ContourEqualizerCurve.h"
 
-#include "engine/core/DspFlush.h"
+#include "engine/core/FiniteValue.h"
 
 #include <algorithm>
 #include <cmath>

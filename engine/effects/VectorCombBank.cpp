@@ -1,7 +1,7 @@
 // Vector comb bank: line sizing, tuning and the loop.
 #include "engine/effects/VectorCombBank.h"
 
-#include "engine/core/DspFlush.h"
+#include "engine/core/FiniteValue.h"
 
 #include <algorithm>
 #include <cmath>

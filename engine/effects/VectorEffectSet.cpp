@@ -1,7 +1,7 @@
 // Vector effect set: settings and the per-sample paths of the seven variants.
 #include "engine/effects/VectorEffectSet.h"
 
-#include "engine/core/DspFlush.h"
+#include "engine/core/FiniteValue.h"
 #include "engine/effects/ReferenceFxShapes.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Vector peak filter: coefficient caching and the two half steps.
 #include "engine/effects/VectorPeakFilter.h"
 
-#include "engine/core/DspFlush.h"
+#include "engine/core/FiniteValue.h"
 
 #include <algorithm>
 #include <cmath>

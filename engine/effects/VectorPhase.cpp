@@ -1,7 +1,7 @@
 // Vector phase: stage coefficients and the feedback loop.
 #include "engine/effects/VectorPhase.h"
 
-#include "engine/core/DspFlush.h"
+#include "engine/core/FiniteValue.h"
 
 #include <algorithm>
 #include <cmath>

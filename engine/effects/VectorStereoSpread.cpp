@@ -1,8 +1,8 @@
 // Vector stereo spread: taps, rotation and the side injection.
 #include "engine/effects/VectorStereoSpread.h"
 
-#include "engine/core/DspFlush.h"
 #include "engine/core/ExactLerp.h"
+#include "engine/core/FiniteValue.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Vector vowel filter: design from the grid tables and the per-sample path.
 #include "engine/effects/VectorVowelFilter.h"
 
-#include "engine/core/DspFlush.h"
+#include "engine/core/FiniteValue.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 // non-finite offset only clamps.
 #pragma once
 
-#include "engine/core/DspFlush.h"
+#include "engine/core/FiniteValue.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Circuit models of the character filter (see FilterCircuitKernels.h).
 #include "engine/filters/FilterCircuitKernels.h"
 
-#include "engine/core/DspFlush.h"
+#include "engine/core/FiniteValue.h"
 #include "engine/core/SampleRateLimits.h"
 #include "engine/filters/CircuitLanes.h"
 #include "engine/filters/CircuitShaper.h"

@@ -1,7 +1,7 @@
 // Pure analog filter (see PureAnalogFilter.h).
 #include "engine/filters/PureAnalogFilter.h"
 
-#include "engine/core/DspFlush.h"
+#include "engine/core/FiniteValue.h"
 #include "engine/core/SampleRateLimits.h"
 #include "engine/filters/CircuitShaper.h"
 

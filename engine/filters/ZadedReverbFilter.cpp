@@ -1,6 +1,6 @@
 #include "engine/filters/ZadedReverbFilter.h"
 
-#include "engine/core/DspFlush.h"
+#include "engine/core/FiniteValue.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,9 +1,11 @@
 // Filter magnitude curves: the fixed grid and display mapping, bypass, the
 // sanitised inputs (also for direct callers), and agreement with what a fresh
-// engine character filter actually does to a small sine at a few frequencies.
+// engine character filter actually does to a small sine at a few frequencies
+// (run through CharacterFilterPreview, the engine's filter behind a header
+// that does not compile the kernels).
 #include "ui/filters/FilterMagnitudeResponse.h"
 
-#include "engine/filters/CharacterFilter.h"
+#include "engine/filters/CharacterFilterPreview.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +60,7 @@ double engineSineGainDb(const FilterResponseInputs& in, double frequency)
 {
     constexpr double rate = 48000.0;
     constexpr float level = 1.0e-3f;
-    auto f = std::make_unique<tembra::CharacterFilter>();
+    auto f = std::make_unique<tembra::CharacterFilterPreview>();
     f->prepare(rate, rate);
     const auto& s = in.state;
     f->setModel(static_cast<tembra::FilterModel>(s.model));
