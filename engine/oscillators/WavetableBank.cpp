@@ -7,6 +7,7 @@
 #include "engine/core/TableBuilds.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -340,11 +341,11 @@ int WavetableBank::chooseMipLevel(double frequencyHz, double sampleRate) noexcep
     const double ratio = 0.48 * sampleRate / frequencyHz;
     if (!(ratio < 2048.0)) // also catches an overflow to infinity
         return mipLevelCount - 1;
-    const int partials = static_cast<int>(ratio);
-    int level = 0;
-    while (level < mipLevelCount - 1 && (2 << level) <= partials)
-        ++level;
-    return level;
+    // The highest level whose table still holds 2 << level <= partials
+    // harmonics: the partials' top bit (0 for fewer than two), capped.
+    const auto partials = static_cast<unsigned>(ratio); // ratio in (0, 2048)
+    const int top = static_cast<int>(std::bit_width(partials)) - 1;
+    return std::clamp(top, 0, mipLevelCount - 1);
 }
 
 namespace
