@@ -43,6 +43,13 @@
 // Last: Xlib defines macros (None, Bool, Status) that clash with other headers.
 #include <X11/Xlib.h>
 
+namespace juce
+{
+// The framework's own message-loop step (the one its dispatch loop calls):
+// with false it blocks until something is dispatched.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 int ignoreXError(Display*, XErrorEvent*)
@@ -124,12 +131,17 @@ private:
     std::thread thread;
 };
 
+// Runs the message loop for `seconds` as a host's loop runs: blocked in the
+// window system's wait until an event or a timer is due, woken at the end by
+// a timer of its own. (runDispatchLoopUntil polls instead: with nothing
+// pending it sleeps 1 ms and looks again, a thousand wake-ups a second that
+// a host never makes.)
 void runLoop(double seconds)
 {
-    const double end = wallSeconds() + seconds;
-    while (wallSeconds() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(
-            std::max(1, static_cast<int>((end - wallSeconds()) * 1000.0)));
+    auto due = std::make_shared<bool>(false);
+    juce::Timer::callAfterDelay(std::max(1, static_cast<int>(seconds * 1000.0)), [due] { *due = true; });
+    while (!*due)
+        juce::dispatchNextMessageOnSystemQueue(false);
 }
 
 // Message-thread CPU seconds per second over `seconds` of the loop.
@@ -234,6 +246,10 @@ int main(int argc, char** argv)
                     continue;
                 options.setUiVisualQuality(mode == 2 ? 0 : defaultQuality);
                 audio.chord = mode >= 1;
+                // Nothing playing means no voice left: the previous page's
+                // chord rings on through its release first.
+                for (int waited = 0; mode == 0 && waited < 100 && processor->getLoadStatistics().activeVoices > 0; ++waited)
+                    runLoop(0.1);
                 runLoop(settle);
                 figures[mode] = measure(seconds);
             }

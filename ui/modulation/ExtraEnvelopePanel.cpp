@@ -1,5 +1,7 @@
 #include "ui/modulation/ExtraEnvelopePanel.h"
 
+#include "ui/foundation/VisibilityWatch.h"
+
 #include "plugin/processor/PluginProcessor.h"
 #include "engine/records/VisualTelemetry.h"
 #include "ui/foundation/AccentStyles.h"
@@ -231,12 +233,23 @@ ExtraEnvelopePanel::ExtraEnvelopePanel(Tembra3AudioProcessor& p) : processor(p)
         cards[static_cast<size_t>(k)] = std::make_unique<Card>(processor, 4 + k);
         addAndMakeVisible(*cards[static_cast<size_t>(k)]);
     }
-    startTimerHz(20);
+    // A hidden page's panel does not tick (the MOD page keeps it while other pages show).
+    visibilityWatch = std::make_unique<tembra::ui::VisibilityWatch>(*this, [this] { applyTimerRule(); });
+    applyTimerRule();
 }
 
 ExtraEnvelopePanel::~ExtraEnvelopePanel()
 {
+    visibilityWatch.reset();
     stopTimer();
+}
+
+void ExtraEnvelopePanel::applyTimerRule()
+{
+    if (!tembra::ui::VisibilityWatch::visibleInTree(*this))
+        stopTimer();
+    else if (!isTimerRunning())
+        startTimerHz(20);
 }
 
 void ExtraEnvelopePanel::timerCallback()

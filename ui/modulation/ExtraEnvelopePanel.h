@@ -3,7 +3,8 @@
 // retrigger and loop, and an AUDIO FOLLOW switch that turns the envelope into
 // a follower of an audio source and swaps the card to the follower's input,
 // dials and live level meter. A 20 Hz timer, running only while the panel
-// shows, copies one telemetry frame per tick and feeds the four cards.
+// and its parents are visible, copies one telemetry frame per tick and feeds
+// the four cards.
 // [message]
 #pragma once
 
@@ -16,6 +17,11 @@
 #include <memory>
 
 class Tembra3AudioProcessor;
+
+namespace tembra::ui
+{
+class VisibilityWatch;
+}
 
 class ExtraEnvelopePanel : public juce::Component, private juce::Timer
 {
@@ -82,9 +88,12 @@ public:
 
 private:
     void timerCallback() override;
+    void parentHierarchyChanged() override { applyTimerRule(); }
+    void applyTimerRule();
 
     Tembra3AudioProcessor& processor;
     std::array<std::unique_ptr<Card>, 4> cards;
+    std::unique_ptr<tembra::ui::VisibilityWatch> visibilityWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ExtraEnvelopePanel)
 };

@@ -8,6 +8,7 @@
 #include "ui/fx/FxPageShell.h"
 #include "ui/modulation/EnvelopeView.h"
 #include "ui/modulation/Tembra3LfoCurveEditor.h"
+#include "ui/shell/EditorPassMemo.h"
 #include "ui/tiles/Tembra3ModuleVisual.h"
 #include "ui/foundation/ShowingCheck.h"
 
@@ -113,11 +114,14 @@ void Tembra3AudioProcessorEditor::setupModuleVisuals()
 
 void Tembra3AudioProcessorEditor::refreshModuleVisuals(const tembra::VisualTelemetry& telemetry, bool live)
 {
+    // Inside a tick the tiles read what only the state decides again after it changed.
+    const auto* passes = tembra::ui::EditorPassMemo::find(*this);
+    const std::uint64_t stateChanges = passes != nullptr && passes->inTimerTick ? passes->stateChanges() : 0;
     for (auto& tile : moduleVisuals)
         if (tile != nullptr)
         {
             tile->setHeadlessRoot(headlessShowing ? this : nullptr);
-            tile->refresh(telemetry, live);
+            tile->refresh(telemetry, live, stateChanges);
         }
     // The FX page's flow pop-over never animates (the OUTPUT page refreshes its own tile).
     if (auto* diagram = fxShell != nullptr ? fxShell->signalFlowDiagram() : nullptr)

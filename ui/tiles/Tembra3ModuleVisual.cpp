@@ -318,7 +318,7 @@ void Tembra3ModuleVisual::requestRepaint()
     repaint();
 }
 
-void Tembra3ModuleVisual::refresh(const tembra::VisualTelemetry& telemetry, bool live)
+void Tembra3ModuleVisual::refresh(const tembra::VisualTelemetry& telemetry, bool live, std::uint64_t stateChanges)
 {
     if (!showing())
         return;
@@ -338,7 +338,7 @@ void Tembra3ModuleVisual::refresh(const tembra::VisualTelemetry& telemetry, bool
                                  : EnvelopeLiveState { 0.0f, 0.0f, e.stage, false };
     }
 
-    const auto next = signature(telemetry, live, lorenz);
+    const auto next = signature(telemetry, live, lorenz, stateChanges);
     if (next == lastSignature)
         return;
     lastSignature = next;
@@ -366,7 +366,25 @@ void Tembra3ModuleVisual::refreshLfo(const tembra::VisualTelemetry& telemetry, b
     getProperties().set("lfo.preview.animated", animated);
 }
 
-std::uint64_t Tembra3ModuleVisual::signature(const tembra::VisualTelemetry& telemetry, bool live, float lorenz)
+std::uint64_t Tembra3ModuleVisual::macroSignature(std::uint64_t stateChanges)
+{
+    if (stateChanges != 0 && stateChanges == macroHashChanges)
+        return macroHash;
+    ++macroReads;
+    std::uint64_t s = 0;
+    for (int macro = 0; macro < 8; ++macro)
+    {
+        s ^= static_cast<std::uint64_t>(static_cast<std::int64_t>(processor.getMacroState().getMacroColourIndex(macro)));
+        s ^= static_cast<std::uint64_t>(processor.getMacroName(macro).hashCode64());
+        s *= signaturePrime;
+    }
+    macroHash = s;
+    macroHashChanges = stateChanges;
+    return s;
+}
+
+std::uint64_t Tembra3ModuleVisual::signature(const tembra::VisualTelemetry& telemetry, bool live, float lorenz,
+                                             std::uint64_t stateChanges)
 {
     std::uint64_t s = signatureSeed;
     for (const auto& id : watchedIds)
@@ -404,13 +422,7 @@ std::uint64_t Tembra3ModuleVisual::signature(const tembra::VisualTelemetry& tele
     }
     case Kind::macroCards:
     case Kind::macros:
-        for (int macro = 0; macro < 8; ++macro)
-        {
-            s ^= static_cast<std::uint64_t>(
-                static_cast<std::int64_t>(processor.getMacroState().getMacroColourIndex(macro)));
-            s ^= static_cast<std::uint64_t>(processor.getMacroName(macro).hashCode64());
-            s *= signaturePrime;
-        }
+        fold(s, macroSignature(stateChanges));
         break;
     case Kind::vector:
     case Kind::scene:

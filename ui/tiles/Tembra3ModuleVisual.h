@@ -67,8 +67,11 @@ public:
     Tembra3ModuleVisual(Tembra3AudioProcessor& processor, Kind kind, int index);
     ~Tembra3ModuleVisual() override;
 
-    // Once per visual tick; `live` is the tick's active flag.
-    void refresh(const tembra::VisualTelemetry& telemetry, bool live);
+    // Once per visual tick; `live` is the tick's active flag. `stateChanges`
+    // is the state's change count where the caller keeps one (0: unknown):
+    // the macro names and colours, looked up in the state tree, are read
+    // again only after it moves.
+    void refresh(const tembra::VisualTelemetry& telemetry, bool live, std::uint64_t stateChanges = 0);
     // Envelope tiles: show envelope 0..3 (clamped); other kinds ignore it.
     void setEnvelopeIndex(int envelope);
 
@@ -122,6 +125,8 @@ public:
     const EnvelopeLiveState& getEnvelopeLiveState() const noexcept { return envelopeState; }
     // Refreshes that ended in a repaint, and refreshes that did any work.
     int getRepaintRequests() const noexcept { return repaintRequests; }
+    // Times the macro names and colours were read from the state.
+    int getMacroReads() const noexcept { return macroReads; }
     int getRefreshWork() const noexcept { return refreshWork; }
     juce::Component* getCurveEditor() const noexcept { return curveEditor.get(); }
 
@@ -218,7 +223,8 @@ private:
     bool lorenzMode() const;
     void fillWatchedIds();
     void refreshLfo(const tembra::VisualTelemetry& telemetry, bool live, float lorenz);
-    std::uint64_t signature(const tembra::VisualTelemetry& telemetry, bool live, float lorenz);
+    std::uint64_t signature(const tembra::VisualTelemetry& telemetry, bool live, float lorenz, std::uint64_t stateChanges);
+    std::uint64_t macroSignature(std::uint64_t stateChanges);
     void requestRepaint();
     float drawnRate() const;
 
@@ -231,6 +237,7 @@ private:
     float previewRate = 1.0f;
     juce::StringArray watchedIds;
     std::uint64_t lastSignature = 0;
+    std::uint64_t macroHash = 0, macroHashChanges = 0; // the macros' part and the count it was read at
     juce::Point<float> shownPosition { 0.5f, 0.5f };
     EnvelopeLiveState envelopeState;
     std::unique_ptr<juce::Component> curveEditor;
@@ -238,6 +245,7 @@ private:
     const juce::Component* headlessRoot = nullptr;
     int repaintRequests = 0;
     int refreshWork = 0;
+    int macroReads = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Tembra3ModuleVisual)
 };

@@ -7,6 +7,7 @@
 
 #include "ui/home/Tembra3Dashboard.h"
 #include "ui/shell/EditorPassMemo.h"
+#include "ui/tiles/Tembra3ModuleVisual.h"
 #include "ui/vector/Tembra3VectorPad.h"
 
 #include <limits>
@@ -311,4 +312,30 @@ TEST_F(RestingTimer, SourcesPageRestsAndShowsAChangeOnTheNextTick)
     EXPECT_EQ(counts().characterPasses, before.characterPasses + 1) << "the switched source is brought up to date at once";
     ticks(60);
     EXPECT_EQ(counts().characterPasses, before.characterPasses + 1);
+}
+
+// The PERFORM page's macro tiles show the macro names and colours, which are
+// looked up in the state tree: a resting tick does not look them up again,
+// and a name stored while resting shows on the next tick.
+TEST_F(RestingTimer, MacroTilesReadTheMacroNamesOnlyAfterTheStateMoves)
+{
+    editor->showEditorPage(static_cast<int>(Tembra3AudioProcessorEditor::Tab::performance));
+    editor->resized();
+    for (const int slot : { 8, 9 })
+    {
+        auto* tile = editor->getModuleVisual(slot);
+        ASSERT_NE(tile, nullptr) << slot;
+        ticks(60);
+        const int reads = tile->getMacroReads(), repaints = tile->getRepaintRequests();
+        ASSERT_GT(tile->getRefreshWork(), 0) << "the tile is refreshed while its page shows";
+        ticks(60);
+        EXPECT_EQ(tile->getMacroReads(), reads) << slot << ": nothing moved";
+        EXPECT_EQ(tile->getRepaintRequests(), repaints) << slot;
+
+        processor->setMacroName(2, "GRIT" + juce::String(slot));
+        ticks(1);
+        EXPECT_EQ(tile->getRepaintRequests(), repaints + 1) << slot << ": the new name shows at once";
+        ticks(60);
+        EXPECT_EQ(tile->getMacroReads(), reads + 1) << slot;
+    }
 }

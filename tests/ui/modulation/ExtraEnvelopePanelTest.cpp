@@ -164,7 +164,7 @@ TEST_F(ExtraEnvelopes, ThePanelTicksAt20HzAndOnlyWhileShowing)
     EXPECT_EQ(panel.card(0).getBounds(), juce::Rectangle<int>(0, 0, 770, 386));
     EXPECT_EQ(panel.card(3).getBounds(), juce::Rectangle<int>(790, 400, 770, 386));
     EXPECT_EQ(panel.card(3).getEnvelopeIndex(), 7);
-    EXPECT_EQ(panel.tickIntervalMs(), 50);
+    EXPECT_EQ(panel.tickIntervalMs(), 0) << "a panel on no visible page does not tick";
 
     // Not showing: a tick copies nothing and leaves the cards as they are.
     setPlain("env5ADMode", 1.0f);
@@ -174,6 +174,7 @@ TEST_F(ExtraEnvelopes, ThePanelTicksAt20HzAndOnlyWhileShowing)
     tembra::test::HeadlessWindow window { 1600, 900 };
     window.addAndMakeVisible(panel);
     window.show();
+    EXPECT_EQ(panel.tickIntervalMs(), 50) << "20 Hz while it shows";
     panel.card(0).getEditor().setLive(0.5f, 0.5f, 1, true);
     panel.tick();
     EXPECT_FALSE(panel.card(0).dial(tembra::ui::sustainDial).isEnabled());
@@ -182,6 +183,10 @@ TEST_F(ExtraEnvelopes, ThePanelTicksAt20HzAndOnlyWhileShowing)
     // The AUDIO FOLLOW switch changes the layout at once, without a tick.
     setPlain("env6AudioFollowModeV219", 1.0f);
     EXPECT_TRUE(panel.card(1).isAudioFollowShown());
+    panel.setVisible(false);
+    EXPECT_EQ(panel.tickIntervalMs(), 0) << "hidden, it stops";
+    panel.setVisible(true);
+    EXPECT_EQ(panel.tickIntervalMs(), 50);
     window.removeChildComponent(&panel);
     window.hide();
 
