@@ -72,4 +72,27 @@ protected:
     juce::ComponentPeer* createNewPeer(int styleFlags, void*) override { return new HeadlessPeer(*this, styleFlags); }
 };
 
+// A headless window whose peer counts the minimised-state questions (on X11
+// each one is a round trip to the server) and can answer "minimised".
+struct CountingPeer : HeadlessPeer
+{
+    using HeadlessPeer::HeadlessPeer;
+    bool isMinimised() const override
+    {
+        ++minimisedQueries;
+        return minimised;
+    }
+    mutable int minimisedQueries = 0;
+    bool minimised = false;
+};
+
+struct CountingWindow : HeadlessWindow
+{
+    using HeadlessWindow::HeadlessWindow;
+    CountingPeer& peer() { return *dynamic_cast<CountingPeer*>(getPeer()); }
+
+protected:
+    juce::ComponentPeer* createNewPeer(int styleFlags, void*) override { return new CountingPeer(*this, styleFlags); }
+};
+
 } // namespace tembra::test

@@ -2,7 +2,10 @@
 // without a window-system round trip for every call. On X11 each isShowing
 // asks the server whether the top-level window is minimised, and the editor's
 // passes ask that for hundreds of controls a tick: while a ShowingPass lives,
-// each window is asked once. [message]
+// each window is asked once. A frame clock that runs beside the editor's
+// passes (the HOME page's) asks showingRecently instead, which believes a
+// "not minimised" answer any call got in the last 100 ms; a minimised window
+// is asked again at every call, so a restored one shows at once. [message]
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,6 +13,11 @@
 namespace tembra::ui
 {
 bool showing(const juce::Component& component);
+
+// As showing, with a window's "not minimised" answer believed for
+// notMinimisedBelievedMs after any call got it.
+bool showingRecently(const juce::Component& component);
+inline constexpr double notMinimisedBelievedMs = 100.0;
 
 // One pass of the editor's work (a timer tick): windows are asked once.
 class ShowingPass
@@ -20,4 +28,9 @@ public:
     ShowingPass(const ShowingPass&) = delete;
     ShowingPass& operator=(const ShowingPass&) = delete;
 };
+
+// The millisecond clock the answers are timed by (tests set their own; null
+// restores the high-resolution counter). Forgets the answers kept so far.
+using ShowingClock = double (*)();
+void setShowingClock(ShowingClock clock);
 } // namespace tembra::ui

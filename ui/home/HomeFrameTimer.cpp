@@ -46,7 +46,7 @@ int Tembra3Dashboard::currentRate(int quality) const
 void Tembra3Dashboard::vblankTick(double displaySeconds)
 {
     const tembra::ui::ShowingPass pass; // the window is asked once, here and in the frame it starts
-    if (!pageShowing())
+    if (!pageShowing(true))
         return;
     if (!vblankDriven)
     {
@@ -67,7 +67,7 @@ void Tembra3Dashboard::paintOverChildren(juce::Graphics&)
 void Tembra3Dashboard::timerCallback()
 {
     const tembra::ui::ShowingPass pass;
-    if (!pageShowing())
+    if (!pageShowing(true))
         return;
 
     auto& options = processor.getProjectOptions();

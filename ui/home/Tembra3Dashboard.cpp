@@ -134,9 +134,9 @@ void Tembra3Dashboard::setClock(Clock newClock)
     telemetryChangedMs = lastFrameMs;
 }
 
-bool Tembra3Dashboard::pageShowing() const
+bool Tembra3Dashboard::pageShowing(bool frameClock) const
 {
-    if (tembra::ui::showing(*this))
+    if (frameClock ? tembra::ui::showingRecently(*this) : tembra::ui::showing(*this))
         return true;
     const auto* root = headlessRoot.getComponent();
     if (root == nullptr || !root->isParentOf(this))

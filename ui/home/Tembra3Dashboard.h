@@ -277,7 +277,9 @@ public:
     using Clock = std::function<double()>;
     void setClock(Clock newClock);
     void setHeadlessRoot(juce::Component* root) { headlessRoot = root; }
-    bool pageShowing() const;
+    // The frame clock believes a recent "not minimised" answer of the window
+    // (tembra::ui::showingRecently): the editor's tick asks it each tick.
+    bool pageShowing(bool frameClock = false) const;
 
     // What the last tick decided to repaint.
     struct RepaintPlan

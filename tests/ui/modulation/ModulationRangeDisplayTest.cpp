@@ -35,28 +35,7 @@ struct RepaintCounter : juce::CachedComponentImage
     void releaseResources() override {}
 };
 
-// A headless window whose peer counts the minimised-state questions (on X11
-// each one is a round trip to the server) and can answer "minimised".
-struct CountingPeer : tembra::test::HeadlessPeer
-{
-    using HeadlessPeer::HeadlessPeer;
-    bool isMinimised() const override
-    {
-        ++minimisedQueries;
-        return minimised;
-    }
-    mutable int minimisedQueries = 0;
-    bool minimised = false;
-};
-
-struct CountingWindow : tembra::test::HeadlessWindow
-{
-    using HeadlessWindow::HeadlessWindow;
-    CountingPeer& peer() { return *dynamic_cast<CountingPeer*>(getPeer()); }
-
-protected:
-    juce::ComponentPeer* createNewPeer(int styleFlags, void*) override { return new CountingPeer(*this, styleFlags); }
-};
+using tembra::test::CountingWindow;
 
 class ModulationRangeDisplayTest : public EditorFixture
 {
