@@ -39,6 +39,9 @@ if(TEMBRA_BUILD_TESTS AND TEMBRA_FUZZ_CHECKED_FRAMEWORK AND NOT CMAKE_BUILD_TYPE
     # Linked as Tembra3 is: its link interface (the framework's system
     # libraries without its sources, the project's libraries).
     target_link_libraries(tembra_juce_checked PRIVATE juce::juce_recommended_config_flags)
+    # Only the replays run this copy, on small inputs: it compiles at the test
+    # code's -O1 (linked after the framework's flags, so it follows their -O3).
+    target_link_libraries(tembra_juce_checked PRIVATE tembra_test_light_codegen)
     if(TEMBRA_SANITIZE)
         target_link_libraries(tembra_juce_checked PRIVATE tembra_sanitize_level)
     endif()

@@ -15,10 +15,10 @@ TEMBRA_PACKAGES=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache libgtest-dev
     libflac-dev libvorbis-dev libogg-dev libssl-dev python3 binutils patch
     fonts-noto-core fonts-noto-cjk
-    xvfb xauth libx11-dev
+    xvfb xauth libx11-dev lld
 )
 # Commands the build and tests run; each must resolve, not only its package be listed.
-TEMBRA_TOOLS=(cmake ninja g++ gcc c++ pkg-config ccache python3 ar ranlib ld as patch Xvfb xauth)
+TEMBRA_TOOLS=(cmake ninja g++ gcc c++ pkg-config ccache python3 ar ranlib ld ld.lld as patch Xvfb xauth)
 
 die() { echo "error: $*" >&2; exit 1; }
 

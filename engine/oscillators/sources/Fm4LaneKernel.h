@@ -798,14 +798,21 @@ template <int W, typename Isa, int Algorithm, int Groups>
         state[g]->heldThroughout = entered;
     int j = 0;
     bool held = entered;
+    // One loop of full steps (the steps are inlined once, not twice): the
+    // held ones take over after the first sample where every lane settled.
     if (!entered)
-    {
-        sampleGroups<W, Isa, Algorithm, Groups, false>(state, block, lane, 0, modulationAmount);
-        j = 1;
-        held = true;
-        for (int g = 0; g < Groups; ++g)
-            held = held && state[g]->settled(lane + W * g);
-    }
+        do
+        {
+            sampleGroups<W, Isa, Algorithm, Groups, false>(state, block, lane, j, modulationAmount);
+            if (++j == 1)
+            {
+                held = true;
+                for (int g = 0; g < Groups; ++g)
+                    held = held && state[g]->settled(lane + W * g);
+                if (held)
+                    break;
+            }
+        } while (j < n);
     if (held)
     {
         const bool ran = j < n;
@@ -814,9 +821,6 @@ template <int W, typename Isa, int Algorithm, int Groups>
         for (int g = 0; g < Groups && ran; ++g)
             state[g]->heldRunDone();
     }
-    else
-        for (; j < n; ++j)
-            sampleGroups<W, Isa, Algorithm, Groups, false>(state, block, lane, j, modulationAmount);
     for (int g = 0; g < Groups; ++g)
         state[g]->endBlock(lane + W * g, block[g], n);
 }
