@@ -27,6 +27,9 @@ constexpr int trailBit = 4, halosBit = 2;
 // with a pixel for smoothing. The glow under them is still and stays in the
 // cached picture.
 constexpr float haloReach = 0.7f + 3.5f + 1.0f;
+// A filter curve's widest glow stroke (15.5 px) reaches 7.75 px from a curve
+// held 6 px inside its plot: its flat ends pass the plot's sides by 2 px.
+constexpr int curveGlowOverhang = 2;
 constexpr float markerRadius = 18.0f, dreamMarkerRadius = 22.0f;
 
 bool trailView(int kind, int surfaceMode)
@@ -90,6 +93,7 @@ void Tembra3Dashboard::timerCallback()
         facts.wasSilent = tembra::ui::home::scopeSilent(telemetry);
     }
     const bool wasLive = telemetryLive;
+    const bool wasVoiced = telemetryLive && telemetry.activeVoiceCount > 0;
     if (quality < 1)
         telemetryLive = false;
     else
@@ -198,6 +202,15 @@ void Tembra3Dashboard::timerCallback()
         viewButtons[i].setToggleState(vectorKind == viewKinds[i], juce::dontSendNotification);
 
     repaintAfterTick(facts);
+    // The filter cards' captions under their response areas read "LIVE" while
+    // voices sound: drawn again when that flips, not every frame.
+    if (const bool voiced = telemetryLive && telemetry.activeVoiceCount > 0; voiced != wasVoiced && !facts.fullRepaint)
+        for (size_t f = 0; f < 2; ++f)
+            if (!filterPaused[f])
+            {
+                const auto& box = filterBoxes[f];
+                repaint(box.x + 16, box.y + 72 + std::max(box.h - 168, 0) + 2, std::max((2 * box.w - 80) / 3, 0), 12);
+            }
 
     applyWorkspaceVisibility();
 }
@@ -327,7 +340,8 @@ void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
         if (!filterPaused[f])
         {
             const auto& box = filterBoxes[f];
-            repaint(box.x + 16, box.y + 72, std::max((2 * box.w - 80) / 3, 0), std::max(box.h - 168, 0));
+            repaint(box.x + 16 - curveGlowOverhang, box.y + 72,
+                    std::max((2 * box.w - 80) / 3, 0) + 2 * curveGlowOverhang, std::max(box.h - 168, 0));
         }
 }
 

@@ -628,19 +628,21 @@ protected:
         }
     }
     // Pixels whose colour moved by more than 2 in a channel (the halo test's
-    // tolerance above).
-    static int differingPixels(const juce::Image& a, const juce::Image& b)
+    // tolerance above), and the area they cover.
+    static int differingPixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<int>* where = nullptr)
     {
         int n = 0;
         for (int y = 0; y < a.getHeight(); ++y)
             for (int x = 0; x < a.getWidth(); ++x)
             {
                 const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
-                n += std::max({ std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
-                                std::abs(p.getBlue() - q.getBlue()) })
-                             > 2
-                         ? 1
-                         : 0;
+                if (std::max({ std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
+                               std::abs(p.getBlue() - q.getBlue()) })
+                    <= 2)
+                    continue;
+                ++n;
+                if (where != nullptr)
+                    *where = where->isEmpty() ? juce::Rectangle<int>(x, y, 1, 1) : where->getUnion({ x, y, 1, 1 });
             }
         return n;
     }
@@ -691,4 +693,33 @@ TEST_F(HomeDashboardInWindow, TheCardsAreDrawnAgainWhenWhatTheyAreDrawnFromChang
     EXPECT_EQ(page.getVectorDrawCount(), draws + 1);
     (void) shot(2.0f);
     EXPECT_EQ(page.getVectorDrawCount(), draws + 1);
+}
+
+// While a chord sounds, every frame repaints only what moved: the window's
+// picture after those frames is what a fresh paint of the same state draws.
+TEST_F(HomeDashboardInWindow, WhileAChordSoundsTheFramesShowWhatAFreshPaintDraws)
+{
+    auto& page = home();
+    juce::MidiBuffer chord8;
+    for (int k = 0; k < 8; ++k)
+        chord8.addEvent(juce::MidiMessage::noteOn(1, 36 + (k * 7) % 60, static_cast<juce::uint8>(100)), 0);
+    renderBlocks(1, chord8);
+    for (int frame = 0; frame < 8; ++frame)
+    {
+        renderBlocks(3);
+        clock.advance(16.0);
+        editor->timerCallback();
+        page.timerCallback();
+        ASSERT_FALSE(page.getLastRepaint().whole) << "frame " << frame;
+        (void) shot();
+    }
+    ASSERT_TRUE(page.isTelemetryLive());
+    ASSERT_TRUE(page.getLastRepaint().animatedAreas);
+
+    const auto kept = shot();
+    page.repaint();
+    const auto fresh = shot();
+    ASSERT_EQ(kept.getBounds(), fresh.getBounds());
+    juce::Rectangle<int> where;
+    EXPECT_EQ(differingPixels(kept, fresh, &where), 0) << "within " << where.toString();
 }
