@@ -165,6 +165,7 @@ int Tembra3AudioProcessorEditor::findFreeMatrixRoute(int except) const
 
 void Tembra3AudioProcessorEditor::showMatrixTransientStatus(const juce::String& text, bool isError)
 {
+    setupModulationMatrix(); // the status line shows it when the view opens
     matrixViewState->status = { text, clock() + matrixStatusShownMs, isError };
     showActionStatus(text, isError);
     refreshModulationRouteValidation();

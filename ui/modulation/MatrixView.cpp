@@ -292,6 +292,7 @@ void Tembra3AudioProcessorEditor::runMatrixRouteMenuAction(int route, int result
 {
     if (route < 0 || route >= tembra::ui::modulationRouteCount)
         return;
+    setupModulationMatrix(); // the clipboard and status are the matrix's
     auto& state = processor.getParameterState();
     juce::String reason;
     switch (static_cast<MenuItem>(result))

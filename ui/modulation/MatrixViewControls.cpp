@@ -8,9 +8,11 @@
 #include "engine/modulation/ModSourceDisplayOrder.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/Typography.h"
+#include "ui/modulation/MatrixViewFilters.h"
 #include "ui/modulation/ModulationMenus.h"
 #include "ui/modulation/ModulationRouteEncoding.h"
 #include "ui/foundation/I18n.h"
+#include "ui/shell/LatePageContent.h"
 
 #include <cmath>
 
@@ -91,10 +93,33 @@ void setUpSlider(tembra::ui::ParameterSlider& slider, juce::AudioProcessorValueT
 }
 } // namespace
 
+void tembra::ui::fillMatrixViewFilters(pages::ModulationPage& page)
+{
+    auto& view = page.matrixViewChoice;
+    view.clear(juce::dontSendNotification);
+    view.addItemList({ "ALL ROUTES", "ASSIGNED", "WARNINGS" }, 1);
+    view.setSelectedId(1, juce::dontSendNotification);
+    auto& filter = page.sourceFilter;
+    filter.clear(juce::dontSendNotification);
+    filter.addItem("ALL SOURCES", 1);
+    for (const auto source : tembra::visibleModulationSourceDisplayOrder)
+        if (source != tembra::ModSource::none)
+            filter.addItem(sourceName(source), static_cast<int>(source) + 1);
+    tembra::ui::groupModulationSources(filter);
+    filter.setSelectedId(1, juce::dontSendNotification);
+}
+
+// Built when the page or the view is first shown, or when a caller needs the
+// matrix's state (a transient status, the clipboard): most sessions never
+// open it, and
+// its route lists are a large part of the editor's construction. Built, the
+// rows read the routes as they are then and get what the constructor gives
+// the other pages.
 void Tembra3AudioProcessorEditor::setupModulationMatrix()
 {
-    if (matrixViewState == nullptr)
-        matrixViewState = std::make_unique<tembra::ui::MatrixViewState>();
+    if (matrixViewState != nullptr)
+        return;
+    matrixViewState = std::make_unique<tembra::ui::MatrixViewState>();
     auto& mod = tabPageControls.modulation;
     auto& state = processor.getParameterState();
     const auto& palette = lookAndFeel.getPalette();
@@ -105,18 +130,8 @@ void Tembra3AudioProcessorEditor::setupModulationMatrix()
     mod.matrixStatus.setTooltip("Live route validation: effective Global/Poly scope, incomplete routes, zero-depth routes "
                                 "and expression conflicts.");
     auto& view = mod.matrixViewChoice;
-    view.clear(juce::dontSendNotification);
-    view.addItemList({ "ALL ROUTES", "ASSIGNED", "WARNINGS" }, 1);
-    view.setSelectedId(1, juce::dontSendNotification);
     view.setTooltip("Show all 64 slots, configured routes (including bypassed/incomplete), or routes with warnings.");
     auto& filter = mod.sourceFilter;
-    filter.clear(juce::dontSendNotification);
-    filter.addItem("ALL SOURCES", 1);
-    for (const auto source : tembra::visibleModulationSourceDisplayOrder)
-        if (source != tembra::ModSource::none)
-            filter.addItem(sourceName(source), static_cast<int>(source) + 1);
-    tembra::ui::groupModulationSources(filter);
-    filter.setSelectedId(1, juce::dontSendNotification);
     filter.setTooltip("Filter by the route's main Source. This does not change any routing or sound.");
     mod.details.setTooltip("Show polarity, Via, curve and smoothing for the visible routes. Hidden details remain active.");
     for (auto* caption : { &mod.midiCcCaption, &mod.routeBankCaption })
@@ -168,6 +183,10 @@ void Tembra3AudioProcessorEditor::setupModulationMatrix()
         setUpSlider(row.smoothing, state, " ms");
         row.menu.setTooltip("Route actions, Source/Via transfer shapes, Copy, Paste, Duplicate and Remove.");
         row.menu.onClick = [this, index] { showMatrixRouteMenu(index); };
+        for (int macro = 0; macro < 8; ++macro)
+            for (auto* combo : { &row.source, &row.via })
+                if (combo->indexOfItemId(macro + 9) >= 0)
+                    combo->changeItemText(macro + 9, processor.getMacroName(macro));
     }
 
     // Filters, banks and DETAILS.
@@ -193,8 +212,11 @@ void Tembra3AudioProcessorEditor::setupModulationMatrix()
     mod.matrixPrevious.onClick = [step] { step(-1); };
     mod.matrixNext.onClick = [step] { step(1); };
 
+    tembra::ui::adoptLatePageContent(mod.matrixView, palette.text, tooltipsApplied);
+    mod.matrixView.sendLookAndFeelChange(); // after the recolour, as a page that is shown gets it
     refreshModulationMatrixBank();
     refreshModulationRouteValidation();
+    tembra::ui::i18n::refreshAccessibility(mod.matrixView);
 }
 
 void Tembra3AudioProcessorEditor::matrixDestinationChanged(int row)

@@ -2,13 +2,15 @@
 // switch, the two-page navigation inside the LFO and ENV views (remembered in
 // the state tree as "uiLfoPage" and "uiEnvPage", no undo step) and the MSEG
 // button. The controls and rectangles are the page layout's
-// (ui/pages/ModulationPageLayout.cpp); view contents join as they are built.
+// (ui/pages/ModulationPageLayout.cpp); view contents join as they are built,
+// the matrix's when the page or the view is first shown.
 #include "ui/PluginEditor.h"
 
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/modulation/EnvelopeView.h"
 #include "ui/modulation/ExtraEnvelopePanel.h"
 #include "ui/modulation/LfoView.h"
+#include "ui/modulation/MatrixViewFilters.h"
 
 namespace
 {
@@ -72,9 +74,8 @@ void Tembra3AudioProcessorEditor::setupModulationViews()
     mod.openMseg.setTooltip("Draw looping or one-shot modulation shapes with up to 32 points and segment curves in MSEG.");
     mod.openMseg.onClick = [this] { showEditorPage(static_cast<int>(Tab::mseg)); };
 
-    setupModulationMatrix();
-
-    // Every opening starts on the LFO view.
+    // Every opening starts on the LFO view; the matrix rows are built when first shown.
+    tembra::ui::fillMatrixViewFilters(mod);
     selectModulationView(0);
 }
 
@@ -100,6 +101,8 @@ void Tembra3AudioProcessorEditor::selectModulationView(int view)
 {
     auto& mod = tabPageControls.modulation;
     mod.view = juce::jlimit(0, 2, view);
+    if (mod.view == static_cast<int>(tembra::ui::pages::ModulationPage::View::matrix))
+        setupModulationMatrix();
 
     auto& background = pageBackgrounds[static_cast<size_t>(Tab::modulation) - 2];
     background.title = "MODULATION";

@@ -101,7 +101,11 @@ void Tembra3AudioProcessorEditor::showEditorPage(int tab)
     else if (tab == static_cast<int>(Tab::routing))
         vectorWorkspaceRemembered = false;
     else if (tab == static_cast<int>(Tab::modulation) || tab == static_cast<int>(Tab::mseg))
+    {
         modulationMsegView = tab == static_cast<int>(Tab::mseg);
+        if (!modulationMsegView)
+            setupModulationMatrix(); // built on the page's first show
+    }
     else if (tab == static_cast<int>(Tab::character) && characterView == 0)
     {
         characterView = 3;

@@ -605,3 +605,81 @@ TEST_F(MatrixView, InvertViaTogglesAsOneStep)
     editor->runMatrixRouteMenuAction(0, 7);
     EXPECT_EQ(field(0, "ViaInvertedV90"), 0.0f);
 }
+
+// --- built on first show ----------------------------------------------------
+
+namespace
+{
+class MatrixViewFirstShow : public EditorFixture
+{
+protected:
+    MatrixViewFirstShow() { open(); }
+
+    auto& mod() { return editor->getTabPageControls().modulation; }
+    auto& row(int r) { return mod().rows[static_cast<size_t>(r)]; }
+    void setField(int route, const juce::String& name, float value)
+    {
+        processor->setParameterActualValueOnMessageThread(tembra::ui::modulationRoutePrefix(route) + name, value);
+    }
+    void showMatrix()
+    {
+        editor->showEditorPage(static_cast<int>(Tembra3AudioProcessorEditor::Tab::modulation));
+        editor->selectModulationView(2);
+    }
+};
+} // namespace
+
+// The rows are built when the view is first shown; what was loaded, moved or
+// renamed before that is what they show, and the host still reaches them.
+TEST_F(MatrixViewFirstShow, RowsShowTheStateMovedBeforeTheFirstVisitAndFollowTheHostAfterIt)
+{
+    EXPECT_EQ(row(0).source.getNumItems(), 0); // not built yet
+    tembra::ui::editModulationRoute(processor->getParameterState(), 0, "Test route",
+                                    [](tembra::ui::ModulationRouteEdit& edit, const juce::String& p) {
+                                        tembra::ui::writeRouteSource(edit, p, macro1, false);
+                                        edit.set(p + "Destination", static_cast<float>(filter1Cutoff));
+                                        edit.set(p + "Amount", 40.0f);
+                                        edit.set(p + "Enabled", 1.0f);
+                                    });
+    juce::MemoryBlock saved;
+    processor->getStateInformation(saved);
+    editor->clearMatrixRoute(0);
+    processor->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    setField(0, "Amount", 25.0f);
+    processor->setMacroName(0, "WOBBLE");
+    EXPECT_EQ(row(0).source.getNumItems(), 0);
+
+    showMatrix();
+    ASSERT_TRUE(row(0).source.isVisible() && mod().matrixView.isVisible());
+    EXPECT_EQ(row(0).source.getSelectedId(), macro1 + 1);
+    EXPECT_EQ(row(0).source.getText(), "WOBBLE");
+    EXPECT_EQ(row(0).destination.getSelectedId(), filter1Cutoff + 1);
+    EXPECT_DOUBLE_EQ(row(0).depth.getValue(), 25.0);
+    EXPECT_EQ(row(0).number.getTitle(), row(0).number.getText());
+
+    // After the first show the host's automation reaches the rows.
+    setField(0, "Amount", -60.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_DOUBLE_EQ(row(0).depth.getValue(), -60.0);
+}
+
+// A drag-and-drop assignment on another page before the view was ever shown
+// reveals its route and leaves its status for the matrix's status line.
+TEST_F(MatrixViewFirstShow, AnAssignmentBeforeTheFirstVisitIsShownWhenTheViewOpens)
+{
+    for (int r = 0; r < tembra::ui::modulationRouteCount; ++r)
+        editor->clearMatrixRoute(r);
+    mod().matrixViewChoice.setSelectedId(2, juce::dontSendNotification); // ASSIGNED
+    editor->createModulationRoute(lfo1, filter1Cutoff, 0);
+    const auto status = editor->getMatrixViewState().status.text;
+    EXPECT_TRUE(status.startsWith("MOD 1: ")) << status;
+
+    showMatrix();
+    EXPECT_EQ(mod().matrixViewChoice.getSelectedId(), 2);
+    EXPECT_EQ(mod().routeList, std::vector<int> { 0 });
+    EXPECT_TRUE(row(0).source.isVisible() && mod().matrixView.isVisible());
+    EXPECT_FALSE(row(1).number.isVisible());
+    EXPECT_EQ(row(0).source.getSelectedId(), lfo1 + 1);
+    EXPECT_EQ(mod().matrixStatus.getText(), status);
+}
