@@ -358,6 +358,16 @@ namespace
     return select(v > high, high, select(v < low, low, v));
 }
 
+// A pair's four unknowns split into the left and right kernels' values.
+[[gnu::always_inline]] inline void splitLanes(const Pair (&y)[4], double (&left)[4], double (&right)[4]) noexcept
+{
+    for (size_t i = 0; i < 4; ++i)
+    {
+        left[i] = y[i][0];
+        right[i] = y[i][1];
+    }
+}
+
 // One Newton step on each lane still iterating (each step clamped to 4); a
 // lane whose largest step is under 0.001 stops. False once both have.
 [[gnu::always_inline]] inline bool takeLaneSteps(Pair (&y)[4], const Pair (&steps)[4], PairMask& active) noexcept
@@ -432,11 +442,7 @@ void FilterCircuitKernels::diodeLadderPair(FilterCircuitKernels& left, FilterCir
             break;
     }
     double yL[4], yR[4];
-    for (size_t i = 0; i < 4; ++i)
-    {
-        yL[i] = y[i][0];
-        yR[i] = y[i][1];
-    }
+    splitLanes(y, yL, yR);
     left.commitSolution(yL, 4, 16.0);
     right.commitSolution(yR, 4, 16.0);
     outLeft = left.previousSolution[3];
@@ -495,11 +501,7 @@ void FilterCircuitKernels::otaStepPair(FilterCircuitKernels& left, FilterCircuit
             break;
     }
     double yL[4], yR[4];
-    for (size_t i = 0; i < 4; ++i)
-    {
-        yL[i] = y[i][0];
-        yR[i] = y[i][1];
-    }
+    splitLanes(y, yL, yR);
     left.commitSolution(yL, 4, 16.0);
     right.commitSolution(yR, 4, 16.0);
     outLeft = (1.0 + 0.11 * l.k) * left.previousSolution[3];
