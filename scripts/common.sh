@@ -48,7 +48,8 @@ ensure_packages() {
             owned=1
             [[ " ${missing[*]} ${damaged[*]} " == *" $owner "* ]] || damaged+=("$owner")
         done
-        [ $owned -eq 1 ] || die "tool $t is missing and no package owns /usr/bin/$t"
+        # Unowned: a missing package may bring it; checked again after installing.
+        [ $owned -eq 1 ] || [ ${#missing[@]} -gt 0 ] || die "tool $t is missing and no package owns /usr/bin/$t"
     done
     [ ${#missing[@]} -eq 0 ] && [ ${#damaged[@]} -eq 0 ] && { echo "all packages present"; return 0; }
     [ ${#missing[@]} -eq 0 ] || echo "installing missing packages: ${missing[*]}"
