@@ -4,6 +4,7 @@
 #include "engine/effects/FxSampleRules.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace tembra
@@ -95,6 +96,7 @@ void SpatialReverb::reset() noexcept
     }
     dcState = {};
     lowCutState = {};
+    diffuserPlanned = {};
     recomputeCountdown = 0;
     activeLines = 0;
     firstRun = true;
@@ -193,10 +195,38 @@ float SpatialReverb::diffuse(int channel, float x, const ModeConstants& mc, floa
     lowCutState[c] = flush(lowCutState[c] + lowCutCoefficient * (x - lowCutState[c]));
     x -= lowCutState[c];
     const float stretch = mc.diffuserDelayFactor * (0.35f + 0.013f * buildup);
+    if (!diffuserPlanned[c] || diffuserStretch[c] != std::bit_cast<std::uint32_t>(stretch))
+    {
+        // FxDelayLine::readLinear's clamp and split, once while the stretch rests.
+        diffuserPlanned[c] = std::isfinite(stretch);
+        diffuserStretch[c] = std::bit_cast<std::uint32_t>(stretch);
+        for (std::size_t j = 0; j < 6; ++j)
+        {
+            const double delay = stretch * diffuserLengths[c][j];
+            const double hi = static_cast<double>(diffuserLines[c][j].length() - 3);
+            const double a = delay < 1.0 ? 1.0 : (delay > hi ? hi : delay);
+            diffuserIndex[c][j] = static_cast<std::int32_t>(a);
+            diffuserFraction[c][j] = static_cast<float>(a - diffuserIndex[c][j]);
+        }
+    }
+    if (!diffuserPlanned[c])
+    {
+        for (int j = 0; j < mc.inputStages; ++j)
+        {
+            FxDelayLine& line = diffuserLines[c][static_cast<std::size_t>(j)];
+            const float d = line.readLinear(stretch * diffuserLengths[c][static_cast<std::size_t>(j)]);
+            line.write(c1 * x + g1 * d);
+            x = c1 * d - g1 * x;
+        }
+        return x;
+    }
     for (int j = 0; j < mc.inputStages; ++j)
     {
-        FxDelayLine& line = diffuserLines[c][static_cast<std::size_t>(j)];
-        const float d = line.readLinear(stretch * diffuserLengths[c][static_cast<std::size_t>(j)]);
+        const auto k = static_cast<std::size_t>(j);
+        FxDelayLine& line = diffuserLines[c][k];
+        const std::int32_t i = diffuserIndex[c][k];
+        const float a = line.tap(i);
+        const float d = a + diffuserFraction[c][k] * (line.tap(i + 1) - a);
         line.write(c1 * x + g1 * d);
         x = c1 * d - g1 * x;
     }
@@ -225,6 +255,18 @@ void SpatialReverb::process(float& left, float& right, const std::array<float, 1
         recomputeCountdown = 31;
     }
 
+    if (quality)
+        runLines<16, true>(left, right, mc, frozen, recomputed, d);
+    else
+        runLines<8, false>(left, right, mc, frozen, recomputed, d);
+}
+
+template <int Lines, bool Quality>
+void SpatialReverb::runLines(float& left, float& right, const ModeConstants& mc, bool frozen, bool recomputed,
+                             const std::array<float, 24>& d) noexcept
+{
+    constexpr int n = Lines;
+    constexpr bool quality = Quality;
     // Input conditioning and diffusion (held while frozen).
     float inL = 0.0f, inR = 0.0f;
     if (!frozen)

@@ -66,6 +66,10 @@ private:
         return quality ? line.readCubic(delay) : line.readLinear(delay);
     }
     void clearUpperLines() noexcept;
+    // The sample's lines, diffusers, mixing and output for `Lines` lines (16 with the quality switch).
+    template <int Lines, bool Quality>
+    void runLines(float& left, float& right, const ModeConstants& mc, bool frozen, bool recomputed,
+                  const std::array<float, 24>& details) noexcept;
 
     // Settings
     double sampleRate = 48000.0;
@@ -80,6 +84,11 @@ private:
     std::array<std::array<FxDelayLine, 2>, maxLines> allpassPairs;
     std::array<LineState, maxLines> lines;
     std::array<float, 2> dcState {}, lowCutState {};
+    // The diffusers' reads (whole delay, fraction) for `diffuserStretch`; valid while it rests.
+    std::array<std::array<std::int32_t, 6>, 2> diffuserIndex {};
+    std::array<std::array<float, 6>, 2> diffuserFraction {};
+    std::array<bool, 2> diffuserPlanned {};
+    std::array<std::uint32_t, 2> diffuserStretch {};
     std::int32_t recomputeCountdown = 0;
     int activeLines = 0;
     bool firstRun = true;
