@@ -1,8 +1,8 @@
 // The space reverb's common path pinned by checksum: every mode but Shimmer,
 // with and without the quality switch, at three rates. SIZE and PREDELAY move
 // (a modulation, then a glide to new settings) so the early reflections and
-// late input are read at moving positions, the history fills past the longest
-// read, and the quality cases end frozen. Reads worked out ahead of the
+// late input are read at moving positions, the history and the late lines fill
+// up, and the quality cases end frozen. Reads worked out ahead of the
 // samples must give the bits of reads worked out per sample.
 #include "engine/effects/ExpandedFx.h"
 #include "engine/effects/FxCatalogue.h"
@@ -21,7 +21,7 @@ using namespace tembra;
 
 constexpr int spaceType = 14;
 
-std::uint64_t renderSpace(double sampleRate, int mode, bool quality, double seconds = 0.25)
+std::uint64_t renderSpace(double sampleRate, int mode, bool quality, double seconds = 0.6)
 {
     auto fx = std::make_unique<ExpandedFx>();
     fx->prepare(sampleRate);
