@@ -4,6 +4,7 @@
 #include "engine/effects/FxSampleRules.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -20,6 +21,17 @@ constexpr float rightSign[16] = {1, -1, 1, 1, -1, -1, 1, -1, -1, -1, 1, 1, 1, 1,
 constexpr int platePermutation[8] = {3, 6, 0, 7, 1, 4, 2, 5};
 constexpr double diffuserSeconds[6] = {0.00179, 0.00317, 0.00473, 0.00719, 0.01087, 0.01613};
 constexpr float outputScale = 0.35355338f;
+
+// The two extra output taps' fractions of each line's delay.
+constexpr auto tapFactors = [] {
+    std::array<std::array<double, 16>, 2> f {};
+    for (int i = 0; i < 16; ++i)
+    {
+        f[0][static_cast<std::size_t>(i)] = 0.37 + 0.013 * ((3 * i) % 7);
+        f[1][static_cast<std::size_t>(i)] = 0.71 + 0.009 * ((5 * i) % 7);
+    }
+    return f;
+}();
 
 float onePoleCoefficient(double hz, double rate) noexcept
 {
@@ -97,6 +109,7 @@ void SpatialReverb::reset() noexcept
     dcState = {};
     lowCutState = {};
     diffuserPlanned = {};
+    written = false;
     recomputeCountdown = 0;
     activeLines = 0;
     firstRun = true;
@@ -127,6 +140,7 @@ void SpatialReverb::clearUpperLines() noexcept
         lines[k].lowBand = lines[k].highSplit = 0.0f;
         lines[k].driveMemory = {};
     }
+    written = false;
 }
 
 void SpatialReverb::recompute(const std::array<float, 16>& p, const std::array<float, 24>& d, const ModeConstants& mc,
@@ -255,13 +269,28 @@ void SpatialReverb::process(float& left, float& right, const std::array<float, 1
         recomputeCountdown = 31;
     }
 
+    written = written || linesWritten(n);
     if (quality)
-        runLines<16, true>(left, right, mc, frozen, recomputed, d);
+        written ? runLines<16, true, true>(left, right, mc, frozen, recomputed, d)
+                : runLines<16, true, false>(left, right, mc, frozen, recomputed, d);
     else
-        runLines<8, false>(left, right, mc, frozen, recomputed, d);
+        written ? runLines<8, false, true>(left, right, mc, frozen, recomputed, d)
+                : runLines<8, false, false>(left, right, mc, frozen, recomputed, d);
 }
 
-template <int Lines, bool Quality>
+bool SpatialReverb::linesWritten(int n) const noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = static_cast<std::size_t>(i);
+        if (!mainLines[k].full() || allpassPairs[k][0].filled < allpassLengths[k][0]
+            || allpassPairs[k][1].filled < allpassLengths[k][1])
+            return false;
+    }
+    return true;
+}
+
+template <int Lines, bool Quality, bool Full>
 void SpatialReverb::runLines(float& left, float& right, const ModeConstants& mc, bool frozen, bool recomputed,
                              const std::array<float, 24>& d) noexcept
 {
@@ -283,9 +312,9 @@ void SpatialReverb::runLines(float& left, float& right, const ModeConstants& mc,
         LineState& s = lines[static_cast<std::size_t>(i)];
         s.delay += s.delayStep;
         const double delay = s.delay;
-        float x = readLine(i, delay, quality);
-        float t1 = readLine(i, (0.37 + 0.013 * ((3 * i) % 7)) * delay, quality);
-        float t2 = readLine(i, (0.71 + 0.009 * ((5 * i) % 7)) * delay, quality);
+        float x = readLine<Full>(i, delay, quality);
+        float t1 = readLine<Full>(i, tapFactors[0][static_cast<std::size_t>(i)] * delay, quality);
+        float t2 = readLine<Full>(i, tapFactors[1][static_cast<std::size_t>(i)] * delay, quality);
         if (driven)
         {
             x = s.driveMemory[0].process(x, drive);
@@ -315,7 +344,8 @@ void SpatialReverb::runLines(float& left, float& right, const ModeConstants& mc,
         for (int k = 0; k < 2; ++k)
         {
             FxDelayLine& ap = allpassPairs[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
-            const float v = ap.tap(allpassLengths[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)]);
+            const std::int32_t length = allpassLengths[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
+            const float v = Full ? ap.tapWritten(length) : ap.tap(length);
             ap.write(c2 * f + g2 * v);
             f = c2 * v - g2 * f;
         }
@@ -337,8 +367,11 @@ void SpatialReverb::runLines(float& left, float& right, const ModeConstants& mc,
     }
     else
     {
+#pragma GCC unroll 4
         for (int span = 1; span < n; span <<= 1)
+#pragma GCC unroll 8
             for (int i = 0; i < n; i += span << 1)
+#pragma GCC unroll 8
                 for (int j = i; j < i + span; ++j)
                 {
                     const float a = y[static_cast<std::size_t>(j)], b = y[static_cast<std::size_t>(j + span)];
