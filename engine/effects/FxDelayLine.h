@@ -54,7 +54,20 @@ struct FxDelayLine
         return buffer[static_cast<std::size_t>(i)];
     }
 
-    // Linear read; the delay is clamped to 1..length - 3.
+    // tap() for 1 <= n <= filled, unchecked.
+    float tapWritten(std::int32_t n) const noexcept
+    {
+        std::int32_t i = writeIndex - n;
+        if (i < 0)
+            i += length();
+        return buffer[static_cast<std::size_t>(i)];
+    }
+
+    bool full() const noexcept { return filled == length(); }
+
+    // Linear read; the delay is clamped to 1..length - 3. `Full`: the caller
+    // knows full() holds, so no tap needs its range checked.
+    template <bool Full = false>
     float readLinear(double delay) const noexcept
     {
         const std::int32_t n = length();
@@ -64,11 +77,12 @@ struct FxDelayLine
         const double d = delay < 1.0 ? 1.0 : (delay > hi ? hi : delay);
         const auto i = static_cast<std::int32_t>(d);
         const auto f = static_cast<float>(d - i);
-        const float a = tap(i);
-        return a + f * (tap(i + 1) - a);
+        const float a = Full ? tapWritten(i) : tap(i);
+        return a + f * ((Full ? tapWritten(i + 1) : tap(i + 1)) - a);
     }
 
     // Four-point Catmull-Rom read; the delay is clamped to 1..length - 4.
+    template <bool Full = false>
     float readCubic(double delay) const noexcept
     {
         const std::int32_t n = length();
@@ -80,11 +94,12 @@ struct FxDelayLine
         if (i <= 1)
         {
             const auto f = static_cast<float>(a - 1.0);
-            const float y1 = tap(1);
-            return y1 + f * (tap(2) - y1);
+            const float y1 = Full ? tapWritten(1) : tap(1);
+            return y1 + f * ((Full ? tapWritten(2) : tap(2)) - y1);
         }
         const auto f = static_cast<float>(a - i);
-        const float ym1 = tap(i - 1), y0 = tap(i), y1 = tap(i + 1), y2 = tap(i + 2);
+        const float ym1 = Full ? tapWritten(i - 1) : tap(i - 1), y0 = Full ? tapWritten(i) : tap(i);
+        const float y1 = Full ? tapWritten(i + 1) : tap(i + 1), y2 = Full ? tapWritten(i + 2) : tap(i + 2);
         return y0 + 0.5f * f * ((y1 - ym1) + f * ((2.0f * ym1 - 5.0f * y0 + 4.0f * y1 - y2) + f * (3.0f * (y0 - y1) + y2 - ym1)));
     }
 };

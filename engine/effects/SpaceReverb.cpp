@@ -7,6 +7,7 @@
 #include "engine/effects/FxWarpedModulation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace tembra
@@ -47,6 +48,11 @@ float onePole(double hz, double rate) noexcept
 {
     return static_cast<float>(1.0 - std::exp(-twoPi * hz / rate));
 }
+
+bool sameBits(float a, float b) noexcept
+{
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
 } // namespace
 
 void SpaceReverb::prepare(double rate)
@@ -79,6 +85,7 @@ void SpaceReverb::reset() noexcept
     tankCountdown = 0;
     gateGain = 0.0f;
     gateHold = 0;
+    planLength = -1;
 }
 
 std::size_t SpaceReverb::memoryBytes() const noexcept
@@ -206,6 +213,171 @@ void SpaceReverb::updateToneCoefficients(const std::array<float, 24>& d) noexcep
     earlyToneCoefficient = onePole(std::min(lim, static_cast<double>(d[earlyTone])), sampleRate);
 }
 
+SpaceReverb::HistoryTap SpaceReverb::planTap(int channel, double delaySamples, std::int32_t historyLength) noexcept
+{
+    // FxHistoryView::read's clamp and split.
+    HistoryTap tap;
+    tap.channel = channel;
+    if (!std::isfinite(delaySamples) || historyLength == 0)
+    {
+        tap.silent = true;
+        return tap;
+    }
+    const double hi = static_cast<double>(historyLength - 3);
+    const double delay = delaySamples < 0.0 ? 0.0 : (delaySamples > hi ? hi : delaySamples);
+    tap.index = static_cast<int>(delay);
+    tap.fraction = static_cast<float>(delay - tap.index);
+    return tap;
+}
+
+float SpaceReverb::readTap(const FxHistoryView& history, const HistoryTap& tap) noexcept
+{
+    if (tap.silent)
+        return 0.0f;
+    const float* line = tap.channel == 0 ? history.left : history.right;
+    const int i = tap.index;
+    const float t = tap.fraction;
+    const float x0 = history.at(line, i);
+    const float x1 = history.at(line, i + 1);
+    if (history.quality && i >= 1 && i + 2 < history.fill)
+    {
+        const float xm1 = history.at(line, i - 1);
+        const float x2 = history.at(line, i + 2);
+        return x0 + 0.5f * t * (x1 - xm1 + t * (2.0f * xm1 - 5.0f * x0 + 4.0f * x1 - x2 + t * (3.0f * (x0 - x1) + x2 - xm1)));
+    }
+    return x0 + t * (x1 - x0);
+}
+
+namespace
+{
+// FxHistoryView::read for a tap whose four points all lie in the written
+// history; without `Wraps` none of them lies across the history's end.
+template <bool Quality, bool Wraps>
+inline float readInside(const float* const* lines, std::int32_t write, std::int32_t n, std::int32_t i, float t,
+                        std::int32_t channel) noexcept
+{
+    const float* line = lines[channel];
+    int p0 = write - i;
+    if constexpr (Wraps)
+        p0 += p0 < 0 ? n : 0;
+    int p1 = p0 - 1;
+    if constexpr (Wraps)
+        p1 += p1 < 0 ? n : 0;
+    const float x0 = line[p0];
+    const float x1 = line[p1];
+    if (Quality && i >= 1)
+    {
+        int pm1 = p0 + 1;
+        int p2 = p1 - 1;
+        if constexpr (Wraps)
+        {
+            pm1 -= pm1 >= n ? n : 0;
+            p2 += p2 < 0 ? n : 0;
+        }
+        const float xm1 = line[pm1];
+        const float x2 = line[p2];
+        return x0 + 0.5f * t * (x1 - xm1 + t * (2.0f * xm1 - 5.0f * x0 + 4.0f * x1 - x2 + t * (3.0f * (x0 - x1) + x2 - xm1)));
+    }
+    return x0 + t * (x1 - x0);
+}
+
+template <bool Quality, bool Wraps, typename Tap>
+void readAllInside(const FxHistoryView& h, const Tap* taps, float* out, int count) noexcept
+{
+    const float* const lines[2] = {h.left, h.right};
+    for (int k = 0; k < count; ++k)
+        out[k] = readInside<Quality, Wraps>(lines, h.write, h.length, taps[k].index, taps[k].fraction, taps[k].channel);
+}
+} // namespace
+
+// `inside`: every tap's points lie in the written history (no bounds to
+// check); `deepest` is at least the deepest tap's whole delay.
+void SpaceReverb::readTaps(const FxHistoryView& h, const HistoryTap* taps, float* out, int count, bool inside,
+                           std::int32_t deepest) noexcept
+{
+    if (!inside)
+    {
+        for (int k = 0; k < count; ++k)
+            out[k] = readTap(h, taps[k]);
+        return;
+    }
+    // Points span write - deepest - 2 .. write + 1.
+    const bool wraps = h.write < deepest + 2 || h.write + 1 >= h.length;
+    if (h.quality)
+        wraps ? readAllInside<true, true>(h, taps, out, count) : readAllInside<true, false>(h, taps, out, count);
+    else
+        wraps ? readAllInside<false, true>(h, taps, out, count) : readAllInside<false, false>(h, taps, out, count);
+}
+
+void SpaceReverb::planReads(const FxHistoryView& history, Mode mode, float pre, float ms, float sizeControl, float rise) noexcept
+{
+    const std::int32_t n = history.length;
+    planLength = n;
+    planMode = mode;
+    planPre = pre;
+    planMs = ms;
+    planSize = sizeControl;
+    planRise = rise;
+
+    // Late input.
+    if (mode == Mode::reverse)
+    {
+        const float r = rise * ms;
+        for (int i = 1; i <= 32; ++i)
+        {
+            const float t = static_cast<float>(i) / 32.0f;
+            lateTaps[static_cast<std::size_t>(2 * i - 2)] = planTap(0, pre + r * t, n);
+            lateTaps[static_cast<std::size_t>(2 * i - 1)] = planTap(1, pre + r * t * 1.019f, n);
+        }
+        lateTapCount = 64;
+    }
+    else
+    {
+        lateTaps[0] = planTap(0, pre, n);
+        lateTaps[1] = planTap(1, pre, n);
+        lateTapCount = 2;
+    }
+    dualTaps[0] = planTap(0, pre + 7.0f * ms, n);
+    dualTaps[1] = planTap(1, pre + 11.0f * ms, n);
+
+    // Early reflections.
+    const auto plan = [&](int k, float u, float g) noexcept {
+        const auto e = static_cast<std::size_t>(4 * k);
+        earlyTaps[e] = planTap(0, pre + u, n);
+        earlyTaps[e + 1] = planTap(1, pre + 1.071f * u, n);
+        earlyTaps[e + 2] = planTap(1, pre + 1.113f * u, n);
+        earlyTaps[e + 3] = planTap(0, pre + 0.953f * u, n);
+        earlyGains[static_cast<std::size_t>(k)] = g;
+    };
+    if (mode == Mode::reverse)
+    {
+        for (int i = 1; i <= 12; ++i)
+        {
+            const float t = static_cast<float>(i) / 12.0f;
+            plan(i - 1, t * rise * ms, 0.075f * t * t);
+        }
+    }
+    else
+    {
+        const float scale = (0.35f + 0.013f * sizeControl) * earlyFactor(mode);
+        for (int i = 0; i < 12; ++i)
+            plan(i, earlyTimes[i] * scale * ms, (i % 3 == 1 ? -0.11f : 0.22f) / (1.0f + 0.4f * static_cast<float>(i)));
+    }
+
+    planDeepest = 0;
+    planSilent = false;
+    const auto note = [&](const HistoryTap& tap) noexcept {
+        planDeepest = std::max(planDeepest, tap.index);
+        planSilent = planSilent || tap.silent;
+    };
+    for (std::int32_t k = 0; k < lateTapCount; ++k)
+        note(lateTaps[static_cast<std::size_t>(k)]);
+    for (const auto& tap : dualTaps)
+        note(tap);
+    for (const auto& tap : earlyTaps)
+        note(tap);
+}
+
 void SpaceReverb::space(const ExpandedFx& slot, float& left, float& right) noexcept
 {
     if (slot.parameters.movingSpace)
@@ -226,24 +398,31 @@ void SpaceReverb::space(const ExpandedFx& slot, float& left, float& right) noexc
 
     const float ms = static_cast<float>(sampleRate) * 0.001f;
     const float pre = c[predelay] * static_cast<float>(sampleRate) * 0.001f;
+    const float rise = d[reverseRise];
+    if (planLength != history.length || planMode != mode || !sameBits(planPre, pre) || !sameBits(planMs, ms)
+        || !sameBits(planSize, c[size]) || !sameBits(planRise, rise))
+        planReads(history, mode, pre, ms, c[size], rise);
+    // Every read's points lie in the written history: no read needs its bounds checked.
+    const bool inside = !planSilent && planDeepest + 2 < history.fill;
 
     // Late input.
+    std::array<float, 64> late;
+    readTaps(history, lateTaps.data(), late.data(), lateTapCount, inside, planDeepest);
     float inL = 0.0f, inR = 0.0f;
     if (mode == Mode::reverse)
     {
-        const float rise = d[reverseRise] * ms;
         for (int i = 1; i <= 32; ++i)
         {
             const float t = static_cast<float>(i) / 32.0f;
             const float w = 0.09375f * t * t;
-            inL += history.read(0, pre + rise * t) * w;
-            inR += history.read(1, pre + rise * t * 1.019f) * w;
+            inL += late[static_cast<std::size_t>(2 * i - 2)] * w;
+            inR += late[static_cast<std::size_t>(2 * i - 1)] * w;
         }
     }
     else
     {
-        inL = history.read(0, pre);
-        inR = history.read(1, pre);
+        inL = late[0];
+        inR = late[1];
     }
 
     // Late network.
@@ -260,7 +439,9 @@ void SpaceReverb::space(const ExpandedFx& slot, float& left, float& right) noexc
             std::array<float, 16> second = c;
             second[decay] = std::clamp(c[decay] * d[dualDecay], 0.025f, 120.0f);
             second[size] = std::clamp(c[size] * 0.73f + 17.0f, 0.0f, 100.0f);
-            float dualL = history.read(0, pre + 7.0f * ms), dualR = history.read(1, pre + 11.0f * ms);
+            std::array<float, 2> dualIn;
+            readTaps(history, dualTaps.data(), dualIn.data(), 2, inside, planDeepest);
+            float dualL = dualIn[0], dualR = dualIn[1];
             dualReverb.process(dualL, dualR, second, static_cast<int>(Mode::plate), quality, d);
             const float theta = d[dualBalance] / 100.0f * halfPi;
             const float cs = std::cos(theta), sn = std::sin(theta);
@@ -274,23 +455,13 @@ void SpaceReverb::space(const ExpandedFx& slot, float& left, float& right) noexc
     if (!frozen)
     {
         const float s = d[earlySpread] * 0.0035f;
-        const auto reflect = [&](float u, float g) noexcept {
-            eL += (history.read(0, pre + u) * (1.0f - s) + history.read(1, pre + 1.071f * u) * s) * g;
-            eR += (history.read(1, pre + 1.113f * u) * (1.0f - s) + history.read(0, pre + 0.953f * u) * s) * g;
-        };
-        if (mode == Mode::reverse)
+        std::array<float, 48> taps;
+        readTaps(history, earlyTaps.data(), taps.data(), 48, inside, planDeepest);
+        for (std::size_t i = 0; i < 12; ++i)
         {
-            for (int i = 1; i <= 12; ++i)
-            {
-                const float t = static_cast<float>(i) / 12.0f;
-                reflect(t * d[reverseRise] * ms, 0.075f * t * t);
-            }
-        }
-        else
-        {
-            const float scale = (0.35f + 0.013f * c[size]) * earlyFactor(mode);
-            for (int i = 0; i < 12; ++i)
-                reflect(earlyTimes[i] * scale * ms, (i % 3 == 1 ? -0.11f : 0.22f) / (1.0f + 0.4f * static_cast<float>(i)));
+            const float g = earlyGains[i];
+            eL += (taps[4 * i] * (1.0f - s) + taps[4 * i + 1] * s) * g;
+            eR += (taps[4 * i + 2] * (1.0f - s) + taps[4 * i + 3] * s) * g;
         }
         if (d[earlyTone] < 19999.0f)
         {

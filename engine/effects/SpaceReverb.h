@@ -21,6 +21,7 @@
 #include "engine/effects/DarknessShimmer.h"
 #include "engine/effects/DiffusionTank.h"
 #include "engine/effects/DispersiveSpring.h"
+#include "engine/effects/FxHistoryView.h"
 #include "engine/effects/SpatialReverb.h"
 #include "engine/effects/VectorSpace186.h"
 
@@ -66,6 +67,22 @@ private:
     void movingSpace(const ExpandedFx& slot, float& left, float& right) noexcept;
     void updateToneCoefficients(const std::array<float, 24>& details) noexcept;
 
+    // A history read worked out ahead: whole delay and fraction, as FxHistoryView::read
+    // splits them. The reads of the late input, the dual network and the early
+    // reflections stay put while PREDELAY, SIZE, REVERSE RISE and the mode rest.
+    struct HistoryTap
+    {
+        std::int32_t index = 0;
+        float fraction = 0.0f;
+        std::int32_t channel = 0;
+        bool silent = false; // a non-finite delay reads 0
+    };
+    static HistoryTap planTap(int channel, double delaySamples, std::int32_t historyLength) noexcept;
+    static float readTap(const FxHistoryView& history, const HistoryTap& tap) noexcept;
+    static void readTaps(const FxHistoryView& history, const HistoryTap* taps, float* out, int count, bool inside,
+                         std::int32_t deepest) noexcept;
+    void planReads(const FxHistoryView& history, Mode mode, float pre, float ms, float size, float rise) noexcept;
+
     // Settings
     double sampleRate = 48000.0;
     // Networks
@@ -84,6 +101,15 @@ private:
     // Gate
     float gateGain = 0.0f;
     std::int32_t gateHold = 0;
+    // Planned history reads (late input: pairs L, R; early: four a reflection)
+    std::array<HistoryTap, 64> lateTaps {};
+    std::array<HistoryTap, 2> dualTaps {};
+    std::array<HistoryTap, 48> earlyTaps {};
+    std::array<float, 12> earlyGains {};
+    std::int32_t lateTapCount = 0, planDeepest = 0, planLength = -1;
+    bool planSilent = false;
+    float planPre = 0.0f, planMs = 0.0f, planSize = 0.0f, planRise = 0.0f;
+    Mode planMode = Mode::room;
     // High cut
     std::array<std::array<float, 2>, 2> highCutState {};
     float highCutA1 = 0.0f, highCutA2 = 0.0f, highCutA3 = 0.0f;

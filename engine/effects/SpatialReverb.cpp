@@ -4,6 +4,8 @@
 #include "engine/effects/FxSampleRules.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 
 namespace tembra
@@ -19,6 +21,17 @@ constexpr float rightSign[16] = {1, -1, 1, 1, -1, -1, 1, -1, -1, -1, 1, 1, 1, 1,
 constexpr int platePermutation[8] = {3, 6, 0, 7, 1, 4, 2, 5};
 constexpr double diffuserSeconds[6] = {0.00179, 0.00317, 0.00473, 0.00719, 0.01087, 0.01613};
 constexpr float outputScale = 0.35355338f;
+
+// The two extra output taps' fractions of each line's delay.
+constexpr auto tapFactors = [] {
+    std::array<std::array<double, 16>, 2> f {};
+    for (int i = 0; i < 16; ++i)
+    {
+        f[0][static_cast<std::size_t>(i)] = 0.37 + 0.013 * ((3 * i) % 7);
+        f[1][static_cast<std::size_t>(i)] = 0.71 + 0.009 * ((5 * i) % 7);
+    }
+    return f;
+}();
 
 float onePoleCoefficient(double hz, double rate) noexcept
 {
@@ -95,6 +108,8 @@ void SpatialReverb::reset() noexcept
     }
     dcState = {};
     lowCutState = {};
+    diffuserPlanned = {};
+    written = false;
     recomputeCountdown = 0;
     activeLines = 0;
     firstRun = true;
@@ -125,6 +140,7 @@ void SpatialReverb::clearUpperLines() noexcept
         lines[k].lowBand = lines[k].highSplit = 0.0f;
         lines[k].driveMemory = {};
     }
+    written = false;
 }
 
 void SpatialReverb::recompute(const std::array<float, 16>& p, const std::array<float, 24>& d, const ModeConstants& mc,
@@ -193,10 +209,38 @@ float SpatialReverb::diffuse(int channel, float x, const ModeConstants& mc, floa
     lowCutState[c] = flush(lowCutState[c] + lowCutCoefficient * (x - lowCutState[c]));
     x -= lowCutState[c];
     const float stretch = mc.diffuserDelayFactor * (0.35f + 0.013f * buildup);
+    if (!diffuserPlanned[c] || diffuserStretch[c] != std::bit_cast<std::uint32_t>(stretch))
+    {
+        // FxDelayLine::readLinear's clamp and split, once while the stretch rests.
+        diffuserPlanned[c] = std::isfinite(stretch);
+        diffuserStretch[c] = std::bit_cast<std::uint32_t>(stretch);
+        for (std::size_t j = 0; j < 6; ++j)
+        {
+            const double delay = stretch * diffuserLengths[c][j];
+            const double hi = static_cast<double>(diffuserLines[c][j].length() - 3);
+            const double a = delay < 1.0 ? 1.0 : (delay > hi ? hi : delay);
+            diffuserIndex[c][j] = static_cast<std::int32_t>(a);
+            diffuserFraction[c][j] = static_cast<float>(a - diffuserIndex[c][j]);
+        }
+    }
+    if (!diffuserPlanned[c])
+    {
+        for (int j = 0; j < mc.inputStages; ++j)
+        {
+            FxDelayLine& line = diffuserLines[c][static_cast<std::size_t>(j)];
+            const float d = line.readLinear(stretch * diffuserLengths[c][static_cast<std::size_t>(j)]);
+            line.write(c1 * x + g1 * d);
+            x = c1 * d - g1 * x;
+        }
+        return x;
+    }
     for (int j = 0; j < mc.inputStages; ++j)
     {
-        FxDelayLine& line = diffuserLines[c][static_cast<std::size_t>(j)];
-        const float d = line.readLinear(stretch * diffuserLengths[c][static_cast<std::size_t>(j)]);
+        const auto k = static_cast<std::size_t>(j);
+        FxDelayLine& line = diffuserLines[c][k];
+        const std::int32_t i = diffuserIndex[c][k];
+        const float a = line.tap(i);
+        const float d = a + diffuserFraction[c][k] * (line.tap(i + 1) - a);
         line.write(c1 * x + g1 * d);
         x = c1 * d - g1 * x;
     }
@@ -225,6 +269,33 @@ void SpatialReverb::process(float& left, float& right, const std::array<float, 1
         recomputeCountdown = 31;
     }
 
+    written = written || linesWritten(n);
+    if (quality)
+        written ? runLines<16, true, true>(left, right, mc, frozen, recomputed, d)
+                : runLines<16, true, false>(left, right, mc, frozen, recomputed, d);
+    else
+        written ? runLines<8, false, true>(left, right, mc, frozen, recomputed, d)
+                : runLines<8, false, false>(left, right, mc, frozen, recomputed, d);
+}
+
+bool SpatialReverb::linesWritten(int n) const noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = static_cast<std::size_t>(i);
+        if (!mainLines[k].full() || allpassPairs[k][0].filled < allpassLengths[k][0]
+            || allpassPairs[k][1].filled < allpassLengths[k][1])
+            return false;
+    }
+    return true;
+}
+
+template <int Lines, bool Quality, bool Full>
+void SpatialReverb::runLines(float& left, float& right, const ModeConstants& mc, bool frozen, bool recomputed,
+                             const std::array<float, 24>& d) noexcept
+{
+    constexpr int n = Lines;
+    constexpr bool quality = Quality;
     // Input conditioning and diffusion (held while frozen).
     float inL = 0.0f, inR = 0.0f;
     if (!frozen)
@@ -241,9 +312,9 @@ void SpatialReverb::process(float& left, float& right, const std::array<float, 1
         LineState& s = lines[static_cast<std::size_t>(i)];
         s.delay += s.delayStep;
         const double delay = s.delay;
-        float x = readLine(i, delay, quality);
-        float t1 = readLine(i, (0.37 + 0.013 * ((3 * i) % 7)) * delay, quality);
-        float t2 = readLine(i, (0.71 + 0.009 * ((5 * i) % 7)) * delay, quality);
+        float x = readLine<Full>(i, delay, quality);
+        float t1 = readLine<Full>(i, tapFactors[0][static_cast<std::size_t>(i)] * delay, quality);
+        float t2 = readLine<Full>(i, tapFactors[1][static_cast<std::size_t>(i)] * delay, quality);
         if (driven)
         {
             x = s.driveMemory[0].process(x, drive);
@@ -273,7 +344,8 @@ void SpatialReverb::process(float& left, float& right, const std::array<float, 1
         for (int k = 0; k < 2; ++k)
         {
             FxDelayLine& ap = allpassPairs[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
-            const float v = ap.tap(allpassLengths[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)]);
+            const std::int32_t length = allpassLengths[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
+            const float v = Full ? ap.tapWritten(length) : ap.tap(length);
             ap.write(c2 * f + g2 * v);
             f = c2 * v - g2 * f;
         }
@@ -295,8 +367,11 @@ void SpatialReverb::process(float& left, float& right, const std::array<float, 1
     }
     else
     {
+#pragma GCC unroll 4
         for (int span = 1; span < n; span <<= 1)
+#pragma GCC unroll 8
             for (int i = 0; i < n; i += span << 1)
+#pragma GCC unroll 8
                 for (int j = i; j < i + span; ++j)
                 {
                     const float a = y[static_cast<std::size_t>(j)], b = y[static_cast<std::size_t>(j + span)];

@@ -60,12 +60,19 @@ private:
     void recompute(const std::array<float, 16>& controls, const std::array<float, 24>& details, const ModeConstants& mc,
                    int n, bool quality, bool frozen) noexcept;
     float diffuse(int channel, float x, const ModeConstants& mc, float buildup) noexcept;
+    template <bool Full = false>
     float readLine(int i, double delay, bool quality) const noexcept
     {
         const FxDelayLine& line = mainLines[static_cast<std::size_t>(i)];
-        return quality ? line.readCubic(delay) : line.readLinear(delay);
+        return quality ? line.readCubic<Full>(delay) : line.readLinear<Full>(delay);
     }
+    // Every active main line written full and every all-pass past its tap since the last clear.
+    bool linesWritten(int n) const noexcept;
     void clearUpperLines() noexcept;
+    // The sample's lines, diffusers, mixing and output for `Lines` lines (16 with the quality switch).
+    template <int Lines, bool Quality, bool Full>
+    void runLines(float& left, float& right, const ModeConstants& mc, bool frozen, bool recomputed,
+                  const std::array<float, 24>& details) noexcept;
 
     // Settings
     double sampleRate = 48000.0;
@@ -80,8 +87,14 @@ private:
     std::array<std::array<FxDelayLine, 2>, maxLines> allpassPairs;
     std::array<LineState, maxLines> lines;
     std::array<float, 2> dcState {}, lowCutState {};
+    // The diffusers' reads (whole delay, fraction) for `diffuserStretch`; valid while it rests.
+    std::array<std::array<std::int32_t, 6>, 2> diffuserIndex {};
+    std::array<std::array<float, 6>, 2> diffuserFraction {};
+    std::array<bool, 2> diffuserPlanned {};
+    std::array<std::uint32_t, 2> diffuserStretch {};
     std::int32_t recomputeCountdown = 0;
     int activeLines = 0;
     bool firstRun = true;
+    bool written = false; // linesWritten() held; stays so until a clear
 };
 } // namespace tembra
