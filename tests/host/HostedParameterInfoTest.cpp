@@ -127,9 +127,10 @@ TEST_F(HostedParameterInfo, EveryInfoIsTheRecordedOne)
     EXPECT_EQ(controller->get()->getParameterInfo(count, outside), kResultFalse);
 }
 
-// A further instance in the process takes its infos from what the first one
-// listed: every byte of every info (names past their ends too) is the first
-// instance's, asked by index and by ID, and its values are its own.
+// A further instance in the process takes its infos, IDs and their order from
+// what the first one listed: every byte of every info (names past their ends
+// too) is the first instance's, every ID finds its own parameter, and its
+// values are its own.
 TEST_F(HostedParameterInfo, AFurtherInstanceListsTheFirstOnesInfos)
 {
     auto further = tembra::test::loadBundle();
@@ -150,6 +151,10 @@ TEST_F(HostedParameterInfo, AFurtherInstanceListsTheFirstOnesInfos)
         ASSERT_EQ(first->getParameterInfo(i, a), kResultTrue) << i;
         ASSERT_EQ(second->getParameterInfo(i, b), kResultTrue) << i;
         ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i << " " << textOf(a.title);
+        if ((b.flags & Vst::ParameterInfo::kIsProgramChange) == 0)
+        {
+            ASSERT_EQ(second->getParamNormalized(b.id), b.defaultNormalizedValue) << i;
+        }
     }
 
     // A value set on the further instance stays its own.
