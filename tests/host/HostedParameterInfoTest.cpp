@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -124,6 +125,44 @@ TEST_F(HostedParameterInfo, EveryInfoIsTheRecordedOne)
     Vst::ParameterInfo outside {};
     EXPECT_EQ(controller->get()->getParameterInfo(-1, outside), kResultFalse);
     EXPECT_EQ(controller->get()->getParameterInfo(count, outside), kResultFalse);
+}
+
+// A further instance in the process takes its infos, IDs and their order from
+// what the first one listed: every byte of every info (names past their ends
+// too) is the first instance's, every ID finds its own parameter, and its
+// values are its own.
+TEST_F(HostedParameterInfo, AFurtherInstanceListsTheFirstOnesInfos)
+{
+    auto further = tembra::test::loadBundle();
+    ASSERT_NE(further, nullptr);
+    auto* furtherComponent = componentOf(*further);
+    ASSERT_NE(furtherComponent, nullptr);
+    BundleController furtherController(*furtherComponent);
+    ASSERT_NE(furtherController.get(), nullptr);
+
+    auto* first = controller->get();
+    auto* second = furtherController.get();
+    const int32 count = first->getParameterCount();
+    ASSERT_EQ(second->getParameterCount(), count);
+    for (int32 i = 0; i < count; ++i)
+    {
+        Vst::ParameterInfo a {}, b {};
+        std::memset(&b, 0x5a, sizeof b); // a host need not clear what it hands over
+        ASSERT_EQ(first->getParameterInfo(i, a), kResultTrue) << i;
+        ASSERT_EQ(second->getParameterInfo(i, b), kResultTrue) << i;
+        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i << " " << textOf(a.title);
+        if ((b.flags & Vst::ParameterInfo::kIsProgramChange) == 0)
+        {
+            ASSERT_EQ(second->getParamNormalized(b.id), b.defaultNormalizedValue) << i;
+        }
+    }
+
+    // A value set on the further instance stays its own.
+    const auto stepped = findInfo(*first, [](const Vst::ParameterInfo& info) { return info.stepCount > 1; });
+    ASSERT_NE(stepped.id, 0u);
+    ASSERT_EQ(second->setParamNormalized(stepped.id, 1.0), kResultTrue);
+    EXPECT_EQ(second->getParamNormalized(stepped.id), 1.0);
+    EXPECT_EQ(first->getParamNormalized(stepped.id), stepped.defaultNormalizedValue);
 }
 
 // Every listed parameter asked by its ID: its texts at three values and the
