@@ -6,7 +6,7 @@
 
 #include "content/factory/FactoryFileRules.h"
 #include "content/resources/Tembra3StarterData.h"
-#include "services/platform/ImagePages.h"
+#include "engine/core/ImagePages.h"
 #include "services/platform/InterProcessFileLock.h"
 #include "services/platform/SafeJsonReader.h"
 #include "services/platform/RegularFileInput.h"
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <vector>
 
 namespace tembra::content
@@ -297,8 +298,10 @@ juce::File ensureStarterLibrary(const juce::File& libraryRoot)
     // The build takes the digest from the file it embeds (NamedResources.cmake).
     static const juce::String digest(TEMBRA_STARTER_ARCHIVE_SHA256);
     auto folder = ensureEmbeddedLibrary(libraryRoot, data, static_cast<std::size_t>(size), digest);
-    // An unpack read the whole archive; a check reads only its directory.
-    platform::releaseImagePages(data, static_cast<std::size_t>(size));
+    // A process's first call may unpack, which reads the whole archive; later
+    // checks read only its directory and the manifest.
+    static std::once_flag released;
+    std::call_once(released, [&] { releaseImagePages(data, static_cast<std::size_t>(size)); });
     return folder;
 }
 } // namespace tembra::content

@@ -1,4 +1,4 @@
-#include "services/platform/ImagePages.h"
+#include "engine/core/ImagePages.h"
 
 #include <cstdint>
 #include <vector>
@@ -9,7 +9,7 @@
 #include <unistd.h>
 #endif
 
-namespace tembra::platform
+namespace tembra
 {
 bool releaseImagePages(const void* data, std::size_t size) noexcept
 {
@@ -59,4 +59,4 @@ bool releaseImagePages(const void* data, std::size_t size) noexcept
     return false;
 #endif
 }
-} // namespace tembra::platform
+} // namespace tembra
