@@ -4,7 +4,7 @@
 
 #include "content/resources/Tembra3StarterData.h"
 #include "content/presets/Sha256Blocks.h"
-#include "engine/core/ImagePages.h"
+#include "services/platform/ImagePages.h"
 #include "services/platform/XmlTreeAccess.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -94,7 +94,7 @@ bool ImmutableAssetStore::validate(juce::String& error)
         validated = runValidation(message);
         validationError = validated ? juce::String() : message;
         // The check read every byte; a later load reads only its members.
-        releaseImagePages(archiveData, static_cast<std::size_t>(archiveSize));
+        platform::releaseImagePages(archiveData, static_cast<std::size_t>(archiveSize));
     }
     error = validationError;
     return validated;

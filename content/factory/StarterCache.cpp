@@ -6,7 +6,7 @@
 
 #include "content/factory/FactoryFileRules.h"
 #include "content/resources/Tembra3StarterData.h"
-#include "engine/core/ImagePages.h"
+#include "services/platform/ImagePages.h"
 #include "services/platform/InterProcessFileLock.h"
 #include "services/platform/SafeJsonReader.h"
 #include "services/platform/RegularFileInput.h"
@@ -301,7 +301,7 @@ juce::File ensureStarterLibrary(const juce::File& libraryRoot)
     // A process's first call may unpack, which reads the whole archive; later
     // checks read only its directory and the manifest.
     static std::once_flag released;
-    std::call_once(released, [&] { releaseImagePages(data, static_cast<std::size_t>(size)); });
+    std::call_once(released, [&] { platform::releaseImagePages(data, static_cast<std::size_t>(size)); });
     return folder;
 }
 } // namespace tembra::content

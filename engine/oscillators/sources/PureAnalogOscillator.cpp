@@ -4,7 +4,6 @@
 // PureAnalogCycles.S links them in), read-only and shared by every instance.
 #include "engine/oscillators/sources/PureAnalogOscillator.h"
 
-#include "engine/core/ImagePages.h"
 #include "engine/oscillators/OscillatorTables.h"
 #include "engine/oscillators/SourceShape.h"
 
@@ -41,10 +40,6 @@ void buildFundamentals() noexcept
             }
             fundamentals[static_cast<std::size_t>(v * bands + b)] = {static_cast<float>(a), static_cast<float>(q)};
         }
-    // The eight rows read here lie 1 MiB apart: where the system maps the
-    // image in 2 MiB page-cache folios they made most of the table resident
-    // before any note. A note maps again what it reads.
-    releaseImagePages(table.data(), table.size_bytes());
 }
 
 } // namespace

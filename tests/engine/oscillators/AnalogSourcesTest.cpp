@@ -1,6 +1,5 @@
 // Analog-modelled sources: the Voltage engine's generated cycle table (its
 // stated properties), its reader, and the source architectures' worked values.
-#include "engine/core/ImagePages.h"
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/sources/PureAnalogCycleRule.h"
 #include "engine/oscillators/sources/PureAnalogOscillator.h"
@@ -13,9 +12,6 @@
 #include <cmath>
 #include <cstdint>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace tembra;
 
@@ -81,44 +77,6 @@ TEST(PureAnalogTables, TheLinkedTableIsTheRulesOutput)
     std::vector<std::int16_t> wrongSize(16, 7);
     buildPureAnalogCycles(wrongSize);
     EXPECT_EQ(wrongSize, std::vector<std::int16_t>(16, 7));
-}
-
-// The table's pages leave the resident set once the fundamentals are read
-// (preparePureAnalogTables) and map again, the same samples, on the next read.
-TEST(PureAnalogTables, ReleasedPagesReadTheSameRowsAgain)
-{
-    const auto* begin = pureAnalogRow(0).data();
-    const auto bytes = static_cast<std::size_t>(pureAnalog::rows) * pureAnalog::rowLength * sizeof(std::int16_t);
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto resident = [&] {
-        const int fd = open("/proc/self/pagemap", O_RDONLY);
-        std::size_t pages = 0;
-        for (auto a = reinterpret_cast<std::uintptr_t>(begin) / page * page; a < reinterpret_cast<std::uintptr_t>(begin) + bytes;
-             a += page)
-        {
-            std::uint64_t entry = 0;
-            if (pread(fd, &entry, sizeof entry, static_cast<off_t>(a / page * sizeof entry)) == sizeof entry)
-                pages += (entry >> 63) != 0 ? 1u : 0u;
-        }
-        close(fd);
-        return pages;
-    };
-    const auto hashRows = [] {
-        std::uint64_t hash = 1469598103934665603ull;
-        for (int row = 0; row < pureAnalog::rows; ++row)
-            for (const auto sample : pureAnalogRow(row))
-            {
-                hash ^= static_cast<std::uint16_t>(sample);
-                hash *= 1099511628211ull;
-            }
-        return hash;
-    };
-    preparePureAnalogTables();
-    const auto before = hashRows();
-    ASSERT_GT(resident(), 1000u);
-    ASSERT_TRUE(tembra::releaseImagePages(begin, bytes));
-    EXPECT_LE(resident(), 2u);
-    EXPECT_EQ(hashRows(), before);
 }
 
 // The fundamentals computed from the linked rows at first use.

@@ -3,7 +3,7 @@
 // would lose (heap, written pages of a file mapping) is never released.
 #include "content/presets/Sha256Blocks.h"
 #include "content/resources/Tembra3StarterData.h"
-#include "engine/core/ImagePages.h"
+#include "services/platform/ImagePages.h"
 #include "tests/support/ScratchUserDataFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-using tembra::releaseImagePages;
+using tembra::platform::releaseImagePages;
 
 namespace
 {

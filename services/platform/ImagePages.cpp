@@ -1,4 +1,4 @@
-#include "engine/core/ImagePages.h"
+#include "services/platform/ImagePages.h"
 
 #include <cstdint>
 #include <vector>
@@ -9,7 +9,7 @@
 #include <unistd.h>
 #endif
 
-namespace tembra
+namespace tembra::platform
 {
 bool releaseImagePages(const void* data, std::size_t size) noexcept
 {
@@ -59,4 +59,4 @@ bool releaseImagePages(const void* data, std::size_t size) noexcept
     return false;
 #endif
 }
-} // namespace tembra
+} // namespace tembra::platform
