@@ -10,6 +10,8 @@ LINES = [('first instance, CPU ms', r'first instance, CPU time of the creating t
          ('each further, CPU ms', r'each of four more, CPU time of the creating thread: median ([\d.]+)'),
          ('page faults per create + prepare', r'page faults per create \+ prepare: median (\d+)'),
          ('first prepared instance, MiB', r'resident memory of one prepared instance: ([\d.]+)'),
+         ('process with its first instance, MiB', r'process with its first instance: ([\d.]+)'),
+         ('of it anonymous, MiB', r'process with its first instance: [\d.]+ MiB \(anonymous ([\d.]+)'),
          ('each further instance, MiB', r'resident memory of each further instance: ([\d.]+)'),
          ('five instances, MiB', r'five instances: ([\d.]+)')]
 

@@ -158,6 +158,21 @@ long currentResidentKiB()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// Anonymous memory of the process in KiB (heap, mappings of no file).
+long anonymousKiB()
+{
+    long kib = 0;
+    if (FILE* f = std::fopen("/proc/self/smaps_rollup", "r"))
+    {
+        char line[256];
+        while (std::fgets(line, sizeof line, f) != nullptr)
+            if (std::sscanf(line, "Anonymous: %ld kB", &kib) == 1)
+                break;
+        std::fclose(f);
+    }
+    return kib;
+}
+
 // The bundle's description, read once: a host scans a plug-in when it is
 // installed and keeps the description, so creating an instance does not scan.
 // The scan builds an instance of its own; its time is printed once.
@@ -339,7 +354,8 @@ int main(int argc, char** argv)
         std::vector<double> first, further, faults, firstThreadCpu, furtherThreadCpu, saves;
         if (!o.vst3.empty() && bundleDescription(o) == nullptr)
             return 1;
-        double firstGrowth = 0.0, createdGrowth = 0.0, fiveResident = 0.0, oneResident = 0.0, heldFree = 0.0;
+        double firstGrowth = 0.0, createdGrowth = 0.0, fiveResident = 0.0, oneResident = 0.0, heldFree = 0.0,
+               oneAnonymous = 0.0;
         for (int run = 0; run < o.runs; ++run)
         {
             std::vector<std::unique_ptr<juce::AudioProcessor>> instances;
@@ -367,6 +383,7 @@ int main(int argc, char** argv)
                 {
                     firstGrowth = (double) (currentResidentKiB() - before) / 1024.0;
                     oneResident = (double) currentResidentKiB() / 1024.0;
+                    oneAnonymous = (double) anonymousKiB() / 1024.0;
                     heldFree = (double) mallinfo2().fordblks / (1024.0 * 1024.0);
                 }
                 instances.push_back(std::move(processor));
@@ -412,6 +429,8 @@ int main(int argc, char** argv)
         std::printf("resident memory of one prepared instance: %.1f MiB (%.1f of it after create; with what the\n"
                     "  process builds once for its first instance)\n", firstGrowth, createdGrowth);
         std::printf("  of the process's heap then, freed and held by the allocator: %.1f MiB (at most resident)\n", heldFree);
+        std::printf("resident memory of the process with its first instance: %.1f MiB (anonymous %.1f)\n", oneResident,
+                    oneAnonymous);
         std::printf("resident memory of each further instance: %.1f MiB\n", (fiveResident - oneResident) / 4.0);
         std::printf("resident memory of the process with five instances: %.1f MiB\n", fiveResident);
         tembra::bench::printFurtherInstanceSplit(o.sampleRate, o.blockSize, o.vst3.empty() ? std::function<std::unique_ptr<juce::AudioProcessor>()> {}

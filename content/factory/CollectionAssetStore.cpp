@@ -4,6 +4,7 @@
 
 #include "content/resources/Tembra3StarterData.h"
 #include "content/presets/Sha256Blocks.h"
+#include "services/platform/ImagePages.h"
 #include "services/platform/XmlTreeAccess.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -92,6 +93,8 @@ bool ImmutableAssetStore::validate(juce::String& error)
         juce::String message;
         validated = runValidation(message);
         validationError = validated ? juce::String() : message;
+        // The check read every byte; a later load reads only its members.
+        platform::releaseImagePages(archiveData, static_cast<std::size_t>(archiveSize));
     }
     error = validationError;
     return validated;

@@ -6,6 +6,7 @@
 
 #include "content/factory/FactoryFileRules.h"
 #include "content/resources/Tembra3StarterData.h"
+#include "services/platform/ImagePages.h"
 #include "services/platform/InterProcessFileLock.h"
 #include "services/platform/SafeJsonReader.h"
 #include "services/platform/RegularFileInput.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <vector>
 
 namespace tembra::content
@@ -295,6 +297,11 @@ juce::File ensureStarterLibrary(const juce::File& libraryRoot)
         return {};
     // The build takes the digest from the file it embeds (NamedResources.cmake).
     static const juce::String digest(TEMBRA_STARTER_ARCHIVE_SHA256);
-    return ensureEmbeddedLibrary(libraryRoot, data, static_cast<std::size_t>(size), digest);
+    auto folder = ensureEmbeddedLibrary(libraryRoot, data, static_cast<std::size_t>(size), digest);
+    // A process's first call may unpack, which reads the whole archive; later
+    // checks read only its directory and the manifest.
+    static std::once_flag released;
+    std::call_once(released, [&] { platform::releaseImagePages(data, static_cast<std::size_t>(size)); });
+    return folder;
 }
 } // namespace tembra::content
