@@ -60,13 +60,16 @@ void CharacterFilter::refreshRoute() noexcept
 }
 
 // processSampleFull reaches a circuit kernel that steps in lanes beside
-// another ("Palisade", "Contour", "Cinder", "Compass"): no bypass settled, no
-// path in place of the model.
+// another ("Palisade", "Contour", "Cinder", "Compass", "Prism", "State
+// Variable" in a mode it filters): no bypass settled, no path in place of
+// the model.
 [[gnu::always_inline]] inline bool CharacterFilter::runsPairedCircuit() const noexcept
 {
     const bool bypassed = bypassTarget == 1.0f && bypassMix == 1.0f && declickOffset == 0.0f && !switchPending;
-    return model >= FilterModel::palisade && model <= FilterModel::compass && !bypassed && !zadedReverbEnabled
-           && !graphicEnabled;
+    const int md = static_cast<int>(mode);
+    const bool circuit = (model >= FilterModel::palisade && model <= FilterModel::prism)
+                         || (model == FilterModel::stateVariable && (md < 5 || md > 8));
+    return circuit && !bypassed && !zadedReverbEnabled && !graphicEnabled;
 }
 
 void CharacterFilter::processPairFull(CharacterFilter& left, CharacterFilter& right, float inputLeft,
