@@ -72,6 +72,12 @@ void CharacterFilter::refreshRoute() noexcept
     return circuit && !bypassed && !zadedReverbEnabled && !graphicEnabled;
 }
 
+// processSampleFull runs "Voltage LP" (no path in place of the model).
+[[gnu::always_inline]] inline bool CharacterFilter::runsPairedVoltageLowPass() const noexcept
+{
+    return model == FilterModel::voltageLowPass && !zadedReverbEnabled && !graphicEnabled;
+}
+
 void CharacterFilter::processPairFull(CharacterFilter& left, CharacterFilter& right, float inputLeft,
                                       float inputRight, float drive, DriveStyle style, float& outLeft,
                                       float& outRight) noexcept
@@ -85,6 +91,17 @@ void CharacterFilter::processPairFull(CharacterFilter& left, CharacterFilter& ri
         const float dR = right.applyDrive(xR, g, style);
         float yL, yR;
         FilterCircuitKernels::processPair(left.circuitKernels, right.circuitKernels, dL, dR, yL, yR);
+        outLeft = left.finishSample(xL, yL);
+        outRight = right.finishSample(xR, yR);
+        return;
+    }
+    if (left.runsPairedVoltageLowPass() && right.runsPairedVoltageLowPass())
+    {
+        // processSampleFull on each, the two ladders stepped together.
+        const float xL = flush(inputLeft), xR = flush(inputRight);
+        const float g = isFiniteValue(drive) ? drive : 1.0f;
+        float yL, yR;
+        PureAnalogFilter::processPair(left.pureAnalog, right.pureAnalog, xL, xR, g, yL, yR);
         outLeft = left.finishSample(xL, yL);
         outRight = right.finishSample(xR, yR);
         return;

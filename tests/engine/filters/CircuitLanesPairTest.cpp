@@ -4,12 +4,13 @@
 // lane's matrix, and the pair's outputs and states against process() on each
 // kernel over circuits side by side, settings, modes and slopes apart, both
 // oversampling rates, loud, hostile and silent input, and a cutoff moving on
-// one side (pairs without lanes too); and a character filter pair on each
-// circuit through a settled bypass.
+// one side (pairs without lanes too); the "Voltage LP" ladder pair likewise;
+// and a character filter pair on each circuit through a bypass.
 #include "engine/filters/CharacterFilter.h"
 #include "engine/filters/CircuitLanes.h"
 #include "engine/filters/DiodeLadderSolve.h"
 #include "engine/filters/FilterCircuitKernels.h"
+#include "engine/filters/PureAnalogFilter.h"
 
 #include <gtest/gtest.h>
 
@@ -222,7 +223,7 @@ TEST(CircuitLanesPair, CharacterFilterPairOnACircuitThroughASettledBypass)
     // The right side bypassed long enough for the fade to settle (its kernel
     // then rests), then back; the left side runs throughout.
     for (FilterModel model : { FilterModel::cinder, FilterModel::palisade, FilterModel::compass, FilterModel::prism,
-                               FilterModel::stateVariable })
+                               FilterModel::stateVariable, FilterModel::voltageLowPass })
     {
         SCOPED_TRACE(static_cast<int>(model));
         std::unique_ptr<CharacterFilter> filters[4];
@@ -256,4 +257,50 @@ TEST(CircuitLanesPair, CharacterFilterPairOnACircuitThroughASettledBypass)
             ASSERT_EQ(bits(r), bits(refR.processSample(xr, 1.5f, DriveStyle::tanh))) << i;
         }
     }
+}
+
+TEST(CircuitLanesPair, VoltageLowPassPairEqualsEachFilterOnItsOwn)
+{
+    struct Side
+    {
+        float cutoff, resonance;
+    };
+    // Quiet and self-oscillating ladders (resonance 1 rings from silence), settings apart.
+    const Side settings[][2] = {
+        { { 300.0f, 0.0f }, { 300.0f, 0.0f } },
+        { { 800.0f, 0.6f }, { 2500.0f, 0.9f } },
+        { { 60.0f, 1.0f }, { 15000.0f, 0.3f } },
+        { { 5000.0f, 0.95f }, { 150.0f, 1.0f } },
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (double rate : { 44100.0, 96000.0 })
+        for (const auto& sides : settings)
+            for (float drive : { 1.0f, 6.0f, 32.0f, nan })
+            {
+                SCOPED_TRACE(testing::Message() << "rate " << rate << ", cutoffs " << sides[0].cutoff << "/"
+                                                << sides[1].cutoff << ", drive " << drive);
+                PureAnalogFilter pairL, pairR;
+                pairL.prepare(rate);
+                pairR.prepare(rate);
+                pairL.setParameters(sides[0].cutoff, sides[0].resonance);
+                pairR.setParameters(sides[1].cutoff, sides[1].resonance);
+                PureAnalogFilter refL = pairL, refR = pairR;
+                const int n = static_cast<int>(rate / 20.0);
+                for (int i = 0; i < n + 200; ++i)
+                {
+                    if (i % 64 == 0 && i < n)
+                    {
+                        // The right cutoff sweeps; the left one stays.
+                        const float cutoff = 40.0f + 21000.0f * static_cast<float>(i) / static_cast<float>(n);
+                        pairR.setParameters(cutoff, sides[1].resonance);
+                        refR.setParameters(cutoff, sides[1].resonance);
+                    }
+                    const float xL = i < n ? input(i, n, rate, 0.0) : 0.0f;
+                    const float xR = i < n ? input(i, n, rate, 0.37) : 0.0f;
+                    float yL = 0.0f, yR = 0.0f;
+                    PureAnalogFilter::processPair(pairL, pairR, xL, xR, drive, yL, yR);
+                    ASSERT_EQ(bits(yL), bits(refL.process(xL, drive))) << i;
+                    ASSERT_EQ(bits(yR), bits(refR.process(xR, drive))) << i;
+                }
+            }
 }
