@@ -397,6 +397,16 @@ template <typename StageTerms>
     return (m[0] | m[1]) != 0;
 }
 
+// std::sqrt in each lane (both correctly rounded).
+[[gnu::always_inline]] inline Pair squareRoot(Pair v) noexcept
+{
+#if defined(__SSE2__)
+    return __builtin_ia32_sqrtpd(v);
+#else
+    return Pair {std::sqrt(v[0]), std::sqrt(v[1])};
+#endif
+}
+
 // The larger magnitude of two, as std::max(std::fabs(a), std::fabs(b)) picks it.
 [[gnu::always_inline]] inline Pair largerMagnitude(Pair a, Pair b) noexcept
 {
@@ -671,40 +681,44 @@ void FilterCircuitKernels::svfStepPair(FilterCircuitKernels& left, FilterCircuit
         return;
     }
     FilterCircuitKernels* kernels[2] = {&left, &right};
-    double drive[2];
-    for (size_t lane = 0; lane < 2; ++lane)
-    {
-        FilterCircuitKernels& kernel = *kernels[lane];
-        const double p1 = kernel.circuitP1;
-        if (p1 > 0.0)
+    const Pair p1 = {static_cast<double>(left.circuitP1), static_cast<double>(right.circuitP1)};
+    const Pair p2 = {static_cast<double>(left.circuitP2), static_cast<double>(right.circuitP2)};
+    // The shaper before or after the circuit on both sides (each lane as
+    // antialiasedShaper, the roots correctly rounded either way), or on each alone.
+    auto shaper = [&](Pair amount, double FilterCircuitKernels::*memory, bool FilterCircuitKernels::*primed) {
+        if (amount[0] > 0.0 && amount[1] > 0.0)
         {
-            const double e = 1.0 + 8.0 * p1;
-            y[lane] = kernel.antialiasedShaper(e * y[lane], kernel.preClipMemory, kernel.preClipPrimed) / std::sqrt(e);
+            const Pair m = 1.0 + 8.0 * amount;
+            const Pair u = m * Pair {y[0], y[1]};
+            const Pair last = {left.*primed ? left.*memory : u[0], right.*primed ? right.*memory : u[1]};
+            left.*primed = right.*primed = true;
+            left.*memory = u[0];
+            right.*memory = u[1];
+            const Pair out = (u + last) / (squareRoot(u * u + 1.0) + squareRoot(last * last + 1.0)) / squareRoot(m);
+            y[0] = out[0];
+            y[1] = out[1];
+            return;
         }
-        else
+        for (size_t lane = 0; lane < 2; ++lane)
         {
-            kernel.preClipPrimed = false;
+            FilterCircuitKernels& kernel = *kernels[lane];
+            if (amount[lane] > 0.0)
+            {
+                const double m = 1.0 + 8.0 * amount[lane];
+                y[lane] = kernel.antialiasedShaper(m * y[lane], kernel.*memory, kernel.*primed) / std::sqrt(m);
+            }
+            else
+            {
+                kernel.*primed = false;
+            }
         }
-        drive[lane] = 0.9 + 2.4 * p1;
-    }
+    };
+    shaper(p1, &FilterCircuitKernels::preClipMemory, &FilterCircuitKernels::preClipPrimed);
+    const double drive[2] = {0.9 + 2.4 * p1[0], 0.9 + 2.4 * p1[1]};
     svfStagePair(left, right, y, 0, 0.72, drive, false);
     if (left.slope24)
         svfStagePair(left, right, y, 1, 0.72, drive, true);
-    for (size_t lane = 0; lane < 2; ++lane)
-    {
-        FilterCircuitKernels& kernel = *kernels[lane];
-        const double p2 = kernel.circuitP2;
-        if (p2 > 0.0)
-        {
-            const double m = 1.0 + 8.0 * p2;
-            y[lane] = kernel.antialiasedShaper(m * y[lane], kernel.postDriveMemory, kernel.postDrivePrimed)
-                      / std::sqrt(m);
-        }
-        else
-        {
-            kernel.postDrivePrimed = false;
-        }
-    }
+    shaper(p2, &FilterCircuitKernels::postDriveMemory, &FilterCircuitKernels::postDrivePrimed);
     outLeft = y[0];
     outRight = y[1];
 }
