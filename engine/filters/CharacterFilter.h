@@ -508,6 +508,7 @@ private:
     float runModelZero(float x, float d, float drive) noexcept;
     bool runsPlainClean() const noexcept;
     bool runsPairedCircuit() const noexcept;
+    bool runsPairedVoltageLowPass() const noexcept;
     float finishSample(float x, float y) noexcept;
     bool usesSecondSection() const noexcept;
     bool inLockstepWith(const CharacterFilter& other) const noexcept;

@@ -86,6 +86,36 @@ using PairMask = std::int64_t __attribute__((vector_size(16)));
     return z == z;
 }
 
+// circuit::shape and shapeSlope (CircuitShaper.h) in each lane (both forms computed, the one
+// that applies selected), and scaledShape.
+[[gnu::always_inline]] inline Pair shapeLanes(Pair u) noexcept
+{
+    const Pair one = {1.0, 1.0}, three = {3.0, 3.0};
+    const Pair u2 = u * u;
+    const Pair inside = u * (u2 + 27.0) / (9.0 * u2 + 27.0);
+    return select(u >= three, one, select(u <= -three, -one, inside));
+}
+
+[[gnu::always_inline]] inline Pair shapeSlopeLanes(Pair u) noexcept
+{
+    const Pair three = {3.0, 3.0};
+    const Pair u2 = u * u;
+    const Pair n = u2 - 9.0;
+    const Pair d = 9.0 * u2 + 27.0;
+    return select((u >= three) | (u <= -three), Pair {0.0, 0.0}, 9.0 * n * n / (d * d));
+}
+
+[[gnu::always_inline]] inline Pair scaledShapeLanes(Pair u, Pair c) noexcept
+{
+    return shapeLanes(c * u) / c;
+}
+
+[[gnu::always_inline]] inline Pair clampStepLanes(Pair v, double limit) noexcept
+{
+    const Pair high = {limit, limit}, low = {-limit, -limit};
+    return select(v > high, high, select(v < low, low, v));
+}
+
 // allpassChain on two chains at once: chain A with coefficients cA in lane 0,
 // chain B with cB in lane 1.
 [[gnu::always_inline]] inline Pair allpassChains(std::array<double, 3>& zA, std::array<double, 3>& zB,

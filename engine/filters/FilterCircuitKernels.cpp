@@ -328,36 +328,6 @@ double FilterCircuitKernels::diodeLadder(double x) noexcept
 #if TEMBRA_CIRCUIT_LANES
 namespace
 {
-// circuit::shape and shapeSlope in each lane (both forms computed, the one
-// that applies selected), and scaledShape.
-[[gnu::always_inline]] inline Pair shapeLanes(Pair u) noexcept
-{
-    const Pair one = {1.0, 1.0}, three = {3.0, 3.0};
-    const Pair u2 = u * u;
-    const Pair inside = u * (u2 + 27.0) / (9.0 * u2 + 27.0);
-    return select(u >= three, one, select(u <= -three, -one, inside));
-}
-
-[[gnu::always_inline]] inline Pair shapeSlopeLanes(Pair u) noexcept
-{
-    const Pair three = {3.0, 3.0};
-    const Pair u2 = u * u;
-    const Pair n = u2 - 9.0;
-    const Pair d = 9.0 * u2 + 27.0;
-    return select((u >= three) | (u <= -three), Pair {0.0, 0.0}, 9.0 * n * n / (d * d));
-}
-
-[[gnu::always_inline]] inline Pair scaledShapeLanes(Pair u, Pair c) noexcept
-{
-    return shapeLanes(c * u) / c;
-}
-
-[[gnu::always_inline]] inline Pair clampStepLanes(Pair v, double limit) noexcept
-{
-    const Pair high = {limit, limit}, low = {-limit, -limit};
-    return select(v > high, high, select(v < low, low, v));
-}
-
 // A pair's four unknowns split into the left and right kernels' values.
 [[gnu::always_inline]] inline void splitLanes(const Pair (&y)[4], double (&left)[4], double (&right)[4]) noexcept
 {
@@ -382,6 +352,66 @@ namespace
     }
     active &= ~(largest < Pair {0.001, 0.001});
     return (active[0] | active[1]) != 0;
+}
+
+// The terms of one ladder stage in two lanes (LadderStageTerms).
+struct LadderStageLanes
+{
+    Pair residual, inputSlope, selfSlope;
+};
+
+// solveFeedbackLadder in two lanes; each lane's iterations stop where that
+// lane's would.
+template <typename StageTerms>
+[[gnu::always_inline]] inline void solveFeedbackLadderLanes(Pair (&y)[4], Pair x, Pair k,
+                                                         StageTerms stageTerms) noexcept
+{
+    PairMask active = {-1, -1};
+    for (int iteration = 0; iteration < 3; ++iteration)
+    {
+        Pair a[4], b[4];
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const Pair u = i == 0 ? x - k * y[3] : y[i - 1];
+            const LadderStageLanes t = stageTerms(i, u, y[i]);
+            if (i == 0)
+            {
+                a[0] = -t.residual / t.selfSlope;
+                b[0] = -k * t.inputSlope / t.selfSlope;
+            }
+            else
+            {
+                a[i] = (-t.residual + t.inputSlope * a[i - 1]) / t.selfSlope;
+                b[i] = t.inputSlope * b[i - 1] / t.selfSlope;
+            }
+        }
+        const Pair d3 = a[3] / (1.0 - b[3]);
+        const Pair steps[4] = {a[0] + b[0] * d3, a[1] + b[1] * d3, a[2] + b[2] * d3, d3};
+        if (!takeLaneSteps(y, steps, active))
+            break;
+    }
+}
+
+[[gnu::always_inline]] inline bool anyLane(PairMask m) noexcept
+{
+    return (m[0] | m[1]) != 0;
+}
+
+// std::sqrt in each lane (both correctly rounded).
+[[gnu::always_inline]] inline Pair squareRoot(Pair v) noexcept
+{
+#if defined(__SSE2__)
+    return __builtin_ia32_sqrtpd(v);
+#else
+    return Pair {std::sqrt(v[0]), std::sqrt(v[1])};
+#endif
+}
+
+// The larger magnitude of two, as std::max(std::fabs(a), std::fabs(b)) picks it.
+[[gnu::always_inline]] inline Pair largerMagnitude(Pair a, Pair b) noexcept
+{
+    const Pair sizeA = magnitude(a), sizeB = magnitude(b);
+    return select(sizeA < sizeB, sizeB, sizeA);
 }
 } // namespace
 
@@ -472,34 +502,12 @@ void FilterCircuitKernels::otaStepPair(FilterCircuitKernels& left, FilterCircuit
                - Pair {left.solutionBeforeThat[i], right.solutionBeforeThat[i]};
         gm[i] = gain * Pair {mL[i], mR[i]};
     }
-    PairMask active = {-1, -1};
-    for (int iteration = 0; iteration < 3; ++iteration)
-    {
-        // solveFeedbackLadder's sweep with otaCascade's stage terms.
-        Pair a[4], b[4];
-        for (size_t i = 0; i < 4; ++i)
-        {
-            const Pair u = i == 0 ? x - k * y[3] : y[i - 1];
-            const Pair arg = drive * (u - y[i]) + bias;
-            const Pair f = y[i] - s[i] - gm[i] * (shapeLanes(arg) - H) / drive;
-            const Pair c = gm[i] * shapeSlopeLanes(arg);
-            const Pair self = 1.0 + c;
-            if (i == 0)
-            {
-                a[0] = -f / self;
-                b[0] = -k * c / self;
-            }
-            else
-            {
-                a[i] = (-f + c * a[i - 1]) / self;
-                b[i] = c * b[i - 1] / self;
-            }
-        }
-        const Pair d3 = a[3] / (1.0 - b[3]);
-        const Pair steps[4] = {a[0] + b[0] * d3, a[1] + b[1] * d3, a[2] + b[2] * d3, d3};
-        if (!takeLaneSteps(y, steps, active))
-            break;
-    }
+    solveFeedbackLadderLanes(y, x, k, [&](size_t i, Pair u, Pair yi) noexcept {
+        const Pair arg = drive * (u - yi) + bias;
+        const Pair f = yi - s[i] - gm[i] * (shapeLanes(arg) - H) / drive;
+        const Pair c = gm[i] * shapeSlopeLanes(arg);
+        return LadderStageLanes {f, c, 1.0 + c};
+    });
     double yL[4], yR[4];
     splitLanes(y, yL, yR);
     left.commitSolution(yL, 4, 16.0);
@@ -515,6 +523,204 @@ void FilterCircuitKernels::cinderStepPair(FilterCircuitKernels& left, FilterCirc
     const double lowL = left.onePole(inputLeft, left.gCoupling, left.couplingState);
     const double lowR = right.onePole(inputRight, right.gCoupling, right.couplingState);
     diodeLadderPair(left, right, inputLeft - lowL, inputRight - lowR, outLeft, outRight);
+}
+
+// step() of model 10 (revisions 0 and 1, the same on both sides) on two
+// kernels: sallenKey or transistorCascade in two lanes.
+void FilterCircuitKernels::compassStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right,
+                                           double inputLeft, double inputRight, double& outLeft,
+                                           double& outRight) noexcept
+{
+    const double lowL = left.onePole(inputLeft, left.gCoupling, left.couplingState);
+    const double lowR = right.onePole(inputRight, right.gCoupling, right.couplingState);
+    const Pair x = {inputLeft - lowL, inputRight - lowR};
+    const Pair g = {left.g, right.g};
+    const Pair p2 = {static_cast<double>(left.circuitP2), static_cast<double>(right.circuitP2)};
+    const Pair r = {static_cast<double>(left.resonanceCopy), static_cast<double>(right.resonanceCopy)};
+    Pair s[4], y[4];
+    for (size_t i = 0; i < 4; ++i)
+    {
+        s[i] = Pair {left.stageStates[i], right.stageStates[i]};
+        y[i] = 2.0 * Pair {left.previousSolution[i], right.previousSolution[i]}
+               - Pair {left.solutionBeforeThat[i], right.solutionBeforeThat[i]};
+    }
+    if (left.duoRevision == 1)
+    {
+        // transistorCascade
+        const Pair o = 0.9 + 2.8 * p2;
+        const Pair k = 4.05 * r;
+        solveFeedbackLadderLanes(y, x, k, [&](size_t i, Pair u, Pair yi) noexcept {
+            const Pair f = yi - s[i] - g * (shapeLanes(o * u) - shapeLanes(o * yi)) / o;
+            return LadderStageLanes {f, g * shapeSlopeLanes(o * u), 1.0 + g * shapeSlopeLanes(o * yi)};
+        });
+        double yL[4], yR[4];
+        splitLanes(y, yL, yR);
+        left.commitSolution(yL, 4, 16.0);
+        right.commitSolution(yR, 4, 16.0);
+        outLeft = (1.0 + 0.14 * k[0]) * left.previousSolution[3];
+        outRight = (1.0 + 0.14 * k[1]) * right.previousSolution[3];
+        return;
+    }
+    // sallenKey
+    const Pair b = 0.75 + 3.0 * p2;
+    const Pair k = r * (2.86 + 0.16 * p2);
+    Pair y1 = y[0], y2 = y[1];
+    PairMask active = {-1, -1};
+    for (int iteration = 0; iteration < 3; ++iteration)
+    {
+        const Pair f1 = y1 - s[0] - g * (x - 2.0 * y1 + y2 + k * (scaledShapeLanes(y1, b) - scaledShapeLanes(y2, b)));
+        const Pair f2 = y2 - s[1] - g * (y1 - y2);
+        const Pair j11 = 1.0 + 2.0 * g - g * k * shapeSlopeLanes(b * y1);
+        const Pair j12 = -g * (1.0 - k * shapeSlopeLanes(b * y2));
+        const Pair j21 = -g, j22 = 1.0 + g;
+        const Pair det = j11 * j22 - j12 * j21;
+        active &= ~(magnitude(det) < Pair {1.0e-12, 1.0e-12});
+        if (!anyLane(active))
+            break;
+        const Pair d1 = clampStepLanes((-f1 * j22 + j12 * f2) / det, 4.0);
+        const Pair d2 = clampStepLanes((-j11 * f2 + j21 * f1) / det, 4.0);
+        y1 = select(active, y1 + d1, y1);
+        y2 = select(active, y2 + d2, y2);
+        active &= ~(largerMagnitude(d1, d2) < Pair {0.001, 0.001});
+        if (!anyLane(active))
+            break;
+    }
+    const double yL[2] = {y1[0], y2[0]}, yR[2] = {y1[1], y2[1]};
+    left.commitSolution(yL, 2, 16.0);
+    right.commitSolution(yR, 2, 16.0);
+    outLeft = left.previousSolution[1];
+    outRight = right.previousSolution[1];
+}
+
+// svf() on one stage of two kernels, the left one in lane 0 and the right one
+// in lane 1; each lane's iterations stop where that lane's would.
+void FilterCircuitKernels::svfStagePair(FilterCircuitKernels& left, FilterCircuitKernels& right, double (&input)[2],
+                                        int stageIndex, double b, const double (&drive)[2], bool second) noexcept
+{
+    SvfStage& stL = left.svfStages[static_cast<size_t>(stageIndex)];
+    SvfStage& stR = right.svfStages[static_cast<size_t>(stageIndex)];
+    const Pair x = {input[0], input[1]};
+    const Pair c = {drive[0], drive[1]};
+    const Pair g = {left.g, right.g};
+    const Pair r = {static_cast<double>(left.resonanceCopy), static_cast<double>(right.resonanceCopy)};
+    const Pair lowest = second ? Pair {0.24, 0.24} : Pair {0.045, 0.045};
+    const Pair kRaw = 2.0 - 1.955 * r * r;
+    const Pair k = select(lowest < kRaw, kRaw, lowest);
+    const Pair E = 0.8 * c;
+    const Pair s1 = {stL.states[0], stR.states[0]}, s2 = {stL.states[1], stR.states[1]};
+    const double straight = 1.0 - b;
+    auto bp = [&](Pair p) { return straight * p + b * scaledShapeLanes(p, c); };
+    auto lp = [&](Pair q) { return straight * q + b * scaledShapeLanes(q, E); };
+
+    Pair p = 2.0 * Pair {stL.previousSolution[0], stR.previousSolution[0]}
+             - Pair {stL.solutionBeforeThat[0], stR.solutionBeforeThat[0]};
+    Pair q = 2.0 * Pair {stL.previousSolution[1], stR.previousSolution[1]}
+             - Pair {stL.solutionBeforeThat[1], stR.solutionBeforeThat[1]};
+    PairMask active = {-1, -1};
+    for (int iteration = 0; iteration < 3; ++iteration)
+    {
+        const Pair bpv = bp(p), lpv = lp(q);
+        const Pair f1 = p - s1 - g * (x - k * bpv - lpv);
+        const Pair f2 = q - s2 - g * bpv;
+        const Pair bpd = straight + b * shapeSlopeLanes(c * p);
+        const Pair lpd = straight + b * shapeSlopeLanes(E * q);
+        const Pair j11 = 1.0 + g * k * bpd, j12 = g * lpd, j21 = -g * bpd;
+        const Pair det = j11 - j12 * j21;
+        const Pair dp = (-f1 + j12 * f2) / det;
+        const Pair dq = (-j11 * f2 + j21 * f1) / det;
+        p = select(active, p + clampStepLanes(dp, 8.0), p);
+        q = select(active, q + clampStepLanes(dq, 8.0), q);
+        active &= ~((largerMagnitude(dp, dq) < Pair {0.001, 0.001}) | (det == Pair {0.0, 0.0}));
+        if (!anyLane(active))
+            break;
+    }
+    const Pair solutionP = {clampSolution(p[0], 32.0), clampSolution(p[1], 32.0)};
+    const Pair solutionQ = {clampSolution(q[0], 32.0), clampSolution(q[1], 32.0)};
+    SvfStage* stages[2] = {&stL, &stR};
+    for (size_t lane = 0; lane < 2; ++lane)
+    {
+        SvfStage& st = *stages[lane];
+        st.states[0] = integratorState(solutionP[lane], s1[lane]);
+        st.states[1] = integratorState(solutionQ[lane], s2[lane]);
+        st.solutionBeforeThat = st.previousSolution;
+        st.previousSolution = {solutionP[lane], solutionQ[lane]};
+    }
+
+    const Pair bpv = bp(solutionP), lpv = lp(solutionQ);
+    const Pair hp = x - k * bpv - lpv;
+    const FilterMode modes[2] = {left.mode, right.mode};
+    Pair y;
+    for (size_t lane = 0; lane < 2; ++lane)
+    {
+        switch (modes[lane])
+        {
+            case FilterMode::notch: y[lane] = lpv[lane] + hp[lane]; break;
+            case FilterMode::bandPass: y[lane] = bpv[lane]; break;
+            case FilterMode::highPass: y[lane] = hp[lane]; break;
+            default: y[lane] = lpv[lane]; break;
+        }
+    }
+    const Pair out = 4.0 * shapeLanes(0.25 * y);
+    input[0] = out[0];
+    input[1] = out[1];
+}
+
+// step() of model 4 or 11 (the same model and slope on both sides) on two kernels.
+void FilterCircuitKernels::svfStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,
+                                       double inputRight, double& outLeft, double& outRight) noexcept
+{
+    double y[2] = {inputLeft, inputRight};
+    if (left.model == 4)
+    {
+        const double drive[2] = {1.65, 1.65};
+        svfStagePair(left, right, y, 0, 0.62, drive, false);
+        if (left.slope24)
+            svfStagePair(left, right, y, 1, 0.62, drive, true);
+        outLeft = y[0];
+        outRight = y[1];
+        return;
+    }
+    FilterCircuitKernels* kernels[2] = {&left, &right};
+    const Pair p1 = {static_cast<double>(left.circuitP1), static_cast<double>(right.circuitP1)};
+    const Pair p2 = {static_cast<double>(left.circuitP2), static_cast<double>(right.circuitP2)};
+    // The shaper before or after the circuit on both sides (each lane as
+    // antialiasedShaper, the roots correctly rounded either way), or on each alone.
+    auto shaper = [&](Pair amount, double FilterCircuitKernels::*memory, bool FilterCircuitKernels::*primed) {
+        if (amount[0] > 0.0 && amount[1] > 0.0)
+        {
+            const Pair m = 1.0 + 8.0 * amount;
+            const Pair u = m * Pair {y[0], y[1]};
+            const Pair last = {left.*primed ? left.*memory : u[0], right.*primed ? right.*memory : u[1]};
+            left.*primed = right.*primed = true;
+            left.*memory = u[0];
+            right.*memory = u[1];
+            const Pair out = (u + last) / (squareRoot(u * u + 1.0) + squareRoot(last * last + 1.0)) / squareRoot(m);
+            y[0] = out[0];
+            y[1] = out[1];
+            return;
+        }
+        for (size_t lane = 0; lane < 2; ++lane)
+        {
+            FilterCircuitKernels& kernel = *kernels[lane];
+            if (amount[lane] > 0.0)
+            {
+                const double m = 1.0 + 8.0 * amount[lane];
+                y[lane] = kernel.antialiasedShaper(m * y[lane], kernel.*memory, kernel.*primed) / std::sqrt(m);
+            }
+            else
+            {
+                kernel.*primed = false;
+            }
+        }
+    };
+    shaper(p1, &FilterCircuitKernels::preClipMemory, &FilterCircuitKernels::preClipPrimed);
+    const double drive[2] = {0.9 + 2.4 * p1[0], 0.9 + 2.4 * p1[1]};
+    svfStagePair(left, right, y, 0, 0.72, drive, false);
+    if (left.slope24)
+        svfStagePair(left, right, y, 1, 0.72, drive, true);
+    shaper(p2, &FilterCircuitKernels::postDriveMemory, &FilterCircuitKernels::postDrivePrimed);
+    outLeft = y[0];
+    outRight = y[1];
 }
 #endif
 
@@ -686,20 +892,38 @@ float FilterCircuitKernels::finishOutput(double y) noexcept
     return static_cast<float>(std::clamp(y, -16.0, 16.0));
 }
 
+FilterCircuitKernels::PairedCircuit FilterCircuitKernels::pairedCircuit(const FilterCircuitKernels& left,
+                                                                       const FilterCircuitKernels& right) noexcept
+{
+    if (left.oversampling != right.oversampling)
+        return PairedCircuit::none;
+    if (left.model == 9 && right.model == 9)
+        return PairedCircuit::diodeLadder;
+    if (left.usesOtaCascade() && right.usesOtaCascade())
+        return PairedCircuit::otaCascade;
+    if (left.model == 10 && right.model == 10 && left.duoRevision == right.duoRevision && left.duoRevision < 2)
+        return PairedCircuit::compass;
+    if ((left.model == 4 || left.model == 11) && left.model == right.model && left.slope24 == right.slope24)
+        return PairedCircuit::stateVariable;
+    return PairedCircuit::none;
+}
+
 void FilterCircuitKernels::processPair(FilterCircuitKernels& left, FilterCircuitKernels& right, float inputLeft,
                                        float inputRight, float& outLeft, float& outRight) noexcept
 {
 #if TEMBRA_CIRCUIT_LANES
-    const bool diode = left.model == 9 && right.model == 9;
-    const bool ota = left.usesOtaCascade() && right.usesOtaCascade();
-    if ((diode || ota) && left.oversampling == right.oversampling)
+    const PairedCircuit paired = pairedCircuit(left, right);
+    if (paired != PairedCircuit::none)
     {
-        auto stepPair = [diode](FilterCircuitKernels& l, FilterCircuitKernels& r, double xL, double xR, double& yL,
-                                double& yR) {
-            if (diode)
-                cinderStepPair(l, r, xL, xR, yL, yR);
-            else
-                otaStepPair(l, r, xL, xR, yL, yR);
+        auto stepPair = [paired](FilterCircuitKernels& l, FilterCircuitKernels& r, double xL, double xR, double& yL,
+                                 double& yR) {
+            switch (paired)
+            {
+                case PairedCircuit::diodeLadder: cinderStepPair(l, r, xL, xR, yL, yR); break;
+                case PairedCircuit::otaCascade: otaStepPair(l, r, xL, xR, yL, yR); break;
+                case PairedCircuit::compass: compassStepPair(l, r, xL, xR, yL, yR); break;
+                default: svfStepPair(l, r, xL, xR, yL, yR); break;
+            }
         };
         auto input = [](float x) { return isFiniteValue(x) ? std::clamp(static_cast<double>(x), -32.0, 32.0) : 0.0; };
         const double vL = input(inputLeft), vR = input(inputRight);

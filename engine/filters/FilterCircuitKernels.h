@@ -32,8 +32,9 @@ public:
     double step(double x) noexcept;
     // [audio] process() on two kernels (a stereo pair): the same outputs and
     // states as process() on each. Two kernels at one rate step their diode
-    // ladders ("Cinder") or OTA cascades ("Palisade", "Contour", "Compass"
-    // Focused 24) in two lanes.
+    // ladders ("Cinder"), OTA cascades ("Palisade", "Contour", "Compass"
+    // Focused 24), Compass's other two circuits, or state-variable circuits
+    // ("State Variable", "Prism", each side with the same slope) in two lanes.
     static void processPair(FilterCircuitKernels& left, FilterCircuitKernels& right, float inputLeft,
                             float inputRight, float& outLeft, float& outRight) noexcept;
 
@@ -92,6 +93,23 @@ private:
     OtaArguments otaArguments(double x) noexcept;
     static void otaStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,
                             double inputRight, double& outLeft, double& outRight) noexcept;
+    static void compassStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,
+                                double inputRight, double& outLeft, double& outRight) noexcept;
+    static void svfStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,
+                            double inputRight, double& outLeft, double& outRight) noexcept;
+    // svf() on one stage of two kernels, x in and out (left, right), each with its own drive.
+    static void svfStagePair(FilterCircuitKernels& left, FilterCircuitKernels& right, double (&x)[2], int stage,
+                             double blend, const double (&drive)[2], bool second) noexcept;
+    // Which circuit two kernels step in lanes (none: each on its own).
+    enum class PairedCircuit
+    {
+        none,
+        diodeLadder,
+        otaCascade,
+        compass,
+        stateVariable,
+    };
+    static PairedCircuit pairedCircuit(const FilterCircuitKernels& left, const FilterCircuitKernels& right) noexcept;
     double antialiasedShaper(double u, double& memory, bool& primed) const noexcept;
     void commitSolution(const double* y, int count, double limit) noexcept;
 

@@ -3,6 +3,7 @@
 
 #include "engine/core/FiniteValue.h"
 #include "engine/core/SampleRateLimits.h"
+#include "engine/filters/CircuitLanes.h"
 #include "engine/filters/CircuitShaper.h"
 
 #include <algorithm>
@@ -186,6 +187,13 @@ double PureAnalogFilter::step(double x) noexcept
             break;
     }
 
+    commitStep(B, y);
+    return y[3];
+}
+
+void PureAnalogFilter::commitStep(double B, double (&y)[4]) noexcept
+{
+    auto& s = stageStates;
     // A diverged solve restarts from silence instead of sticking.
     bool finite = isFiniteValue(B);
     for (double v : y)
@@ -207,10 +215,9 @@ double PureAnalogFilter::step(double x) noexcept
         const double next = 2.0 * y[i] - s[i];
         s[i] = std::fabs(next) < 1.0e-20 ? 0.0 : next;
     }
-    return y[3];
 }
 
-float PureAnalogFilter::process(float input, float drive) noexcept
+double PureAnalogFilter::prepareInput(float input, float drive) noexcept
 {
     const double x = isFiniteValue(input) ? std::clamp(static_cast<double>(input), -16.0, 16.0) : 0.0;
     const float dr = (drive >= 1.0f && isFiniteValue(drive)) ? (drive > 32.0f ? 32.0f : drive) : 1.0f;
@@ -219,15 +226,110 @@ float PureAnalogFilter::process(float input, float drive) noexcept
 
     if (feedback > 4.0 && std::fabs(stageStates[0]) + std::fabs(stageStates[3]) < 1.0e-20)
         stageStates[0] = 0.001; // a silent, self-oscillating filter starts to ring
+    return x;
+}
 
-    step(0.5 * (x + previousInput));
-    previousInput = x;
-    const double y = step(x);
+float PureAnalogFilter::finishOutput(double y) noexcept
+{
     const double u = shape(y * driveGain + driveOffset);
     const double l = (u - offsetSaturated) * outputGain;
     dcState += dcCoefficient * (l - dcState);
     if (std::fabs(dcState) < 1.0e-20)
         dcState = 0.0;
     return static_cast<float>(l - dcState);
+}
+
+float PureAnalogFilter::process(float input, float drive) noexcept
+{
+    const double x = prepareInput(input, drive);
+    step(0.5 * (x + previousInput));
+    previousInput = x;
+    return finishOutput(step(x));
+}
+
+void PureAnalogFilter::stepPair(PureAnalogFilter& left, PureAnalogFilter& right, double inputLeft,
+                                double inputRight, double& outLeft, double& outRight) noexcept
+{
+#if TEMBRA_CIRCUIT_LANES
+    using namespace circuitLanes;
+    // step() in two lanes, each lane's iterations stopping where its own would.
+    const Pair x = {inputLeft, inputRight};
+    const Pair G = {left.g, right.g}, k = {left.feedback, right.feedback};
+    const Pair inputGain = {left.inputGain, right.inputGain};
+    Pair s[4], y[4];
+    for (size_t i = 0; i < 4; ++i)
+    {
+        s[i] = Pair {left.stageStates[i], right.stageStates[i]};
+        y[i] = 2.0 * Pair {left.previousSolution[i], right.previousSolution[i]}
+               - Pair {left.solutionBeforeThat[i], right.solutionBeforeThat[i]};
+    }
+    Pair B = 2.0 * Pair {left.inputNode, right.inputNode} - Pair {left.previousInputNode, right.previousInputNode};
+    PairMask active = {-1, -1};
+    for (int iteration = 0; iteration < 2; ++iteration)
+    {
+        const Pair u0 = inputGain * x - k * y[3];
+        const Pair tB = shapeLanes(B);
+        const Pair t1 = shapeLanes(y[0]), t2 = shapeLanes(y[1]), t3 = shapeLanes(y[2]), t4 = shapeLanes(y[3]);
+        const Pair f0 = B - shapeLanes(u0);
+        const Pair f1 = y[0] - s[0] - G * (tB - t1);
+        const Pair f2 = y[1] - s[1] - G * (t1 - t2);
+        const Pair f3 = y[2] - s[2] - G * (t2 - t3);
+        const Pair f4 = y[3] - s[3] - G * (t3 - t4);
+        const Pair dB = shapeSlopeLanes(B), d1 = shapeSlopeLanes(y[0]), d2 = shapeSlopeLanes(y[1]),
+                   d3 = shapeSlopeLanes(y[2]), d4 = shapeSlopeLanes(y[3]);
+        const Pair aB = -f0, bB = -k * shapeSlopeLanes(u0);
+        const Pair j1 = 1.0 + G * d1;
+        const Pair a1 = (-f1 + G * dB * aB) / j1, b1 = G * dB * bB / j1;
+        const Pair j2 = 1.0 + G * d2;
+        const Pair a2 = (-f2 + G * d1 * a1) / j2, b2 = G * d1 * b1 / j2;
+        const Pair j3 = 1.0 + G * d3;
+        const Pair a3 = (-f3 + G * d2 * a2) / j3, b3 = G * d2 * b2 / j3;
+        const Pair j4 = 1.0 + G * d4;
+        const Pair a4 = (-f4 + G * d3 * a3) / j4, b4 = G * d3 * b3 / j4;
+        const Pair dy4 = a4 / (1.0 - b4);
+        const Pair steps[4] = {a1 + b1 * dy4, a2 + b2 * dy4, a3 + b3 * dy4, dy4};
+        Pair newB = B + aB + bB * dy4;
+        const Pair one = {1.0, 1.0};
+        newB = select(newB > one, one, select(newB < -one, -one, newB));
+        Pair largest = magnitude(newB - B);
+        B = select(active, newB, B);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            y[i] = select(active, y[i] + steps[i], y[i]);
+            const Pair size = magnitude(steps[i]);
+            largest = select(largest < size, size, largest);
+        }
+        active &= ~(largest < Pair {0.02, 0.02});
+        if ((active[0] | active[1]) == 0)
+            break;
+    }
+    double yL[4], yR[4];
+    for (size_t i = 0; i < 4; ++i)
+    {
+        yL[i] = y[i][0];
+        yR[i] = y[i][1];
+    }
+    left.commitStep(B[0], yL);
+    right.commitStep(B[1], yR);
+    outLeft = yL[3];
+    outRight = yR[3];
+#else
+    outLeft = left.step(inputLeft);
+    outRight = right.step(inputRight);
+#endif
+}
+
+void PureAnalogFilter::processPair(PureAnalogFilter& left, PureAnalogFilter& right, float inputLeft,
+                                   float inputRight, float drive, float& outLeft, float& outRight) noexcept
+{
+    const double xL = left.prepareInput(inputLeft, drive);
+    const double xR = right.prepareInput(inputRight, drive);
+    double yL, yR;
+    stepPair(left, right, 0.5 * (xL + left.previousInput), 0.5 * (xR + right.previousInput), yL, yR);
+    left.previousInput = xL;
+    right.previousInput = xR;
+    stepPair(left, right, xL, xR, yL, yR);
+    outLeft = left.finishOutput(yL);
+    outRight = right.finishOutput(yR);
 }
 } // namespace tembra

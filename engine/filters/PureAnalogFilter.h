@@ -30,6 +30,12 @@ public:
     // One ladder half-step at twice the sample rate.
     double step(double input) noexcept;
 
+    // [audio] process() on two filters (a stereo pair) with one drive: the
+    // same outputs and states as process() on each, the two ladders solved
+    // in two lanes.
+    static void processPair(PureAnalogFilter& left, PureAnalogFilter& right, float inputLeft, float inputRight,
+                            float drive, float& outLeft, float& outRight) noexcept;
+
     // [any] Loop gain for a cutoff and resonance (5.05 at full resonance for low
     // cutoffs, 5.0 above 14 kHz; self-oscillation starts above 4).
     static double feedbackFor(float cutoffHz, float resonance) noexcept;
@@ -43,6 +49,14 @@ public:
 
 private:
     void calibrateDrive(float drive) noexcept;
+    // process() up to the ladder: the clamped input, the drive's calibration, the ring start.
+    double prepareInput(float input, float drive) noexcept;
+    float finishOutput(double y) noexcept;
+    // step() of the left filter's ladder and the right one's.
+    static void stepPair(PureAnalogFilter& left, PureAnalogFilter& right, double inputLeft, double inputRight,
+                         double& outLeft, double& outRight) noexcept;
+    // The step's end: a diverged solve restarted, the states moved on.
+    void commitStep(double B, double (&y)[4]) noexcept;
 
     // Settings and coefficients
     double sampleRate = 44100.0;

@@ -60,13 +60,22 @@ void CharacterFilter::refreshRoute() noexcept
 }
 
 // processSampleFull reaches a circuit kernel that steps in lanes beside
-// another ("Palisade", "Contour", "Cinder", "Compass"): no bypass settled, no
-// path in place of the model.
+// another ("Palisade", "Contour", "Cinder", "Compass", "Prism", "State
+// Variable" in a mode it filters): no bypass settled, no path in place of
+// the model.
 [[gnu::always_inline]] inline bool CharacterFilter::runsPairedCircuit() const noexcept
 {
     const bool bypassed = bypassTarget == 1.0f && bypassMix == 1.0f && declickOffset == 0.0f && !switchPending;
-    return model >= FilterModel::palisade && model <= FilterModel::compass && !bypassed && !zadedReverbEnabled
-           && !graphicEnabled;
+    const int md = static_cast<int>(mode);
+    const bool circuit = (model >= FilterModel::palisade && model <= FilterModel::prism)
+                         || (model == FilterModel::stateVariable && (md < 5 || md > 8));
+    return circuit && !bypassed && !zadedReverbEnabled && !graphicEnabled;
+}
+
+// processSampleFull runs "Voltage LP" (no path in place of the model).
+[[gnu::always_inline]] inline bool CharacterFilter::runsPairedVoltageLowPass() const noexcept
+{
+    return model == FilterModel::voltageLowPass && !zadedReverbEnabled && !graphicEnabled;
 }
 
 void CharacterFilter::processPairFull(CharacterFilter& left, CharacterFilter& right, float inputLeft,
@@ -82,6 +91,17 @@ void CharacterFilter::processPairFull(CharacterFilter& left, CharacterFilter& ri
         const float dR = right.applyDrive(xR, g, style);
         float yL, yR;
         FilterCircuitKernels::processPair(left.circuitKernels, right.circuitKernels, dL, dR, yL, yR);
+        outLeft = left.finishSample(xL, yL);
+        outRight = right.finishSample(xR, yR);
+        return;
+    }
+    if (left.runsPairedVoltageLowPass() && right.runsPairedVoltageLowPass())
+    {
+        // processSampleFull on each, the two ladders stepped together.
+        const float xL = flush(inputLeft), xR = flush(inputRight);
+        const float g = isFiniteValue(drive) ? drive : 1.0f;
+        float yL, yR;
+        PureAnalogFilter::processPair(left.pureAnalog, right.pureAnalog, xL, xR, g, yL, yR);
         outLeft = left.finishSample(xL, yL);
         outRight = right.finishSample(xR, yR);
         return;

@@ -1,14 +1,16 @@
-// Two circuit kernels stepped together, their diode ladders or OTA cascades in
-// two lanes, give bit for bit what each gives on its own: the lane solve
-// against the scalar solve on each lane's matrix, and the pair's outputs and
-// states against process() on each kernel over circuits side by side,
-// settings apart, both oversampling rates, loud, hostile and silent input,
-// and a cutoff moving on one side (pairs without lanes too);
-// and a character filter pair on the circuit through a settled bypass.
+// Two circuit kernels stepped together, their diode ladders, OTA cascades,
+// Compass circuits or state-variable circuits in two lanes, give bit for bit
+// what each gives on its own: the lane solve against the scalar solve on each
+// lane's matrix, and the pair's outputs and states against process() on each
+// kernel over circuits side by side, settings, modes and slopes apart, both
+// oversampling rates, loud, hostile and silent input, and a cutoff moving on
+// one side (pairs without lanes too); the "Voltage LP" ladder pair likewise;
+// and a character filter pair on each circuit through a bypass.
 #include "engine/filters/CharacterFilter.h"
 #include "engine/filters/CircuitLanes.h"
 #include "engine/filters/DiodeLadderSolve.h"
 #include "engine/filters/FilterCircuitKernels.h"
+#include "engine/filters/PureAnalogFilter.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +27,14 @@ namespace circuitLanesPairTest
 using namespace tembra;
 
 FilterCircuitKernels circuit(int model, int revision, double rate, float cutoff, float resonance, float p1,
-                             float p2)
+                             float p2, FilterMode mode = FilterMode::lowPass, bool slope24 = false)
 {
     FilterCircuitKernels k;
     k.prepare(rate);
     k.model = model;
     k.duoRevision = revision;
-    k.mode = FilterMode::lowPass;
+    k.mode = mode;
+    k.slope24 = slope24;
     k.circuitP1 = p1;
     k.circuitP2 = p2;
     k.cutoffHz = cutoff;
@@ -148,23 +151,50 @@ TEST(CircuitLanesPair, CircuitPairEqualsEachKernelOnItsOwn)
         { { 60.0f, 1.0f, 1.0f, 1.0f }, { 12000.0f, 0.3f, 0.1f, 0.0f } },
         { { 5000.0f, 0.95f, 0.7f, 0.5f }, { 150.0f, 0.0f, 0.3f, 0.9f } },
     };
-    // Circuit and revision of each side: the lane pairs, then pairs that
-    // step one by one.
-    const std::array<int, 4> circuits[] = { { 9, 0, 9, 0 },   { 7, 0, 7, 0 },  { 8, 0, 8, 0 },   { 10, 2, 10, 2 },
-                                            { 7, 0, 8, 0 },   { 8, 0, 10, 2 }, { 9, 0, 7, 0 },   { 10, 0, 10, 0 },
-                                            { 10, 1, 10, 2 }, { 11, 0, 11, 0 }, { 4, 0, 4, 0 } };
-    for (const auto& [modelL, revisionL, modelR, revisionR] : circuits)
+    // Circuit, revision, mode and slope of each side: the lane pairs, then
+    // pairs that step one by one.
+    struct Circuits
+    {
+        int modelL, revisionL, modelR, revisionR;
+        FilterMode modeL = FilterMode::lowPass, modeR = FilterMode::lowPass;
+        bool slopeL = false, slopeR = false;
+    };
+    using M = FilterMode;
+    const Circuits circuits[] = {
+        { 9, 0, 9, 0 },
+        { 7, 0, 7, 0 },
+        { 8, 0, 8, 0 },
+        { 10, 2, 10, 2 },
+        { 7, 0, 8, 0 },
+        { 8, 0, 10, 2 },
+        { 10, 0, 10, 0 },
+        { 10, 1, 10, 1 },
+        { 11, 0, 11, 0 },
+        { 4, 0, 4, 0 },
+        { 4, 0, 4, 0, M::notch, M::bandPass, true, true },
+        { 4, 0, 4, 0, M::highPass, M::lowPass },
+        { 11, 0, 11, 0, M::highPass, M::notch, true, true },
+        { 11, 0, 11, 0, M::bandPass, M::peak },
+        { 9, 0, 7, 0 },
+        { 10, 1, 10, 2 },
+        { 10, 0, 10, 1 },
+        { 4, 0, 11, 0 },
+        { 11, 0, 11, 0, M::lowPass, M::lowPass, false, true },
+    };
+    for (const Circuits& pair : circuits)
         for (double rate : { 48000.0, 96000.0 })
             for (const auto& sides : settings)
             {
-                SCOPED_TRACE(testing::Message() << "circuits " << modelL << "." << revisionL << "/" << modelR << "."
-                                                << revisionR << ", rate " << rate << ", cutoffs " << sides[0].cutoff
-                                                << "/" << sides[1].cutoff);
-                auto make = [rate](int model, int revision, const Side& s) {
-                    return circuit(model, revision, rate, s.cutoff, s.resonance, s.p1, s.p2);
+                SCOPED_TRACE(testing::Message() << "circuits " << pair.modelL << "." << pair.revisionL << "/"
+                                                << pair.modelR << "." << pair.revisionR << ", modes "
+                                                << static_cast<int>(pair.modeL) << "/" << static_cast<int>(pair.modeR)
+                                                << ", slopes " << pair.slopeL << "/" << pair.slopeR << ", rate "
+                                                << rate << ", cutoffs " << sides[0].cutoff << "/" << sides[1].cutoff);
+                auto make = [rate](int model, int revision, const Side& s, FilterMode mode, bool slope24) {
+                    return circuit(model, revision, rate, s.cutoff, s.resonance, s.p1, s.p2, mode, slope24);
                 };
-                FilterCircuitKernels pairL = make(modelL, revisionL, sides[0]);
-                FilterCircuitKernels pairR = make(modelR, revisionR, sides[1]);
+                FilterCircuitKernels pairL = make(pair.modelL, pair.revisionL, sides[0], pair.modeL, pair.slopeL);
+                FilterCircuitKernels pairR = make(pair.modelR, pair.revisionR, sides[1], pair.modeR, pair.slopeR);
                 FilterCircuitKernels refL = pairL, refR = pairR;
                 const int n = static_cast<int>(rate / 20.0);
                 for (int i = 0; i < n + 200; ++i)
@@ -192,7 +222,8 @@ TEST(CircuitLanesPair, CharacterFilterPairOnACircuitThroughASettledBypass)
 {
     // The right side bypassed long enough for the fade to settle (its kernel
     // then rests), then back; the left side runs throughout.
-    for (FilterModel model : { FilterModel::cinder, FilterModel::palisade })
+    for (FilterModel model : { FilterModel::cinder, FilterModel::palisade, FilterModel::compass, FilterModel::prism,
+                               FilterModel::stateVariable, FilterModel::voltageLowPass })
     {
         SCOPED_TRACE(static_cast<int>(model));
         std::unique_ptr<CharacterFilter> filters[4];
@@ -226,4 +257,50 @@ TEST(CircuitLanesPair, CharacterFilterPairOnACircuitThroughASettledBypass)
             ASSERT_EQ(bits(r), bits(refR.processSample(xr, 1.5f, DriveStyle::tanh))) << i;
         }
     }
+}
+
+TEST(CircuitLanesPair, VoltageLowPassPairEqualsEachFilterOnItsOwn)
+{
+    struct Side
+    {
+        float cutoff, resonance;
+    };
+    // Quiet and self-oscillating ladders (resonance 1 rings from silence), settings apart.
+    const Side settings[][2] = {
+        { { 300.0f, 0.0f }, { 300.0f, 0.0f } },
+        { { 800.0f, 0.6f }, { 2500.0f, 0.9f } },
+        { { 60.0f, 1.0f }, { 15000.0f, 0.3f } },
+        { { 5000.0f, 0.95f }, { 150.0f, 1.0f } },
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (double rate : { 44100.0, 96000.0 })
+        for (const auto& sides : settings)
+            for (float drive : { 1.0f, 6.0f, 32.0f, nan })
+            {
+                SCOPED_TRACE(testing::Message() << "rate " << rate << ", cutoffs " << sides[0].cutoff << "/"
+                                                << sides[1].cutoff << ", drive " << drive);
+                PureAnalogFilter pairL, pairR;
+                pairL.prepare(rate);
+                pairR.prepare(rate);
+                pairL.setParameters(sides[0].cutoff, sides[0].resonance);
+                pairR.setParameters(sides[1].cutoff, sides[1].resonance);
+                PureAnalogFilter refL = pairL, refR = pairR;
+                const int n = static_cast<int>(rate / 20.0);
+                for (int i = 0; i < n + 200; ++i)
+                {
+                    if (i % 64 == 0 && i < n)
+                    {
+                        // The right cutoff sweeps; the left one stays.
+                        const float cutoff = 40.0f + 21000.0f * static_cast<float>(i) / static_cast<float>(n);
+                        pairR.setParameters(cutoff, sides[1].resonance);
+                        refR.setParameters(cutoff, sides[1].resonance);
+                    }
+                    const float xL = i < n ? input(i, n, rate, 0.0) : 0.0f;
+                    const float xR = i < n ? input(i, n, rate, 0.37) : 0.0f;
+                    float yL = 0.0f, yR = 0.0f;
+                    PureAnalogFilter::processPair(pairL, pairR, xL, xR, drive, yL, yR);
+                    ASSERT_EQ(bits(yL), bits(refL.process(xL, drive))) << i;
+                    ASSERT_EQ(bits(yR), bits(refR.process(xR, drive))) << i;
+                }
+            }
 }
