@@ -6,14 +6,18 @@
 // step), and of two and four filters in the lanes of one vector (the paired
 // run's step), each with the states kept for the normal-number check, and
 // the same per filter. The step waits on its own latency, so filters added
-// in free lanes cost little until the lanes are full.
+// in free lanes cost little until the lanes are full. Then four filters fed
+// by the tanh drive: two pair runs against one four-lane run.
 #include "engine/filters/StateVariableFilter.h"
 #include "engine/filters/StateVariableFilterLanes.h"
+#include "engine/filters/StateVariableFilterRuns.h"
+#include "engine/filters/character/DriveLanes.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #if defined(TEMBRA_SVF_LANES)
 namespace
@@ -51,6 +55,36 @@ template <int Filters>
     }
 }
 
+// Two voices' serial filters fed by the tanh drive, as chord8 runs them in
+// lockstep: two pair runs (each a voice's filter 1 beside its filter 2)
+// against one four-lane run of all four (two voices paired).
+using Feed = characterDrive::TanhFeed<false>;
+using Pair = characterDrive::TwoFeeds<Feed, Feed>;
+alignas(16) float fedDrive[4][steps], fedOut[4][steps], quadOut[4][steps];
+StateVariableFilter fedFilters[4], quadFilters[4];
+
+[[gnu::noinline]] void runFedPairs() noexcept
+{
+    StateVariableFilter::processFedPair(fedFilters[0], fedFilters[1],
+                                        Pair { Feed { input[0], 1.0f, 1.0f }, Feed { input[1], 1.0f, 1.0f } },
+                                        fedDrive[0], fedDrive[1], fedOut[0], fedOut[1], steps);
+    StateVariableFilter::processFedPair(fedFilters[2], fedFilters[3],
+                                        Pair { Feed { input[2], 1.0f, 1.0f }, Feed { input[3], 1.0f, 1.0f } },
+                                        fedDrive[2], fedDrive[3], fedOut[2], fedOut[3], steps);
+}
+
+[[gnu::noinline]] void runFedQuad() noexcept
+{
+    StateVariableFilter* const filters[4] = { &quadFilters[0], &quadFilters[1], &quadFilters[2], &quadFilters[3] };
+    float* const drives[4] = { fedDrive[0], fedDrive[1], fedDrive[2], fedDrive[3] };
+    float* const outs[4] = { quadOut[0], quadOut[1], quadOut[2], quadOut[3] };
+    (void)StateVariableFilter::processFedQuad(
+        filters,
+        characterDrive::FeedPairs<Pair, Pair> { Pair { Feed { input[0], 1.0f, 1.0f }, Feed { input[1], 1.0f, 1.0f } },
+                                                Pair { Feed { input[2], 1.0f, 1.0f }, Feed { input[3], 1.0f, 1.0f } } },
+        drives, outs, steps);
+}
+
 template <typename Run>
 double bestNanosecondsPerStep(Run&& run)
 {
@@ -80,11 +114,27 @@ int main()
     const double one = bestNanosecondsPerStep([&] { runScalar(a1, a2, a3, ic1, ic2); });
     const double two = bestNanosecondsPerStep([&] { runLanes<2>(c, lanes1, lanes2); });
     const double four = bestNanosecondsPerStep([&] { runLanes<4>(c, lanes1, lanes2); });
-    sink = ic1 + _mm_cvtss_f32(lanes1);
+    for (auto* set : { fedFilters, quadFilters })
+        for (int f = 0; f < 4; ++f)
+        {
+            set[f].prepare(96000.0);
+            set[f].setMode(FilterMode::lowPass);
+            set[f].setCutoffAndResonance(1000.0f * static_cast<float>(f + 1), 0.3f);
+        }
+    // One run of each from rest gives the same outputs bit for bit.
+    runFedPairs();
+    runFedQuad();
+    const bool same = std::memcmp(fedOut, quadOut, sizeof fedOut) == 0;
+    const double pairs = bestNanosecondsPerStep(runFedPairs);
+    const double quad = bestNanosecondsPerStep(runFedQuad);
+    sink = ic1 + _mm_cvtss_f32(lanes1) + fedOut[3][steps - 1] + quadOut[3][steps - 1];
     std::printf("state-variable step, ns per step (fastest of 4000 runs of %d steps):\n", steps);
     std::printf("  one filter, scalar   %.3f  (%.3f per filter)\n", one, one);
     std::printf("  two filters, lanes   %.3f  (%.3f per filter)\n", two, two / 2.0);
     std::printf("  four filters, lanes  %.3f  (%.3f per filter)\n", four, four / 4.0);
+    std::printf("four filters fed by the tanh drive, ns per step of all four:\n");
+    std::printf("  two pair runs        %.3f\n", pairs);
+    std::printf("  one four-lane run    %.3f  (outputs bit for bit: %s)\n", quad, same ? "yes" : "NO");
     return 0;
 }
 #else

@@ -295,6 +295,41 @@ public:
                                              float drive1, DriveStyle style1, float mix1, float drive2,
                                              DriveStyle style2, float mix2) noexcept;
 
+    // One voice's arguments of processSerialPairBlocksMixed.
+    struct SerialRun
+    {
+        CharacterFilter* firstLeft;
+        CharacterFilter* firstRight;
+        CharacterFilter* secondLeft;
+        CharacterFilter* secondRight;
+        const float* inputLeft;
+        const float* inputRight;
+        float* firstOutLeft;
+        float* firstOutRight;
+        SerialLink link;
+        float* secondInLeft;
+        float* secondInRight;
+        float* outLeft;
+        float* outRight;
+        float drive1;
+        DriveStyle style1;
+        float mix1;
+        float drive2;
+        DriveStyle style2;
+        float mix2;
+    };
+    // [any] True when processSerialPairBlocksMixed runs these pairs with these
+    // drive styles as one pipeline (both settled on the clean route with their
+    // own tunings, the tanh drive on both).
+    static bool serialPairsPipeline(const CharacterFilter& firstLeft, const CharacterFilter& firstRight,
+                                    const CharacterFilter& secondLeft, const CharacterFilter& secondRight,
+                                    DriveStyle style1, DriveStyle style2) noexcept;
+    // [audio] Two voices' processSerialPairBlocksMixed over n samples each:
+    // the same outputs and states as a's run and then b's. While both
+    // pipelines step in lockstep, a stretch's four sections (each voice's
+    // first pair beside its second) run in the four lanes of one vector.
+    static void processSerialPairBlocksTwo(const SerialRun& a, const SerialRun& b, int n) noexcept;
+
     // The per-model steps. applyDrive takes a drive that is finite or NaN
     // (counted as 1); a style outside 0..3 leaves the input undriven.
     [[gnu::always_inline]] float applyDrive(float x, float drive, DriveStyle style) noexcept
@@ -477,6 +512,7 @@ private:
     static void runPairBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
                              const float* inputRight, float* outLeft, float* outRight, int n, float drive,
                              DriveStyle style, float mix) noexcept;
+    struct SerialPipe; // one voice's serial pipeline, stretch by stretch (CleanBlockRunner.cpp)
     template <bool Mixed, bool Shared = false>
     static bool runCleanBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
                               const float* inputRight, float* outLeft, float* outRight, int n, float drive,

@@ -202,6 +202,16 @@ public:
     static void processFedPair(StateVariableFilter& left, StateVariableFilter& right, Feed&& feed, float* inputLeft,
                                float* inputRight, float* outLeft, float* outRight, int n) noexcept;
 
+    // [audio] Four filters' processFedBlock runs side by side, each filter in
+    // a lane of one SSE vector doing the scalar step (definition in
+    // StateVariableFilterRuns.h): feed(in0, in1, in2, in3, j) and
+    // feed.tail(in0, in1, in2, in3, j, count) make the inputs as it goes.
+    // False (nothing run) when the modes differ or have no unrolled run, or
+    // without SSE2.
+    template <typename Feed>
+    static bool processFedQuad(StateVariableFilter* const (&filters)[4], Feed&& feed, float* const (&inputs)[4],
+                               float* const (&outputs)[4], int n) noexcept;
+
     // [any] True when a step on the same input gives the same output and state
     // here as in `other` (mode, coefficients and states equal bit for bit).
     bool stepsLike(const StateVariableFilter& other) const noexcept
@@ -269,6 +279,9 @@ private:
     template <FilterMode Mode, typename Feed>
     static void runPairFed(StateVariableFilter& left, StateVariableFilter& right, Feed& feed, float* inputLeft,
                            float* inputRight, float* outLeft, float* outRight, int n) noexcept;
+    template <FilterMode Mode, typename Feed>
+    static void runQuadFed(StateVariableFilter* const (&filters)[4], Feed& feed, float* const (&inputs)[4],
+                           float* const (&outputs)[4], int n) noexcept;
     template <FilterMode Mode>
     static void runPair(StateVariableFilter& left, StateVariableFilter& right, const float* inputLeft,
                         const float* inputRight, float* outLeft, float* outRight, int n) noexcept;

@@ -375,4 +375,123 @@ void StateVariableFilter::processFedPair(StateVariableFilter& left, StateVariabl
         svfRuns::feedGroup(feed, j, n, inputLeft, inputRight);
     processFlushedPair(left, right, inputLeft, inputRight, outLeft, outRight, n);
 }
+// Four filters' runFed side by side (see processFedQuad): filter f in lane f.
+// Each group of four samples per filter is loaded and transposed so that a
+// vector holds one sample of each filter, stepped, and transposed back. A
+// stretch with an unusual value reruns each filter's steps flushed from the
+// stretch's start, as runFed does.
+#if defined(TEMBRA_SVF_LANES)
+template <FilterMode Mode, typename Feed>
+TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runQuadFed(StateVariableFilter* const (&filters)[4], Feed& feed,
+                                                              float* const (&inputs)[4], float* const (&outputs)[4],
+                                                              int n) noexcept
+{
+    using svfRuns::stretch;
+    const StateVariableFilter& f0 = *filters[0];
+    const StateVariableFilter& f1 = *filters[1];
+    const StateVariableFilter& f2 = *filters[2];
+    const StateVariableFilter& f3 = *filters[3];
+    const svfLanes::Coefficients lanes { _mm_setr_ps(f0.a1, f1.a1, f2.a1, f3.a1), _mm_setr_ps(f0.a2, f1.a2, f2.a2, f3.a2),
+                                         _mm_setr_ps(f0.a3, f1.a3, f2.a3, f3.a3), _mm_setr_ps(f0.k, f1.k, f2.k, f3.k) };
+    alignas(16) float ic1[4] = { f0.ic1eq, f1.ic1eq, f2.ic1eq, f3.ic1eq };
+    alignas(16) float ic2[4] = { f0.ic2eq, f1.ic2eq, f2.ic2eq, f3.ic2eq };
+    // The four filters' states after each step, side by side.
+    alignas(16) float s1[4 * stretch], s2[4 * stretch];
+    float* const in0 = inputs[0];
+    float* const in1 = inputs[1];
+    float* const in2 = inputs[2];
+    float* const in3 = inputs[3];
+    svfRuns::feedGroup(feed, 0, n, in0, in1, in2, in3);
+    for (int start = 0; start < n; start += stretch)
+    {
+        const int m = n - start < stretch ? n - start : stretch;
+        const float* x0 = in0 + start;
+        const float* x1 = in1 + start;
+        const float* x2 = in2 + start;
+        const float* x3 = in3 + start;
+        float* y0 = outputs[0] + start;
+        float* y1 = outputs[1] + start;
+        float* y2 = outputs[2] + start;
+        float* y3 = outputs[3] + start;
+        __m128 c1 = _mm_load_ps(ic1), c2 = _mm_load_ps(ic2);
+        int i = 0;
+        for (; i + 4 <= m; i += 4)
+        {
+            // The next group's inputs first: they do not wait on these steps.
+            svfRuns::feedGroup(feed, start + i + 4, n, in0, in1, in2, in3);
+            __m128 xa = _mm_loadu_ps(x0 + i), xb = _mm_loadu_ps(x1 + i), xc = _mm_loadu_ps(x2 + i),
+                   xd = _mm_loadu_ps(x3 + i);
+            _MM_TRANSPOSE4_PS(xa, xb, xc, xd);
+            __m128 ya = svfLanes::step<Mode>(lanes, xa, c1, c2);
+            _mm_store_ps(s1 + 4 * i, c1);
+            _mm_store_ps(s2 + 4 * i, c2);
+            __m128 yb = svfLanes::step<Mode>(lanes, xb, c1, c2);
+            _mm_store_ps(s1 + 4 * i + 4, c1);
+            _mm_store_ps(s2 + 4 * i + 4, c2);
+            __m128 yc = svfLanes::step<Mode>(lanes, xc, c1, c2);
+            _mm_store_ps(s1 + 4 * i + 8, c1);
+            _mm_store_ps(s2 + 4 * i + 8, c2);
+            __m128 yd = svfLanes::step<Mode>(lanes, xd, c1, c2);
+            _mm_store_ps(s1 + 4 * i + 12, c1);
+            _mm_store_ps(s2 + 4 * i + 12, c2);
+            _MM_TRANSPOSE4_PS(ya, yb, yc, yd);
+            _mm_storeu_ps(y0 + i, ya);
+            _mm_storeu_ps(y1 + i, yb);
+            _mm_storeu_ps(y2 + i, yc);
+            _mm_storeu_ps(y3 + i, yd);
+        }
+        for (; i < m; ++i)
+        {
+            const __m128 y = svfLanes::step<Mode>(lanes, _mm_setr_ps(x0[i], x1[i], x2[i], x3[i]), c1, c2);
+            _mm_store_ps(s1 + 4 * i, c1);
+            _mm_store_ps(s2 + 4 * i, c2);
+            alignas(16) float out[4];
+            _mm_store_ps(out, y);
+            y0[i] = out[0];
+            y1[i] = out[1];
+            y2[i] = out[2];
+            y3[i] = out[3];
+        }
+        if (svfRuns::allNormal<2>({ s1, s2 }, 4 * m) && svfRuns::allNormal<4>({ y0, y1, y2, y3 }, m)) [[likely]]
+        {
+            _mm_store_ps(ic1, c1);
+            _mm_store_ps(ic2, c2);
+            continue;
+        }
+        const float* const xs[4] = { x0, x1, x2, x3 };
+        float* const ys[4] = { y0, y1, y2, y3 };
+        for (std::size_t f = 0; f < 4; ++f)
+        {
+            const StateVariableFilter& c = *filters[f];
+            svfRuns::flushedSteps<Mode, false>(c.a1, c.a2, c.a3, c.k, xs[f], ys[f], nullptr, m, ic1[f], ic2[f]);
+        }
+    }
+    for (std::size_t f = 0; f < 4; ++f)
+    {
+        filters[f]->ic1eq = ic1[f];
+        filters[f]->ic2eq = ic2[f];
+    }
+}
+#endif
+
+template <typename Feed>
+bool StateVariableFilter::processFedQuad(StateVariableFilter* const (&filters)[4], Feed&& feed,
+                                         float* const (&inputs)[4], float* const (&outputs)[4], int n) noexcept
+{
+#if defined(TEMBRA_SVF_LANES)
+    const FilterMode mode = filters[0]->mode;
+    if (filters[1]->mode != mode || filters[2]->mode != mode || filters[3]->mode != mode)
+        return false;
+    return svfRuns::withUnrolledMode(mode, [&](auto m) {
+        runQuadFed<decltype(m)::value, Feed>(filters, feed, inputs, outputs, n);
+    });
+#else
+    (void)filters;
+    (void)feed;
+    (void)inputs;
+    (void)outputs;
+    (void)n;
+    return false;
+#endif
+}
 } // namespace tembra

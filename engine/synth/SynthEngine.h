@@ -78,6 +78,7 @@ struct FxParameters;
 class OutputDeclick;
 class OutputFinish;
 class Voice;
+struct WaitingFilterStretch;
 
 class SynthEngine
 {
@@ -143,6 +144,10 @@ public:
     std::uint64_t getPairedDecimations() const noexcept { return pairedDecimations; }
     // [any] Off: every voice decimates alone (the reference the pairing matches bit for bit).
     void setDecimationPairing(bool enabled) noexcept { pairDecimations = enabled; }
+    // [any] Voice stretches whose serial filters ran beside another voice's;
+    // off, every voice runs its filters alone (the reference, bit for bit).
+    std::uint64_t getPairedFilterStretches() const noexcept { return pairedFilterStretches; }
+    void setFilterPairing(bool enabled) noexcept { pairFilters = enabled; }
     // [audio] Clears both racks' tails; the output glides over 2 ms to the new signal.
     void clearFx() noexcept;
     // [message] Makes sure every voice and unison copy of oscillator 0..3 has a
@@ -395,8 +400,10 @@ private:
     std::unique_ptr<SynthVoiceParameters> lastHanded;
     std::uint64_t handedSequence = 0;
     std::uint64_t lightRecordIntakes = 0;
-    std::uint64_t pairedDecimations = 0;
-    bool pairDecimations = true;
+    std::uint64_t pairedDecimations = 0, pairedFilterStretches = 0;
+    bool pairDecimations = true, pairFilters = true;
+    // The stretch whose filters wait for the next voice's (one at a time).
+    std::unique_ptr<WaitingFilterStretch> waitingFilters;
     Dispatch dispatch;
     bool parametersReceived = false;
 

@@ -113,13 +113,13 @@ void SynthEngine::renderVoiceSpan(int numSamples, bool collectTelemetry, int off
     float* left = spanLeft.data() + offset;
     float* right = spanRight.data() + offset;
     const int limit = current->voiceMode != 0 ? 1 : dispatch.polyphonyLimit; // mono and legato play voice 0
-    // Voices rendered block-wise decimate two at a time (see DecimationPairing.h),
-    // when two or more sound.
-    DecimationPairing pairing;
+    // Voices rendered block-wise run their serial filters and decimate two at
+    // a time (see DecimationPairing.h), when two or more sound.
+    DecimationPairing pairing(pairDecimations, pairFilters ? waitingFilters.get() : nullptr);
     int sounding = 0;
     for (int i = 0; i < limit && sounding < 2; ++i)
         sounding += pool[i].isActive() ? 1 : 0;
-    DecimationPairing* const pairs = pairDecimations && sounding >= 2 ? &pairing : nullptr;
+    DecimationPairing* const pairs = (pairDecimations || pairFilters) && sounding >= 2 ? &pairing : nullptr;
     for (int i = 0; i < limit; ++i)
     {
         Voice& v = pool[i];
@@ -156,6 +156,7 @@ void SynthEngine::renderVoiceSpan(int numSamples, bool collectTelemetry, int off
     }
     pairing.settle();
     pairedDecimations += pairing.pairedStretches();
+    pairedFilterStretches += pairing.pairedFilterStretches();
 }
 
 void SynthEngine::renderVoices(int offset, int numSamples, bool collectTelemetry) noexcept

@@ -1,4 +1,5 @@
-// Two voices' output decimations run side by side.
+// Two voices' stretches run side by side: their filters and their output
+// decimations.
 //
 // The low-pass decimation that ends a voice's stretch is a recursion that
 // waits on its own latency, and each voice runs its own. A voice rendered
@@ -8,6 +9,14 @@
 // samples are added first. Anything else a voice adds to the caller's span
 // lets the waiting stretch finish alone before it, so every span sample takes
 // the voices' contributions in the order they come without a pairing.
+//
+// The serial filters' pipeline is such a recursion too. A voice's last
+// stretch of the call whose filters 1/2 run in series on the pipeline leaves
+// its router inputs and amplitude stage waiting here; the next voice's
+// stretch of the same length with such filters runs both voices' filters in
+// one run, then the waiting voice's amplitude stage and decimation, then its
+// own. Anything else the next voice's filters or outputs do lets the waiting
+// stretch finish alone first.
 // Engine-owned for one pass over the voices; settle() before the span is read.
 #pragma once
 
@@ -16,19 +25,34 @@
 namespace tembra
 {
 class Voice;
+struct WaitingFilterStretch;
 
 class DecimationPairing
 {
 public:
-    // [audio] The waiting stretch decimates alone and adds its host samples.
+    // Which waits are taken: decimations, and filters when given a place for
+    // the waiting stretch (the engine's).
+    explicit DecimationPairing(bool decimations = true, WaitingFilterStretch* filterStore = nullptr) noexcept
+        : store(filterStore), pairDecimations(decimations)
+    {
+    }
+
+    // [audio] The waiting stretches finish alone: the filters' first (whose
+    // decimation may wait in turn), then the decimation's.
     void settle() noexcept;
 
     // Stretches decimated beside another voice's (diagnostics).
     std::uint64_t pairedStretches() const noexcept { return paired; }
+    // Stretches whose filters ran beside another voice's (diagnostics).
+    std::uint64_t pairedFilterStretches() const noexcept { return pairedFilters; }
 
 private:
     friend class Voice;
+    void settleFilters() noexcept;
     Voice* waiting = nullptr;
-    std::uint64_t paired = 0;
+    Voice* filterWaiting = nullptr;
+    WaitingFilterStretch* store = nullptr;
+    std::uint64_t paired = 0, pairedFilters = 0;
+    bool pairDecimations = true;
 };
 } // namespace tembra

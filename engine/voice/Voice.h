@@ -350,10 +350,29 @@ public:
     // processSample calls without telemetry, kept sources or generator
     // requests. Stops where the note ends. Stretches a settled voice can take
     // in one go (no modulation read, no glide, no per-sample coupling between
-    // its sources) run block-wise. With a pairing, a stretch's decimation may
-    // wait for the next voice's (see DecimationPairing.h): the caller settles
-    // the pairing before it reads left/right.
+    // its sources) run block-wise. With a pairing, a stretch's filters or its
+    // decimation may wait for the next voice's (see DecimationPairing.h): the
+    // caller settles the pairing before it reads left/right.
     void renderBlock(float* left, float* right, int numSamples, DecimationPairing* pairing = nullptr) noexcept;
+    // The filter router's settings of this sample: drive gains, mixes, stereo spread, balance gains.
+    struct RouterSettings
+    {
+        float drive1 = 1.0f, drive2 = 1.0f, mix1 = 1.0f, mix2 = 1.0f, spread = 0.0f, firstGain = 1.0f, secondGain = 1.0f;
+    };
+    // What a lean stretch's amplitude stage and host samples take once its
+    // filters have run (finishLeanStretch).
+    struct LeanStretchEnd
+    {
+        float* left = nullptr;
+        float* right = nullptr;
+        int count = 0;
+        bool circuitBefore = false;
+        float reference = 0.0f, envelopeGain = 0.0f, ampLevel = 0.0f, outputLevel = 0.0f;
+        bool outputGlides = false;
+        RouterSettings router; // the filter router's, taken where the filters would have run
+        const float* envelope = nullptr;
+        const float* outputLevels = nullptr; // while the output level glides
+    };
     // Internal samples of a block-wise stretch at most (one control block at
     // the highest quality, eight times).
     static constexpr int maxStretchSamples = 8 * 8 * 4;
@@ -595,18 +614,25 @@ private:
         const float* directLeft;
         const float* directRight;
     };
-    // [audio] processFilterRouter for count samples whose settings hold (no
-    // modulation frame change, settled smoothers, no envelope followers).
-    void processFilterRouterBlock(const RouterInputs& in, int count, float* outLeft, float* outRight) noexcept;
-    static constexpr int maxRouterBlock = 256;
-    // The filter router's settings of this sample: drive gains, mixes, stereo spread, balance gains.
-    struct RouterSettings
-    {
-        float drive1 = 1.0f, drive2 = 1.0f, mix1 = 1.0f, mix2 = 1.0f, spread = 0.0f, firstGain = 1.0f, secondGain = 1.0f;
-    };
     RouterSettings routerSettings() noexcept;
+    // [audio] processFilterRouter for count samples whose settings hold (no
+    // modulation frame change, settled smoothers, no envelope followers):
+    // these settings when given (taken earlier), else this sample's.
+    void processFilterRouterBlock(const RouterInputs& in, int count, float* outLeft, float* outRight,
+                                  const RouterSettings* taken = nullptr) noexcept;
+    static constexpr int maxRouterBlock = 256;
     void applyRouterFade(int mode, float& outL, float& outR) noexcept;
     void finishRouterBlock(int mode, int count, float* outLeft, float* outRight) noexcept;
+    // [audio] Two voices' processFilterRouterBlock over count samples each
+    // (count <= maxRouterBlock): the same outputs and states as a's run then
+    // b's, both serial pipelines' filters stepped together.
+    static void processFilterRouterPair(Voice& a, const RouterInputs& inA, const RouterSettings& settingsA,
+                                        float* outALeft, float* outARight, Voice& b, const RouterInputs& inB,
+                                        const RouterSettings& settingsB, float* outBLeft, float* outBRight,
+                                        int count) noexcept;
+    // [any] Filters 1/2 in series with both pairs on processSerialPairBlocksMixed's pipeline.
+    bool filterRouterPipelines() const noexcept;
+
     FilterRunOutput runFilterPairBlock(int index, CharacterFilter& left, CharacterFilter& right, const float* inLeft,
                                        const float* inRight, int count, float drive, DriveStyle style, float mix,
                                        float* outLeft, float* outRight) noexcept;
@@ -1209,6 +1235,21 @@ private:
         float* targetLeft = nullptr;
         float* targetRight = nullptr;
     };
+    // The amplitude stage and host samples of a lean stretch whose filters
+    // have run; returns the host samples.
+    inline int finishLeanStretch(const LeanStretchEnd& end, const float* filteredLeft,
+                                 const float* filteredRight) noexcept; // (VoiceLeanStretch.cpp alone calls it)
+    // The filters of a lean stretch that runs them last, then
+    // finishLeanStretch: beside the waiting voice's, waiting itself (when
+    // mayWait: the call's last stretch), or alone.
+    int filterLeanStretch(const RouterInputs& in, const LeanStretchEnd& end, float* filteredLeft,
+                          float* filteredRight, bool mayWait) noexcept;
+    // The pairing's waiting stretch (this voice's): filters, amplitude stage
+    // and host samples, alone.
+    void finishWaitingFilters(DecimationPairing& pairing) noexcept;
+    // The waiting filters of the call's pairing (if any) run alone: before
+    // this voice's filters run on their own.
+    void settleWaitingFilters() noexcept;
     // Block rendering (VoiceBlockRendering.cpp).
     bool leanSettingsAllow() noexcept; // what intake decides (sets sampleRoutesInCall and its slots)
     // Oscillator k plays a stereo renderer of engine 13 (partial structure,
@@ -1292,5 +1333,14 @@ private:
     // Last, so that the members the render reads most keep their places.
     WaitingDecimation waitingDecimation;
     DecimationPairing* callPairing = nullptr; // the pairing of the running renderBlock call
+};
+// A voice stretch's router inputs and amplitude stage while its filters wait
+// for another voice's (see DecimationPairing.h); the engine owns one.
+struct WaitingFilterStretch
+{
+    std::array<std::array<float, Voice::maxStretchSamples>, 6> sums {};
+    std::array<const float*, 6> inputs {}; // sums, or the silence read for a sum no source reaches
+    std::array<float, Voice::maxStretchSamples> envelope {}, outputLevels {};
+    Voice::LeanStretchEnd end;
 };
 } // namespace tembra

@@ -456,7 +456,7 @@ void Voice::decimateStretch(const float* outLeft, const float* outRight, int cou
         return;
     }
     settleWaitingDecimation();
-    if (pairing != nullptr && factor == 2)
+    if (pairing != nullptr && pairing->pairDecimations && factor == 2)
     {
         // Waits for the next voice's stretch.
         WaitingDecimation& w = waitingDecimation;
@@ -480,8 +480,18 @@ void Voice::settleWaitingDecimation() noexcept
         callPairing->settle();
 }
 
+void DecimationPairing::settleFilters() noexcept
+{
+    if (filterWaiting == nullptr)
+        return;
+    Voice& v = *filterWaiting;
+    filterWaiting = nullptr;
+    v.finishWaitingFilters(*this);
+}
+
 void DecimationPairing::settle() noexcept
 {
+    settleFilters();
     if (waiting == nullptr)
         return;
     Voice& v = *waiting;

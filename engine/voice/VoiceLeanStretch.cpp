@@ -120,6 +120,8 @@ void addRingRun(const float* carriers, const float* modulators, std::size_t stri
         copies[c].addStereoSamples(position, phaseInputs[c], warpMode, warpAmount, left, right, leftGains[c],
                                    rightGains[c], n);
 }
+// What the router reads for a sum no source reaches.
+constexpr std::array<float, maxStretch> leanSilence {};
 } // namespace
 
 int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hostLimit) noexcept
@@ -426,7 +428,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     std::array<std::array<float, maxStretch>, 6> sums;
     std::array<float, maxStretch> filteredLeft, filteredRight;
     enum Sum : std::size_t { sumFilter1Left, sumFilter1Right, sumFilter2Left, sumFilter2Right, sumDirectLeft, sumDirectRight };
-    static constexpr std::array<float, maxStretch> silence {};
+    const auto& silence = leanSilence;
     std::array<bool, 6> reached {}; // the sums some source reaches (the same in every run)
     auto anyOn = [count](const std::array<float, maxStretch>& values) {
         return std::any_of(values.begin(), values.begin() + count, [](float v) { return v != 0.0f; });
@@ -817,6 +819,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         reached = touched;
     };
     auto filterRun = [&](int from, int to) {
+        settleWaitingFilters();
         const auto at = static_cast<std::size_t>(from);
         auto input = [&](Sum s) { return reached[s] ? sums[s].data() + at : silence.data(); };
         processFilterRouterBlock({ input(sumFilter1Left), input(sumFilter1Right), input(sumFilter2Left), input(sumFilter2Right),
@@ -869,6 +872,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         const float y[] = { b.filter1Drive, b.filter2Drive, b.filter1Mix, b.filter2Mix, b.filterStereoSpread, b.filterBalance };
         return std::memcmp(x, y, sizeof x) == 0;
     };
+    bool filtersLast = false; // the filters run over the whole stretch after everything else
     auto renderRun = [&](int from, int to) {
         if (!sourcesOnce && !sourcesAhead)
             sourceRun(from, to);
@@ -878,12 +882,17 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
 
     if (sourcesOnce)
         sourceRun(0, count);
+    RouterSettings routerAtRun; // the router's settings where the filters would run (filtersLast)
     if (!controlStops && routed)
     {
         // Resting routes, settled control blocks: the blocks met only count
         // down; the last sample's routes are evaluated after the envelope's
-        // sample before.
-        renderRun(0, count);
+        // sample before. The filters run with the amplitude stage below, on
+        // the router's settings of this point.
+        if (!sourcesOnce && !sourcesAhead)
+            sourceRun(0, count);
+        filtersLast = true;
+        routerAtRun = routerSettings();
         if (count >= 2)
         {
             (void)envelopes[0].processBlock(envelope.data(), count - 1);
@@ -896,7 +905,14 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         envelope[static_cast<std::size_t>(count - 1)] = envelopes[0].processSample();
     }
     else if (!controlStops)
-        renderRun(0, count);
+    {
+        // The filters run with the amplitude stage below, where they may wait
+        // for the next voice's.
+        if (!sourcesOnce && !sourcesAhead)
+            sourceRun(0, count);
+        filtersLast = true;
+        routerAtRun = routerSettings();
+    }
     else
     {
         // Runs up to each control block met, which may then retune the
@@ -1209,6 +1225,42 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     }
     sideOutputs = lastSides;
 
+    LeanStretchEnd end;
+    end.left = left;
+    end.right = right;
+    end.count = count;
+    end.circuitBefore = circuitBefore;
+    end.reference = reference;
+    end.envelopeGain = envelopeGain;
+    end.ampLevel = ampLevel;
+    end.outputLevel = outputLevel;
+    end.outputGlides = outputGlides;
+    end.router = routerAtRun;
+    end.envelope = envelope.data();
+    end.outputLevels = outputLevels.data();
+    if (filtersLast)
+    {
+        auto input = [&](Sum s) { return reached[s] ? sums[s].data() : silence.data(); };
+        const RouterInputs in { input(sumFilter1Left), input(sumFilter1Right), input(sumFilter2Left),
+                                input(sumFilter2Right), input(sumDirectLeft),   input(sumDirectRight) };
+        return filterLeanStretch(in, end, filteredLeft.data(), filteredRight.data(),
+                                 hostSamples == hostLimit && count == length);
+    }
+    return finishLeanStretch(end, filteredLeft.data(), filteredRight.data());
+}
+
+int Voice::finishLeanStretch(const LeanStretchEnd& end, const float* filteredLeft, const float* filteredRight) noexcept
+{
+    const int factor = oversamplingFactor;
+    const int count = end.count;
+    const float* const envelope = end.envelope;
+    const float* const outputLevels = end.outputLevels;
+    const float reference = end.reference, envelopeGain = end.envelopeGain, ampLevel = end.ampLevel;
+    const float outputLevel = end.outputLevel;
+    const bool circuitBefore = end.circuitBefore;
+    float* const left = end.left;
+    float* const right = end.right;
+
     // Amplitude stage. The envelope was active after every sample before the
     // last one; the note ends at the last one when the envelope is idle there
     // and its level has reached 0.
@@ -1251,8 +1303,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                 outRight[i] = 0.0f + outR;
             }
     };
-    if (outputGlides)
-        amplify([&outputLevels](std::size_t i) { return outputLevels[i]; });
+    if (end.outputGlides)
+        amplify([outputLevels](std::size_t i) { return outputLevels[i]; });
     else
         amplify([outputLevel](std::size_t) { return outputLevel; });
     if (noteEnds)
@@ -1297,5 +1349,75 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         finishHostSample(l, r, changed, left[h], right[h]);
     }
     return hostCount;
+}
+int Voice::filterLeanStretch(const RouterInputs& in, const LeanStretchEnd& end, float* filteredLeft,
+                             float* filteredRight, bool mayWait) noexcept
+{
+    DecimationPairing* const pairing = callPairing;
+    const int count = end.count;
+    if (pairing != nullptr && pairing->filterWaiting != nullptr && pairing->filterWaiting != this)
+    {
+        Voice& other = *pairing->filterWaiting;
+        WaitingFilterStretch& w = *pairing->store;
+        if (w.end.count == count && other.oversamplingFactor == oversamplingFactor && filterRouterPipelines())
+        {
+            // Beside the waiting stretch, whose amplitude stage and host samples come first.
+            pairing->filterWaiting = nullptr;
+            std::array<float, maxStretch> otherLeft, otherRight;
+            const auto& i = w.inputs;
+            processFilterRouterPair(other, { i[0], i[1], i[2], i[3], i[4], i[5] }, w.end.router, otherLeft.data(),
+                                    otherRight.data(), *this, in, end.router, filteredLeft, filteredRight, count);
+            pairing->pairedFilters += 2;
+            other.callPairing = pairing;
+            (void)other.finishLeanStretch(w.end, otherLeft.data(), otherRight.data());
+            other.callPairing = nullptr;
+            return finishLeanStretch(end, filteredLeft, filteredRight);
+        }
+        pairing->settleFilters();
+    }
+    if (mayWait && pairing != nullptr && pairing->store != nullptr && count <= maxRouterBlock
+        && filterRouterPipelines())
+    {
+        // Waits for the next voice's stretch.
+        WaitingFilterStretch& w = *pairing->store;
+        const float* const inputs[] = { in.filter1Left, in.filter1Right, in.filter2Left,
+                                        in.filter2Right, in.directLeft,  in.directRight };
+        for (std::size_t k = 0; k < 6; ++k)
+            if (inputs[k] == leanSilence.data())
+                w.inputs[k] = leanSilence.data();
+            else
+            {
+                std::copy_n(inputs[k], count, w.sums[k].begin());
+                w.inputs[k] = w.sums[k].data();
+            }
+        std::copy_n(end.envelope, count, w.envelope.begin());
+        if (end.outputGlides)
+            std::copy_n(end.outputLevels, count, w.outputLevels.begin());
+        w.end = end;
+        w.end.envelope = w.envelope.data();
+        w.end.outputLevels = w.outputLevels.data();
+        pairing->filterWaiting = this;
+        return (count + oversamplingFactor - 1) / oversamplingFactor;
+    }
+    processFilterRouterBlock(in, count, filteredLeft, filteredRight, &end.router);
+    return finishLeanStretch(end, filteredLeft, filteredRight);
+}
+
+void Voice::finishWaitingFilters(DecimationPairing& pairing) noexcept
+{
+    const WaitingFilterStretch& w = *pairing.store;
+    const auto& i = w.inputs;
+    std::array<float, maxStretch> filteredLeft, filteredRight;
+    processFilterRouterBlock({ i[0], i[1], i[2], i[3], i[4], i[5] }, w.end.count, filteredLeft.data(),
+                             filteredRight.data(), &w.end.router);
+    callPairing = &pairing;
+    (void)finishLeanStretch(w.end, filteredLeft.data(), filteredRight.data());
+    callPairing = nullptr;
+}
+
+void Voice::settleWaitingFilters() noexcept
+{
+    if (callPairing != nullptr && callPairing->filterWaiting != nullptr)
+        callPairing->settleFilters();
 }
 } // namespace tembra

@@ -431,22 +431,24 @@ void materialiseFilterRun(FilterRunOutput kind, const float* inLeft, const float
 }
 } // namespace
 
-void Voice::processFilterRouterBlock(const RouterInputs& in, int count, float* outLeft, float* outRight) noexcept
+void Voice::processFilterRouterBlock(const RouterInputs& in, int count, float* outLeft, float* outRight,
+                                     const RouterSettings* taken) noexcept
 {
     if (count > maxRouterBlock)
     {
-        processFilterRouterBlock(in, maxRouterBlock, outLeft, outRight);
+        processFilterRouterBlock(in, maxRouterBlock, outLeft, outRight, taken);
         const RouterInputs rest { in.filter1Left + maxRouterBlock, in.filter1Right + maxRouterBlock,
                                   in.filter2Left + maxRouterBlock, in.filter2Right + maxRouterBlock,
                                   in.directLeft + maxRouterBlock,  in.directRight + maxRouterBlock };
-        processFilterRouterBlock(rest, count - maxRouterBlock, outLeft + maxRouterBlock, outRight + maxRouterBlock);
+        processFilterRouterBlock(rest, count - maxRouterBlock, outLeft + maxRouterBlock, outRight + maxRouterBlock,
+                                 taken);
         return;
     }
     const auto& pair = parameters.filterPair12;
     const int mode = std::clamp(pair.routing, 0, 3);
     // The settings taken once: a lean stretch holds them constant (no
     // modulation frame, settled smoothers, no followers).
-    const RouterSettings settings = routerSettings();
+    const RouterSettings settings = taken != nullptr ? *taken : routerSettings();
     const float drive1 = settings.drive1, drive2 = settings.drive2, mix1 = settings.mix1, mix2 = settings.mix2;
     const float spread = settings.spread, firstGain = settings.firstGain, secondGain = settings.secondGain;
 
@@ -497,6 +499,105 @@ void Voice::processFilterRouterBlock(const RouterInputs& in, int count, float* o
         }
     }
     finishRouterBlock(mode, count, outLeft, outRight);
+}
+
+bool Voice::filterRouterPipelines() const noexcept
+{
+    const auto& pair = parameters.filterPair12;
+    const int mode = std::clamp(pair.routing, 0, 3);
+    return (mode == 1 || mode == 2)
+           && CharacterFilter::serialPairsPipeline(filter1Left, filter1Right, filter2Left, filter2Right,
+                                                   pair.driveStyle, pair.driveStyleB);
+}
+
+namespace
+{
+// One voice's serial router over a block, split around its filters' run
+// (runSerialRouter's block steps): the first stage's inputs and the link
+// first, the direct sum after.
+template <std::size_t Max>
+struct SerialRouterBlock
+{
+    struct Link
+    {
+        bool strict;
+        const float* otherL;
+        const float* otherR;
+    };
+    std::array<float, Max> inL, inR, firstL, firstR, secondL, secondR, stageL, stageR;
+    Link link;
+
+    CharacterFilter::SerialRun begin(const SerialStage& one, const SerialStage& two, bool oneFirst, bool strict,
+                                     const float* in1L, const float* in1R, const float* in2L, const float* in2R,
+                                     int count) noexcept
+    {
+        const SerialStage& first = oneFirst ? one : two;
+        const SerialStage& second = oneFirst ? two : one;
+        const float* ownL = oneFirst ? in1L : in2L;
+        const float* ownR = oneFirst ? in1R : in2R;
+        link = { strict, oneFirst ? in2L : in1L, oneFirst ? in2R : in1R };
+        for (int j = 0; j < count; ++j)
+        {
+            const auto i = static_cast<std::size_t>(j);
+            inL[i] = serialFirstInput(strict, in1L[j], in2L[j], ownL[j]);
+            inR[i] = serialFirstInput(strict, in1R[j], in2R[j], ownR[j]);
+        }
+        auto make = [](const void* context, const float* fL, const float* fR, int from, int to, float* sL,
+                       float* sR) noexcept {
+            const Link& l = *static_cast<const Link*>(context);
+            for (int j = from; j < to; ++j)
+            {
+                sL[j] = serialSecondInput(l.strict, l.otherL[j], fL[j]);
+                sR[j] = serialSecondInput(l.strict, l.otherR[j], fR[j]);
+            }
+        };
+        return { &first.left,   &first.right,  &second.left,  &second.right,  inL.data(),  inR.data(),
+                 firstL.data(), firstR.data(), { make, &link }, secondL.data(), secondR.data(), stageL.data(),
+                 stageR.data(), first.drive,  first.style,  first.mix,     second.drive, second.style,
+                 second.mix };
+    }
+    void end(const float* directL, const float* directR, int count, float* outL, float* outR) const noexcept
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            const auto i = static_cast<std::size_t>(j);
+            outL[j] = directL[j] + stageL[i];
+            outR[j] = directR[j] + stageR[i];
+        }
+    }
+};
+} // namespace
+
+void Voice::processFilterRouterPair(Voice& a, const RouterInputs& inA, const RouterSettings& settingsA,
+                                    float* outALeft, float* outARight, Voice& b, const RouterInputs& inB,
+                                    const RouterSettings& settingsB, float* outBLeft, float* outBRight,
+                                    int count) noexcept
+{
+    if (count > maxRouterBlock || !a.filterRouterPipelines() || !b.filterRouterPipelines())
+    {
+        a.processFilterRouterBlock(inA, count, outALeft, outARight, &settingsA);
+        b.processFilterRouterBlock(inB, count, outBLeft, outBRight, &settingsB);
+        return;
+    }
+    // processFilterRouterBlock's serial steps for each voice, the filters of
+    // both in one run.
+    using Block = SerialRouterBlock<static_cast<std::size_t>(maxRouterBlock)>;
+    auto begin = [count](Voice& v, Block& block, const RouterInputs& in, const RouterSettings& settings) {
+        const auto& pair = v.parameters.filterPair12;
+        v.filterSilentSamples = {};
+        const SerialStage one { v.filter1Left, v.filter1Right, settings.drive1, pair.driveStyle, settings.mix1 };
+        const SerialStage two { v.filter2Left, v.filter2Right, settings.drive2, pair.driveStyleB, settings.mix2 };
+        return block.begin(one, two, std::clamp(pair.routing, 0, 3) == 1, pair.strictSerial, in.filter1Left,
+                           in.filter1Right, in.filter2Left, in.filter2Right, count);
+    };
+    Block blockA, blockB;
+    const CharacterFilter::SerialRun runA = begin(a, blockA, inA, settingsA);
+    const CharacterFilter::SerialRun runB = begin(b, blockB, inB, settingsB);
+    CharacterFilter::processSerialPairBlocksTwo(runA, runB, count);
+    blockA.end(inA.directLeft, inA.directRight, count, outALeft, outARight);
+    a.finishRouterBlock(std::clamp(a.parameters.filterPair12.routing, 0, 3), count, outALeft, outARight);
+    blockB.end(inB.directLeft, inB.directRight, count, outBLeft, outBRight);
+    b.finishRouterBlock(std::clamp(b.parameters.filterPair12.routing, 0, 3), count, outBLeft, outBRight);
 }
 
 void Voice::finishRouterBlock(int mode, int count, float* outLeft, float* outRight) noexcept

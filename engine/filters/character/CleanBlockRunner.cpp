@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 namespace tembra
 {
@@ -302,6 +303,140 @@ bool CharacterFilter::runCleanBlock(CharacterFilter& left, CharacterFilter& righ
     return Shared && rightUnwritten && n > 0;
 }
 
+bool CharacterFilter::serialPairsPipeline(const CharacterFilter& firstLeft, const CharacterFilter& firstRight,
+                                          const CharacterFilter& secondLeft, const CharacterFilter& secondRight,
+                                          DriveStyle style1, DriveStyle style2) noexcept
+{
+    const CharacterFilter* all[] = { &firstLeft, &firstRight, &secondLeft, &secondRight };
+    bool pipelined = style1 == DriveStyle::tanh && style2 == DriveStyle::tanh;
+    for (const CharacterFilter* f : all)
+        pipelined = pipelined && f->settledClean && f->tuningRun == nullptr;
+    return pipelined;
+}
+
+// Both pairs settled on the clean route with their own tunings: each block
+// run is runCleanBlock's from the first sample, which runs stretch by
+// stretch. Stretch s of the first pair runs beside stretch s - 1 of the
+// second; a stretch is 64 samples.
+struct CharacterFilter::SerialPipe
+{
+    static constexpr int stretch = 64;
+    const SerialRun& r;
+    int n, stretches;
+    float g1, g2, root1, root2;
+
+    SerialPipe(const SerialRun& run, int count) noexcept : r(run), n(count), stretches((count + stretch - 1) / stretch)
+    {
+        // runCleanBlock's drive set-up, once per pair.
+        auto gainOf = [](float drive) {
+            const float g0 = finiteDrive(drive);
+            return g0 >= 1.0f ? (g0 < 32.0f ? g0 : 32.0f) : 1.0f;
+        };
+        g1 = gainOf(r.drive1);
+        g2 = gainOf(r.drive2);
+        (void)r.firstLeft->applyDrive(0.0f, g1, r.style1);
+        (void)r.firstRight->applyDrive(0.0f, g1, r.style1);
+        (void)r.secondLeft->applyDrive(0.0f, g2, r.style2);
+        (void)r.secondRight->applyDrive(0.0f, g2, r.style2);
+        root1 = r.firstLeft->driveRoot;
+        root2 = r.secondLeft->driveRoot;
+    }
+    int aStart(int s) const noexcept { return s * stretch; }
+    int bStart(int s) const noexcept { return std::max(s * stretch - stretch, 0); }
+    int aM(int s) const noexcept { return s < stretches ? std::min(stretch, n - s * stretch) : 0; }
+    int bM(int s) const noexcept { return s > 0 ? std::min(stretch, n - (s - 1) * stretch) : 0; }
+    const float* axL(int s) const noexcept { return r.inputLeft + aStart(s); }
+    const float* bxL(int s) const noexcept { return r.secondInLeft + bStart(s); }
+
+    // A stretch a pair runs in lockstep on the fed run: equal inputs, equal
+    // steps, one section, no contour (runCleanBlock's lockstep branch).
+    static bool lockstep(const CharacterFilter& left, const CharacterFilter& right, const float* xL, const float* xR,
+                         int m) noexcept
+    {
+        std::uint32_t differ = 0;
+        for (int j = 0; j < m; ++j)
+            differ |= std::bit_cast<std::uint32_t>(xL[j]) ^ std::bit_cast<std::uint32_t>(xR[j]);
+        return m >= 16 && differ == 0 && !left.secondSection && !left.resonanceCurve && left.cleanStepsLike(right);
+    }
+    bool firstLocked(int s) const noexcept
+    {
+        const int m = aM(s);
+        return m > 0 && lockstep(*r.firstLeft, *r.firstRight, axL(s), r.inputRight + aStart(s), m);
+    }
+    bool secondLocked(int s) const noexcept
+    {
+        const int m = bM(s);
+        return m > 0 && lockstep(*r.secondLeft, *r.secondRight, bxL(s), r.secondInRight + bStart(s), m);
+    }
+    // What that branch does after the section's run.
+    static void finish(CharacterFilter& left, CharacterFilter& right, const float* x, const float* w, float* yL,
+                       float* yR, int m, float mix) noexcept
+    {
+        right.svfMain.takeStateOf(left.svfMain);
+        for (int j = 0; j < m; ++j)
+        {
+            const float y = dryWet(x[j], w[j], mix);
+            yL[j] = y;
+            yR[j] = y;
+        }
+        left.lastOutput = right.lastOutput = w[m - 1];
+        left.hasOutput = right.hasOutput = true;
+    }
+    void finishFirst(int s, const float* w) const noexcept
+    {
+        finish(*r.firstLeft, *r.firstRight, axL(s), w, r.firstOutLeft + aStart(s), r.firstOutRight + aStart(s), aM(s),
+               r.mix1);
+    }
+    void finishSecond(int s, const float* w) const noexcept
+    {
+        finish(*r.secondLeft, *r.secondRight, bxL(s), w, r.outLeft + bStart(s), r.outRight + bStart(s), bM(s), r.mix2);
+    }
+    template <typename Run>
+    void withFeeds(Run&& run) const noexcept
+    {
+        withDivide(root1, [&](auto divide1) {
+            withDivide(root2, [&](auto divide2) {
+                run(TanhFeed<decltype(divide1)::value> {}, TanhFeed<decltype(divide2)::value> {});
+            });
+        });
+    }
+    // Stretch s of both pairs on their own (the first pair's, then the second's).
+    void runStretch(int s) const noexcept
+    {
+        const int am = aM(s), bm = bM(s);
+        if (am == bm && am > 0 && firstLocked(s) && secondLocked(s))
+        {
+            float dA[stretch], dB[stretch], wA[stretch], wB[stretch];
+            withFeeds([&](auto feedA, auto feedB) {
+                using FeedA = decltype(feedA);
+                using FeedB = decltype(feedB);
+                StateVariableFilter::processFedPair(
+                    r.firstLeft->svfMain, r.secondLeft->svfMain,
+                    TwoFeeds<FeedA, FeedB> { FeedA { axL(s), g1, root1 }, FeedB { bxL(s), g2, root2 } }, dA, dB, wA,
+                    wB, am);
+            });
+            finishFirst(s, wA);
+            finishSecond(s, wB);
+            return;
+        }
+        if (am > 0)
+            runCleanBlock<true>(*r.firstLeft, *r.firstRight, axL(s), r.inputRight + aStart(s),
+                                r.firstOutLeft + aStart(s), r.firstOutRight + aStart(s), am, r.drive1, r.style1,
+                                r.mix1);
+        if (bm > 0)
+            runCleanBlock<true>(*r.secondLeft, *r.secondRight, bxL(s), r.secondInRight + bStart(s),
+                                r.outLeft + bStart(s), r.outRight + bStart(s), bm, r.drive2, r.style2, r.mix2);
+    }
+    // The second pair's inputs of stretch s, from the first pair's outputs.
+    void link(int s) const noexcept
+    {
+        const int am = aM(s);
+        if (am > 0)
+            r.link.make(r.link.context, r.firstOutLeft, r.firstOutRight, aStart(s), aStart(s) + am, r.secondInLeft,
+                        r.secondInRight);
+    }
+};
+
 void CharacterFilter::processSerialPairBlocksMixed(CharacterFilter& firstLeft, CharacterFilter& firstRight,
                                                    CharacterFilter& secondLeft, CharacterFilter& secondRight,
                                                    const float* inputLeft, const float* inputRight,
@@ -401,6 +536,107 @@ void CharacterFilter::processSerialPairBlocksMixed(CharacterFilter& firstLeft, C
         }
         if (aM > 0)
             link.make(link.context, firstOutLeft, firstOutRight, aStart, aStart + aM, secondInLeft, secondInRight);
+    }
+}
+
+void CharacterFilter::processSerialPairBlocksTwo(const SerialRun& a, const SerialRun& b, int n) noexcept
+{
+    auto alone = [n](const SerialRun& r) {
+        processSerialPairBlocksMixed(*r.firstLeft, *r.firstRight, *r.secondLeft, *r.secondRight, r.inputLeft,
+                                     r.inputRight, r.firstOutLeft, r.firstOutRight, r.link, r.secondInLeft,
+                                     r.secondInRight, r.outLeft, r.outRight, n, r.drive1, r.style1, r.mix1, r.drive2,
+                                     r.style2, r.mix2);
+    };
+    if (n <= 0)
+        return;
+    if (!serialPairsPipeline(*a.firstLeft, *a.firstRight, *a.secondLeft, *a.secondRight, a.style1, a.style2)
+        || !serialPairsPipeline(*b.firstLeft, *b.firstRight, *b.secondLeft, *b.secondRight, b.style1, b.style2))
+    {
+        alone(a);
+        alone(b);
+        return;
+    }
+    constexpr int stretch = SerialPipe::stretch;
+    const SerialPipe p(a, n), q(b, n);
+    float d0[stretch], d1[stretch], d2[stretch], d3[stretch], w0[stretch], w1[stretch], w2[stretch], w3[stretch];
+    for (int s = 0; s <= p.stretches; ++s)
+    {
+        const int am = p.aM(s), bm = p.bM(s);
+        // Which sections of both voices step in lockstep on the fed run (the
+        // inputs, steps and states of each, taken before any runs).
+        const bool first = am > 0 && p.firstLocked(s) && q.firstLocked(s);
+        const bool second = bm > 0 && p.secondLocked(s) && q.secondLocked(s);
+        bool ran = false;
+        if (first && second && am == bm)
+        {
+            // All four in the lanes of one vector.
+            p.withFeeds([&](auto pA, auto pB) {
+                q.withFeeds([&](auto qA, auto qB) {
+                    using PA = decltype(pA);
+                    using PB = decltype(pB);
+                    using QA = decltype(qA);
+                    using QB = decltype(qB);
+                    StateVariableFilter* const filters[4] = { &a.firstLeft->svfMain, &a.secondLeft->svfMain,
+                                                              &b.firstLeft->svfMain, &b.secondLeft->svfMain };
+                    float* const inputs[4] = { d0, d1, d2, d3 };
+                    float* const outputs[4] = { w0, w1, w2, w3 };
+                    ran = StateVariableFilter::processFedQuad(
+                        filters,
+                        FeedPairs<TwoFeeds<PA, PB>, TwoFeeds<QA, QB>> {
+                            { PA { p.axL(s), p.g1, p.root1 }, PB { p.bxL(s), p.g2, p.root2 } },
+                            { QA { q.axL(s), q.g1, q.root1 }, QB { q.bxL(s), q.g2, q.root2 } } },
+                        inputs, outputs, am);
+                });
+            });
+            if (ran)
+            {
+                p.finishFirst(s, w0);
+                p.finishSecond(s, w1);
+                q.finishFirst(s, w2);
+                q.finishSecond(s, w3);
+            }
+        }
+        else if ((first && bm == 0) || (second && am == 0))
+        {
+            // The pipeline's first or last stretch: one pair of each voice,
+            // side by side in two lanes.
+            const int m = first ? am : bm;
+            auto side = [&](const SerialPipe& v) {
+                return first ? std::pair { v.axL(s), v.root1 } : std::pair { v.bxL(s), v.root2 };
+            };
+            const auto [px, pRoot] = side(p);
+            const auto [qx, qRoot] = side(q);
+            const float pg = first ? p.g1 : p.g2, qg = first ? q.g1 : q.g2;
+            StateVariableFilter& pf = first ? a.firstLeft->svfMain : a.secondLeft->svfMain;
+            StateVariableFilter& qf = first ? b.firstLeft->svfMain : b.secondLeft->svfMain;
+            withDivide(pRoot, [&](auto dividePf) {
+                withDivide(qRoot, [&](auto divideQf) {
+                    using FeedP = TanhFeed<decltype(dividePf)::value>;
+                    using FeedQ = TanhFeed<decltype(divideQf)::value>;
+                    StateVariableFilter::processFedPair(
+                        pf, qf, TwoFeeds<FeedP, FeedQ> { FeedP { px, pg, pRoot }, FeedQ { qx, qg, qRoot } }, d0, d1,
+                        w0, w1, m);
+                });
+            });
+            if (first)
+            {
+                p.finishFirst(s, w0);
+                q.finishFirst(s, w1);
+            }
+            else
+            {
+                p.finishSecond(s, w0);
+                q.finishSecond(s, w1);
+            }
+            ran = true;
+        }
+        if (!ran)
+        {
+            p.runStretch(s);
+            q.runStretch(s);
+        }
+        p.link(s);
+        q.link(s);
     }
 }
 

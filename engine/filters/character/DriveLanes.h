@@ -225,6 +225,26 @@ struct TwoFeeds
     }
 };
 
+// Two pairs of feeds for four filters' fed run
+// (StateVariableFilter::processFedQuad): the first pair makes inputs 0 and 1,
+// the second 2 and 3.
+template <typename First, typename Second>
+struct FeedPairs
+{
+    First first;
+    Second second;
+    [[gnu::always_inline]] void operator()(float* d0, float* d1, float* d2, float* d3, int j) noexcept
+    {
+        first(d0, d1, j);
+        second(d2, d3, j);
+    }
+    [[gnu::noinline]] void tail(float* d0, float* d1, float* d2, float* d3, int j, int count) noexcept
+    {
+        first.tail(d0, d1, j, count);
+        second.tail(d2, d3, j, count);
+    }
+};
+
 // Calls run with std::true_type when the drive curve's output is divided by
 // root, std::false_type when root is 1 (v / 1 is v).
 template <typename Run>

@@ -104,11 +104,14 @@ bool onlyLightFieldsMoved(const SynthParameters& before, const SynthParameters& 
            == 0;
 }
 
-// Whether voices decimate two at a time, and how many stretches did.
+// Whether voices decimate two at a time, and how many stretches did; and
+// whether they run their serial filters two at a time, and how many did.
 struct PairingRun
 {
     bool enabled;
     std::uint64_t* pairedStretches;
+    bool filters = true;
+    std::uint64_t* pairedFilterStretches = nullptr;
 };
 
 std::uint64_t renderScenario(const Scenario& s, bool sampleBySample = false, int blocks = 48,
@@ -117,7 +120,10 @@ std::uint64_t renderScenario(const Scenario& s, bool sampleBySample = false, int
     auto engine = std::make_unique<SynthEngine>();
     engine->setSampleBySampleReference(sampleBySample);
     if (pairing != nullptr)
+    {
         engine->setDecimationPairing(pairing->enabled);
+        engine->setFilterPairing(pairing->filters);
+    }
     auto params = std::make_unique<SynthParameters>();
     engine->prepare(rate, preparedBlock);
     params->voiceLimit = 16;
@@ -194,6 +200,8 @@ std::uint64_t renderScenario(const Scenario& s, bool sampleBySample = false, int
         *light->lightIntakes = engine->getLightRecordIntakes();
     if (pairing != nullptr)
         *pairing->pairedStretches = engine->getPairedDecimations();
+    if (pairing != nullptr && pairing->pairedFilterStretches != nullptr)
+        *pairing->pairedFilterStretches = engine->getPairedFilterStretches();
     return h;
 }
 
@@ -463,6 +471,90 @@ TEST(EngineOutputChecksum, VoicesDecimatingTwoAtATimeRenderTheSameBits)
         {
             EXPECT_GT(pairedStretches, 20u);
         }
+    }
+}
+
+// Voices running their serial filters two at a time (a stretch's filters
+// waiting for the next voice's, four sections in the lanes of one vector)
+// render the bits of voices running them alone: every scenario above, with
+// and without decimations paired, and chords of odd sizes whose voices' filters
+// differ in tuning, order, drive and route (a voice whose pipeline is off runs alone).
+TEST(EngineOutputChecksum, VoicesRunningTheirFiltersTwoAtATimeRenderTheSameBits)
+{
+    // The default sound's filters: 1 into 2, the tanh drive on both.
+    auto serial = [](SynthParameters& p) { p.filterPair12.routing = 1; };
+    auto keyTracked = [serial](SynthParameters& p) {
+        serial(p);
+        p.filterPair12.keyTracking = 0.8f;
+        p.filterPair12.keyTrackingB = -0.5f;
+        p.filterPair12.resonance = 0.6f;
+    };
+    auto filterTwoFirst = [](SynthParameters& p) {
+        p.filterPair12.routing = 2;
+        p.filterPair12.strictSerial = true;
+        p.filterPair12.keyTracking = 0.5f;
+    };
+    auto softClipSecond = [serial](SynthParameters& p) {
+        serial(p);
+        p.filterPair12.driveStyleB = tembra::DriveStyle::softClip;
+        p.filterPair12.driveB = 4.0f;
+    };
+    auto highPassSecond = [serial](SynthParameters& p) {
+        serial(p);
+        p.filterPair12.modeB = tembra::FilterMode::highPass;
+        p.filterPair12.drive = 3.0f;
+    };
+    struct FilterScenario
+    {
+        Scenario scenario;
+        bool pairs; // some stretches run their filters two at a time
+    };
+    const FilterScenario filterScenarios[] = {
+        { { "chord3", serial, 3, false, false, false, false }, true },
+        { { "chord5 odd blocks", serial, 5, true, false, false, false }, true },
+        { { "chord7 key tracked", keyTracked, 7, false, false, false, true }, true },
+        { { "chord7 key tracked, odd blocks", keyTracked, 7, true, false, false, true, true }, true },
+        { { "chord5 filter 2 first", filterTwoFirst, 5, false, false, false, false }, true },
+        { { "chord5 high-pass filter 2", highPassSecond, 5, true, false, false, true }, true },
+        { { "chord6 soft clip on filter 2", softClipSecond, 6, false, false, false, false }, false },
+        { { "chord4 parallel filters", nothing, 4, false, false, false, false }, false },
+    };
+    enum class Paired { any, some, none };
+    auto check = [](const Scenario& s, Paired expected, bool decimations) {
+        SCOPED_TRACE(s.name);
+        std::uint64_t decimated = 0, pairedFilters = 0, aloneFilters = 0;
+        const PairingRun paired { decimations, &decimated, true, &pairedFilters };
+        const PairingRun single { decimations, &decimated, false, &aloneFilters };
+        EXPECT_EQ(renderScenario(s, false, 40, nullptr, &paired), renderScenario(s, false, 40, nullptr, &single));
+        EXPECT_EQ(aloneFilters, 0u);
+        if (expected == Paired::some)
+        {
+            EXPECT_GT(pairedFilters, 20u);
+        }
+        else if (expected == Paired::none)
+        {
+            EXPECT_EQ(pairedFilters, 0u);
+        }
+    };
+    for (const auto& s : scenarios)
+    {
+        check(s, Paired::any, true);
+        // And with the default sound's filters where chords play.
+        const std::string_view name = s.name;
+        if (s.notes >= 3 && name != "graph" && name != "global modulation")
+        {
+            Scenario inSeries = s;
+            inSeries.setup = [&s, serial](SynthParameters& p) {
+                s.setup(p);
+                serial(p);
+            };
+            check(inSeries, name.rfind("chord8", 0) == 0 ? Paired::some : Paired::any, true);
+        }
+    }
+    for (const auto& f : filterScenarios)
+    {
+        check(f.scenario, f.pairs ? Paired::some : Paired::none, true);
+        check(f.scenario, f.pairs ? Paired::some : Paired::none, false);
     }
 }
 
