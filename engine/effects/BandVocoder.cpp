@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace tembra
 {
@@ -19,12 +21,61 @@ inline float sanitised(float x) noexcept
 }
 
 // Zero-delay state-variable band-pass step; returns k x bp.
-inline double bandPass(double x, double a1, double a2, double a3, double k, std::array<double, 2>& s) noexcept
+inline bool sameBits(double a, double b) noexcept
 {
-    const double bp = a1 * s[0] + a2 * (x - s[1]);
-    const double lp = s[1] + a2 * s[0] + a3 * (x - s[1]);
-    s[0] = 2.0 * bp - s[0];
-    s[1] = 2.0 * lp - s[1];
+    return std::memcmp(&a, &b, sizeof(double)) == 0;
+}
+
+// Left and right as two lanes; each lane does the scalar arithmetic.
+using Lanes = double __attribute__((vector_size(16)));
+using FloatLanes = float __attribute__((vector_size(8)));
+using FloatMask = std::int32_t __attribute__((vector_size(8)));
+using DoubleBits = std::int64_t __attribute__((vector_size(16)));
+
+inline Lanes load(const double* p) noexcept
+{
+    Lanes v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+inline void store(double* p, Lanes v) noexcept
+{
+    std::memcpy(p, &v, sizeof(v));
+}
+
+inline FloatLanes loadFloats(const float* p) noexcept
+{
+    FloatLanes v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+inline void storeFloats(float* p, FloatLanes v) noexcept
+{
+    std::memcpy(p, &v, sizeof(v));
+}
+
+inline Lanes magnitude(Lanes x) noexcept
+{
+    DoubleBits bits;
+    std::memcpy(&bits, &x, sizeof(x));
+    bits &= DoubleBits {0x7fffffffffffffffll, 0x7fffffffffffffffll};
+    std::memcpy(&x, &bits, sizeof(x));
+    return x;
+}
+
+// Zero-delay state-variable band-pass step of the filter at `lane` (0
+// modulator, 2 carrier) on both channels; returns k x bp.
+inline Lanes bandPass(Lanes x, double a1, double a2, double a3, double k, std::array<std::array<double, 4>, 2>& s,
+                      std::size_t lane) noexcept
+{
+    const Lanes s0 = load(&s[0][lane]);
+    const Lanes s1 = load(&s[1][lane]);
+    const Lanes bp = a1 * s0 + a2 * (x - s1);
+    const Lanes lp = s1 + a2 * s0 + a3 * (x - s1);
+    store(&s[0][lane], 2.0 * bp - s0);
+    store(&s[1][lane], 2.0 * lp - s1);
     return k * bp;
 }
 } // namespace
@@ -54,6 +105,7 @@ void BandVocoder::reset() noexcept
     sibilanceState = {};
     cached.fill(sentinel);
     mode = -1;
+    filtersAgree = false;
 }
 
 double BandVocoder::bandCentreHz(int band) const noexcept
@@ -65,6 +117,19 @@ void BandVocoder::set(const std::array<float, 32>& c, int newMode) noexcept
 {
     if (newMode == mode && std::equal(c.begin(), c.end(), cached.begin()))
         return;
+
+    if (filtersAgree)
+    {
+        for (auto& b : bandStates)
+        {
+            for (auto& s : b.states)
+            {
+                s[2] = s[0];
+                s[3] = s[1];
+            }
+        }
+        filtersAgree = false;
+    }
 
     const float bandsValue = std::isfinite(c[6]) ? c[6] : 20.0f;
     const auto n = static_cast<std::int32_t>(4 * std::clamp(static_cast<int>(std::round(bandsValue / 4.0f)), 1, 10));
@@ -94,6 +159,24 @@ void BandVocoder::set(const std::array<float, 32>& c, int newMode) noexcept
 
     if (recompute)
         computeBands(c);
+    filtersAgree = filtersAgreeNow();
+}
+
+bool BandVocoder::filtersAgreeNow() const noexcept
+{
+    if (source != 0)
+        return false;
+    for (int j = 0; j < bands; ++j)
+    {
+        const Band& b = bandStates[static_cast<std::size_t>(j)];
+        if (!sameBits(b.ma1, b.ca1) || !sameBits(b.ma2, b.ca2) || !sameBits(b.ma3, b.ca3) || !sameBits(b.mk, b.ck))
+            return false;
+        for (const auto& s : b.states)
+            for (std::size_t ch = 0; ch < 2; ++ch)
+                if (!sameBits(s[ch], s[2 + ch]))
+                    return false;
+    }
+    return true;
 }
 
 void BandVocoder::computeBands(const std::array<float, 32>& c) noexcept
@@ -132,6 +215,56 @@ void BandVocoder::computeBands(const std::array<float, 32>& c) noexcept
     }
 }
 
+template <bool shared>
+void BandVocoder::runBands(const float (&modulator)[2], const float (&carrier)[2], double (&sum)[2]) noexcept
+{
+    const bool dirty = mode == static_cast<int>(Mode::dirty);
+    const Lanes mx = {modulator[0], modulator[1]};
+    const Lanes cx = {carrier[0], carrier[1]};
+    const FloatLanes attackLanes = {attack, attack}, releaseLanes = {release, release};
+    const FloatLanes carrierLanes = {carrierCoefficient, carrierCoefficient};
+    const FloatLanes gate = {gateThreshold, gateThreshold};
+    const FloatLanes zero = {0.0f, 0.0f}, ceiling = {18.0f, 18.0f};
+    const FloatLanes floorLanes = carrierEnhance ? FloatLanes {0.012f, 0.012f} : FloatLanes {0.04f, 0.04f};
+    const FloatLanes broadLanes = loadFloats(broadband.data());
+    const FloatMask broadMask = broadLanes < floorLanes;
+    const FloatLanes broadDivisor = broadMask ? floorLanes : broadLanes;
+    Lanes total = {0.0, 0.0};
+    for (int j = 0; j < bands; ++j)
+    {
+        Band& band = bandStates[static_cast<std::size_t>(j)];
+        const Lanes m = bandPass(mx, band.ma1, band.ma2, band.ma3, band.mk, band.states, 0);
+        FloatLanes e = loadFloats(&band.envelopes[0]);
+        const FloatLanes am = __builtin_convertvector(magnitude(m), FloatLanes);
+        const FloatMask rising = am > e;
+        e += (am - e) * (rising ? attackLanes : releaseLanes);
+        storeFloats(&band.envelopes[0], e);
+
+        Lanes p = m;
+        if constexpr (!shared)
+            p = bandPass(cx, band.ca1, band.ca2, band.ca3, band.ck, band.states, 2);
+        FloatLanes ce = loadFloats(&band.envelopes[2]);
+        ce += carrierLanes * (__builtin_convertvector(magnitude(p), FloatLanes) - ce);
+        storeFloats(&band.envelopes[2], ce);
+        FloatLanes d = broadDivisor;
+        if (carrierEnhance)
+        {
+            const FloatMask low = ce < floorLanes;
+            d = low ? floorLanes : ce;
+        }
+        if (dirty)
+            p = p / (1.0 + 2.0 * magnitude(p));
+        const FloatLanes over = e - gate;
+        const FloatMask below = over < zero;
+        const FloatLanes ratio = (below ? zero : over) / d;
+        const FloatMask high = ceiling < ratio;
+        const FloatLanes gain = high ? ceiling : ratio;
+        total += p * static_cast<double>(band.level) * __builtin_convertvector(gain, Lanes);
+    }
+    sum[0] = total[0];
+    sum[1] = total[1];
+}
+
 void BandVocoder::process(float& left, float& right, const AuxInput& aux) noexcept
 {
     const float carrier[2] = {left, right};
@@ -147,28 +280,11 @@ void BandVocoder::process(float& left, float& right, const AuxInput& aux) noexce
         modulator[1] = sanitised(row[1]);
     }
 
-    const bool dirty = mode == static_cast<int>(Mode::dirty);
     double sum[2] = {0.0, 0.0};
-    for (int j = 0; j < bands; ++j)
-    {
-        Band& band = bandStates[static_cast<std::size_t>(j)];
-        for (std::size_t ch = 0; ch < 2; ++ch)
-        {
-            const double m = bandPass(modulator[ch], band.ma1, band.ma2, band.ma3, band.mk, band.states[ch]);
-            float& e = band.envelopes[ch];
-            const auto am = static_cast<float>(std::fabs(m));
-            e += (am - e) * (am > e ? attack : release);
-
-            double p = bandPass(carrier[ch], band.ca1, band.ca2, band.ca3, band.ck, band.states[2 + ch]);
-            float& ce = band.envelopes[2 + ch];
-            ce += carrierCoefficient * (static_cast<float>(std::fabs(p)) - ce);
-            const float d = carrierEnhance ? std::max(ce, 0.012f) : std::max(broadband[ch], 0.04f);
-            if (dirty)
-                p = p / (1.0 + 2.0 * std::fabs(p));
-            const float gain = std::min(std::max(e - gateThreshold, 0.0f) / d, 18.0f);
-            sum[ch] += p * band.level * gain;
-        }
-    }
+    if (filtersAgree)
+        runBands<true>(modulator, carrier, sum);
+    else
+        runBands<false>(modulator, carrier, sum);
 
     float out[2] = {};
     for (std::size_t ch = 0; ch < 2; ++ch)

@@ -48,8 +48,9 @@ private:
     {
         double ma1 = 0.0, ma2 = 0.0, ma3 = 0.0, mk = 0.0;
         double ca1 = 0.0, ca2 = 0.0, ca3 = 0.0, ck = 0.0;
-        // [modulator left, modulator right, carrier left, carrier right][s1, s2]
-        std::array<std::array<double, 2>, 4> states {};
+        // [s1, s2][modulator left, modulator right, carrier left, carrier right]:
+        // the left and right states of a filter side by side for two-lane steps.
+        alignas(16) std::array<std::array<double, 4>, 2> states {};
         // modulator left, modulator right, carrier left, carrier right
         std::array<float, 4> envelopes {};
         float level = 1.0f;
@@ -57,6 +58,11 @@ private:
 
     void clearBands() noexcept;
     void computeBands(const std::array<float, 32>& c) noexcept;
+    // Whether every band's modulator filters have the carrier filters' bits
+    // (coefficients and states) while the carrier is the modulator.
+    bool filtersAgreeNow() const noexcept;
+    template <bool shared>
+    void runBands(const float (&modulator)[2], const float (&carrier)[2], double (&sum)[2]) noexcept;
 
     // Settings
     double sampleRate = 48000.0;
@@ -70,6 +76,9 @@ private:
     float attack = 0.0f, release = 0.0f, carrierCoefficient = 0.0f, sibilanceCoefficient = 0.0f;
     float gateThreshold = 0.0f, sibilanceGain = 0.0f, makeup = 1.0f;
     bool carrierEnhance = true;
+    // While true only the modulator filters run: the carrier filters would
+    // compute the same bits. Their states are copied over when it ends.
+    bool filtersAgree = false;
     // For inspection: lowest edge and span in octaves of the last band layout.
     double lowEdge = 20.0, spanOctaves = 1.0;
 };
