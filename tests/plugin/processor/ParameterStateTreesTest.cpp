@@ -227,6 +227,45 @@ TEST(ParameterStateTrees, ARepeatedIdKeepsItsFirstParameterWhateverLayoutCameBef
     EXPECT_EQ(later.state.state.getNumChildren(), 4);
 }
 
+// Layouts made from the same ID strings (as every instance of the processor
+// shares its IDs' texts): the same IDs moved to other positions, or one ID
+// a new string of the same text, still give each ID its own parameter. Seven
+// parameters: no other layout here has as many.
+TEST(ParameterStateTrees, SharedIdStringsInAnotherArrangementFindTheirOwnParameters)
+{
+    const std::vector<juce::String> ids { "p", "c", "x", "a", "m", "b", "q" };
+    const auto layoutOf = [](const std::vector<juce::String>& order) {
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+        for (const auto& id : order)
+            layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { id, 1 }, id.toUpperCase(), 0.0f, 1.0f, 0.5f));
+        return layout;
+    };
+    const auto expectOwnParameters = [&](tembra::test::LayoutOnlyHost& host) {
+        for (const auto& id : ids)
+        {
+            auto* parameter = host.state.getParameter(id);
+            ASSERT_NE(parameter, nullptr) << id;
+            EXPECT_EQ(parameter->getName(32), id.toUpperCase());
+        }
+    };
+
+    tembra::test::LayoutOnlyHost first(layoutOf(ids));
+    expectOwnParameters(first);
+
+    auto moved = ids;
+    std::swap(moved[0], moved[3]);
+    std::swap(moved[2], moved[6]);
+    tembra::test::LayoutOnlyHost rearranged(layoutOf(moved));
+    expectOwnParameters(rearranged);
+
+    auto copied = ids;
+    copied[4] = juce::String(ids[4].toRawUTF8());
+    tembra::test::LayoutOnlyHost retexted(layoutOf(copied));
+    expectOwnParameters(retexted);
+    tembra::test::LayoutOnlyHost again(layoutOf(ids));
+    expectOwnParameters(again);
+}
+
 // Each parameter's tree holds its ID, then its value, and nothing else:
 // made by the state's constructor (the value written before the tree is
 // appended), made for a parameter a replaced state lacks (the value written by
