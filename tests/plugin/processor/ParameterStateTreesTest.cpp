@@ -9,11 +9,15 @@
 #include "LayoutOnlyHost.h"
 #include "plugin/parameterstate/ParameterStateFlush.h"
 #include "plugin/parameterstate/ParameterTreeFit.h"
+#include "plugin/parameterstate/ParameterTreeOnDemand.h"
 #include "plugin/parameterstate/ValueHookedParameters.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cmath>
+#include <bit>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -225,6 +229,80 @@ TEST(ParameterStateTrees, ARepeatedIdKeepsItsFirstParameterWhateverLayoutCameBef
     for (const char* id : { "x", "y", "z" })
         EXPECT_EQ(later.state.getParameter(id)->getName(32), juce::String(id).toUpperCase());
     EXPECT_EQ(later.state.state.getNumChildren(), 4);
+}
+
+// Layouts made from the same ID strings (as every instance of the processor
+// shares its IDs' texts): the same IDs moved to other positions, or one ID
+// a new string of the same text, still give each ID its own parameter. Seven
+// parameters: no other layout here has as many.
+TEST(ParameterStateTrees, SharedIdStringsInAnotherArrangementFindTheirOwnParameters)
+{
+    const std::vector<juce::String> ids { "p", "c", "x", "a", "m", "b", "q" };
+    const auto layoutOf = [](const std::vector<juce::String>& order) {
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+        for (const auto& id : order)
+            layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { id, 1 }, id.toUpperCase(), 0.0f, 1.0f, 0.5f));
+        return layout;
+    };
+    const auto expectOwnParameters = [&](tembra::test::LayoutOnlyHost& host) {
+        for (const auto& id : ids)
+        {
+            auto* parameter = host.state.getParameter(id);
+            ASSERT_NE(parameter, nullptr) << id;
+            EXPECT_EQ(parameter->getName(32), id.toUpperCase());
+        }
+    };
+
+    tembra::test::LayoutOnlyHost first(layoutOf(ids));
+    expectOwnParameters(first);
+
+    auto moved = ids;
+    std::swap(moved[0], moved[3]);
+    std::swap(moved[2], moved[6]);
+    tembra::test::LayoutOnlyHost rearranged(layoutOf(moved));
+    expectOwnParameters(rearranged);
+
+    auto copied = ids;
+    copied[4] = juce::String(ids[4].toRawUTF8());
+    tembra::test::LayoutOnlyHost retexted(layoutOf(copied));
+    expectOwnParameters(retexted);
+    tembra::test::LayoutOnlyHost again(layoutOf(ids));
+    expectOwnParameters(again);
+}
+
+// A state that leaves its trees for later starts every parameter at the same
+// value, to the bit, as one that connects its trees at once: defaults the
+// range snaps, skewed and mapped ranges, the framework's other types and the
+// state's own parameter class.
+TEST(ParameterStateTrees, DeferredTreesStartAtTheSameValuesAsConnectedOnes)
+{
+    const auto layout = [] {
+        juce::AudioProcessorValueTreeState::ParameterLayout made;
+        made.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { "snapped", 1 }, "Snapped",
+                                                             juce::NormalisableRange<float> { 0.0f, 1.0f, 0.3f }, 0.5f));
+        made.add(std::make_unique<tembra::ValueHookedFloatParameter>(juce::ParameterID { "skewed", 1 }, "Skewed",
+                                                                     juce::NormalisableRange<float> { 20.0f, 20000.0f, 7.0f, 0.25f }, 1000.0f));
+        made.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { "symmetric", 1 }, "Symmetric",
+                                                             juce::NormalisableRange<float> { -24.0f, 24.0f, 0.0f, 0.4f, true }, 3.3f));
+        const auto mapped = [](float start, float end, float v) { return start + (end - start) * v * v; };
+        const auto unmapped = [](float start, float end, float v) { return std::sqrt((v - start) / (end - start)); };
+        made.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { "mapped", 1 }, "Mapped",
+                                                             juce::NormalisableRange<float> { 0.0f, 8.0f, mapped, unmapped }, 2.5f));
+        made.add(std::make_unique<tembra::ValueHookedChoiceParameter>(juce::ParameterID { "choice", 1 }, "Choice",
+                                                                      juce::StringArray { "A", "B", "C" }, 2));
+        made.add(std::make_unique<tembra::ValueHookedIntParameter>(juce::ParameterID { "count", 1 }, "Count", -3, 9, 4));
+        made.add(std::make_unique<tembra::ValueHookedBoolParameter>(juce::ParameterID { "on", 1 }, "On", true));
+        made.add(std::make_unique<juce::AudioProcessorValueTreeState::Parameter>(
+            juce::ParameterID { "own", 1 }, "Own", juce::NormalisableRange<float> { 0.0f, 10.0f, 4.0f }, 5.0f));
+        return made;
+    };
+    tembra::test::LayoutOnlyHost connected(layout());
+    tembra::test::LayoutOnlyHost deferred(tembra::withParameterTreeDeferred(layout()));
+    for (const char* id : { "snapped", "skewed", "symmetric", "mapped", "choice", "count", "on", "own" })
+    {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(deferred.plain(id)), std::bit_cast<std::uint32_t>(connected.plain(id))) << id;
+        EXPECT_EQ(deferred.plain(id), deferred.defaultOf(id)) << id;
+    }
 }
 
 // Each parameter's tree holds its ID, then its value, and nothing else:
