@@ -13,6 +13,7 @@
 
 #include "engine/records/VisualTelemetry.h"
 #include "ui/foundation/PageBackgrounds.h"
+#include "ui/foundation/RawCellCache.h"
 #include "ui/foundation/Tembra3Dial.h"
 #include "ui/foundation/Tembra3Palette.h"
 #include "ui/filters/Tembra3SceneCutoffButton.h"
@@ -575,6 +576,8 @@ private:
     struct SceneCells;
     const SceneCells& sceneCells() const;
     mutable std::shared_ptr<const SceneCells> boundSceneCells;
+    // value()'s cells by ID, each looked up in the state once (the painting reads hundreds a frame).
+    mutable std::unique_ptr<tembra::ui::RawCellCache> valueCells;
     mutable juce::ValueTree sceneMetadataCache;
     // A sound without scene names has no metadata node: the search of the
     // whole state tree runs again only after the state changed.
