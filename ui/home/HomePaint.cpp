@@ -123,13 +123,14 @@ void Tembra3Dashboard::paintCards(juce::Graphics& g)
     // Each card draws under a clip of its own rectangle and the reach of its
     // shadow (3 px down): a path's edge table then spans the card's part of the
     // damage, not the whole damaged region (under a chord a dozen rectangles
-    // across the page).
+    // across the page). A damage that meets only that reach draws the card too.
     const auto card = [&g](const tembra::ui::Box& box, auto&& draw) {
         const auto r = rect(box);
-        if (!meets(g, r))
+        const auto reach = r.expanded(cardReach).withBottom(r.getBottom() + cardShadowReach);
+        if (r.isEmpty() || !g.clipRegionIntersects(reach))
             return;
         const juce::Graphics::ScopedSaveState saved(g);
-        g.reduceClipRegion(r.expanded(cardReach).withBottom(r.getBottom() + cardShadowReach));
+        g.reduceClipRegion(reach);
         draw();
     };
     const auto modulationCard = [&] {

@@ -253,6 +253,8 @@ public:
     juce::Point<float> vectorCursorPosition() const;
     // The Ruvoro Vovo graph G; positions 0..100 map across it inset by 28.
     juce::Rectangle<int> vectorGraphBounds() const;
+    // Oscillator card 0..3's rectangle (tests).
+    juce::Rectangle<int> oscillatorCardBounds(int i) const { return rect(oscillatorBoxes[static_cast<size_t>(std::clamp(i, 0, 3))]); }
     void updateVectorFromPoint(juce::Point<float> point);
     // ---- Performance controls, EVOLVE and the FX rack summary ----
     // (HomePerformance.cpp, HomeFxRackSummary.cpp)
