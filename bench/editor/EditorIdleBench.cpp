@@ -62,7 +62,8 @@ double wallSeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Notices the first frame painted into it (after the editor, its content).
+// Notices the first frame painted into it (after the editor, its content)
+// and counts the paints that reach it.
 class BenchWindow : public juce::DocumentWindow
 {
 public:
@@ -70,6 +71,7 @@ public:
     void closeButtonPressed() override {}
     void paintOverChildren(juce::Graphics&) override
     {
+        ++paints;
         if (firstPaint == 0.0)
         {
             firstPaint = wallSeconds();
@@ -77,6 +79,7 @@ public:
         }
     }
     double firstPaint = 0.0;
+    long paints = 0;
 };
 
 // Plays 256-sample blocks at 48 kHz in real time; holds an 8-note chord while asked.
@@ -239,6 +242,7 @@ int main(int argc, char** argv)
                 continue;
             tembraEditor->openWorkspace(nav::pages[static_cast<std::size_t>(target)]);
             double figures[3] = { -1.0, -1.0, -1.0 };
+            double paintRates[3] = { -1.0, -1.0, -1.0 };
             const char* modeNames[3] = { "idle", "chord8", "off" };
             for (int mode = 0; mode < 3; ++mode)
             {
@@ -251,13 +255,20 @@ int main(int argc, char** argv)
                 for (int waited = 0; mode == 0 && waited < 100 && processor->getLoadStatistics().activeVoices > 0; ++waited)
                     runLoop(0.1);
                 runLoop(settle);
+                const long paintsBefore = window.paints;
                 figures[mode] = measure(seconds);
+                paintRates[mode] = static_cast<double>(window.paints - paintsBefore) / seconds;
             }
             audio.chord = false;
             options.setUiVisualQuality(defaultQuality);
             std::printf("%-8s", name.c_str());
             for (double f : figures)
                 f < 0.0 ? std::printf(" %8s", "-") : std::printf(" %8.3f", f);
+            // The window's paints a second and the CPU milliseconds each took.
+            for (int mode = 0; mode < 3; ++mode)
+                if (paintRates[mode] > 0.0)
+                    std::printf("  %s %.1f paints/s %.2f ms", modeNames[mode], paintRates[mode],
+                                1000.0 * figures[mode] / paintRates[mode]);
             std::printf("\n");
             std::fflush(stdout);
         }

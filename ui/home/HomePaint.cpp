@@ -107,49 +107,59 @@ std::uint64_t Tembra3Dashboard::paintedLook() const
     return look;
 }
 
+namespace
+{
+// What a card draws past its rectangle: a pixel of anti-aliasing around it
+// and the panel's shadow below.
+constexpr int cardReach = 2, cardShadowReach = 4;
+} // namespace
+
 void Tembra3Dashboard::paintCards(juce::Graphics& g)
 {
     refreshPaintingState(g);
     g.fillAll(palette.background);
 
     const auto accent1 = categoryAccent(palette, 1), accent2 = categoryAccent(palette, 2);
-    if (isVectorWorkspace())
-    {
-        if (meets(g, rect(vectorBox)))
-            drawVector(g);
-        if (meets(g, rect(modulationBox)))
-        {
-            panel(g, modulationBox, "SCENES", accent2, true);
-            drawScenes(g);
-        }
-        return;
-    }
-
-    for (int i = 0; i < 4; ++i)
-        if (meets(g, rect(oscillatorBoxes[static_cast<size_t>(i)])))
-            drawOscillator(g, i);
-    if (meets(g, rect(vectorBox)))
-        drawVector(g);
-    for (int f = 0; f < 2; ++f)
-        if (meets(g, rect(filterBoxes[static_cast<size_t>(f)])))
-            drawFilter(g, f);
-    if (meets(g, rect(dnaBox)))
-        drawDna(g);
-    if (meets(g, rect(modulationBox)))
-    {
-        panel(g, modulationBox, sceneEditorShown ? "SCENES" : "MODULATION", accent2, true);
-        if (sceneEditorShown)
+    // Each card draws under a clip of its own rectangle and the reach of its
+    // shadow (3 px down): a path's edge table then spans the card's part of the
+    // damage, not the whole damaged region (under a chord a dozen rectangles
+    // across the page). A damage that meets only that reach draws the card too.
+    const auto card = [&g](const tembra::ui::Box& box, auto&& draw) {
+        const auto r = rect(box);
+        const auto reach = r.expanded(cardReach).withBottom(r.getBottom() + cardShadowReach);
+        if (r.isEmpty() || !g.clipRegionIntersects(reach))
+            return;
+        const juce::Graphics::ScopedSaveState saved(g);
+        g.reduceClipRegion(reach);
+        draw();
+    };
+    const auto modulationCard = [&] {
+        panel(g, modulationBox, sceneEditorShown || isVectorWorkspace() ? "SCENES" : "MODULATION", accent2, true);
+        if (sceneEditorShown || isVectorWorkspace())
             drawScenes(g);
         else
             drawModulation(g);
-    }
-    if (meets(g, rect(performanceBox)))
+    };
+    if (isVectorWorkspace())
     {
+        card(vectorBox, [&] { drawVector(g); });
+        card(modulationBox, modulationCard);
+        return;
+    }
+
+    for (size_t i = 0; i < oscillatorBoxes.size(); ++i)
+        card(oscillatorBoxes[i], [&] { drawOscillator(g, static_cast<int>(i)); });
+    card(vectorBox, [&] { drawVector(g); });
+    for (size_t f = 0; f < filterBoxes.size(); ++f)
+        card(filterBoxes[f], [&] { drawFilter(g, static_cast<int>(f)); });
+    card(dnaBox, [&] { drawDna(g); });
+    card(modulationBox, modulationCard);
+    card(performanceBox, [&] {
         if (performanceFxShown)
             drawFx(g);
         else
             tembra::ui::style::panelSurface(g, rect(performanceBox).toFloat().reduced(0.5f), palette, accent1, false, true);
-    }
+    });
 }
 
 void Tembra3Dashboard::refreshPaintingState(const juce::Graphics& g)

@@ -122,7 +122,9 @@ float Tembra3Dashboard::value(const juce::String& id, float fallback) const
     const int vectorIndex = id == "vectorX" ? 0 : id == "vectorY" ? 1 : id == "vectorAmount" ? 2 : -1;
     if (vectorIndex < 0)
     {
-        const auto* cell = processor.getParameterState().getRawParameterValue(id);
+        if (valueCells == nullptr)
+            valueCells = std::make_unique<tembra::ui::RawCellCache>(processor.getParameterState());
+        const auto* cell = valueCells->cell(id);
         return cell != nullptr ? cell->load(std::memory_order_relaxed) : fallback;
     }
     const auto& cells = sceneCells();

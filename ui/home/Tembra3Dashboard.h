@@ -13,6 +13,7 @@
 
 #include "engine/records/VisualTelemetry.h"
 #include "ui/foundation/PageBackgrounds.h"
+#include "ui/foundation/RawCellCache.h"
 #include "ui/foundation/Tembra3Dial.h"
 #include "ui/foundation/Tembra3Palette.h"
 #include "ui/filters/Tembra3SceneCutoffButton.h"
@@ -252,6 +253,8 @@ public:
     juce::Point<float> vectorCursorPosition() const;
     // The Ruvoro Vovo graph G; positions 0..100 map across it inset by 28.
     juce::Rectangle<int> vectorGraphBounds() const;
+    // Oscillator card 0..3's rectangle (tests).
+    juce::Rectangle<int> oscillatorCardBounds(int i) const { return rect(oscillatorBoxes[static_cast<size_t>(std::clamp(i, 0, 3))]); }
     void updateVectorFromPoint(juce::Point<float> point);
     // ---- Performance controls, EVOLVE and the FX rack summary ----
     // (HomePerformance.cpp, HomeFxRackSummary.cpp)
@@ -575,6 +578,8 @@ private:
     struct SceneCells;
     const SceneCells& sceneCells() const;
     mutable std::shared_ptr<const SceneCells> boundSceneCells;
+    // value()'s cells by ID, each looked up in the state once (the painting reads hundreds a frame).
+    mutable std::unique_ptr<tembra::ui::RawCellCache> valueCells;
     mutable juce::ValueTree sceneMetadataCache;
     // A sound without scene names has no metadata node: the search of the
     // whole state tree runs again only after the state changed.

@@ -695,6 +695,24 @@ TEST_F(HomeDashboardInWindow, TheCardsAreDrawnAgainWhenWhatTheyAreDrawnFromChang
     EXPECT_EQ(page.getVectorDrawCount(), draws + 1);
 }
 
+// A card's shadow falls below its rectangle: a repaint of that strip alone
+// draws the card again there, as a fresh paint does.
+TEST_F(HomeDashboardInWindow, ARepaintOfACardsShadowAloneShowsWhatAFreshPaintDraws)
+{
+    auto& page = home();
+    restingFrames(2);
+    const auto card = page.oscillatorCardBounds(0);
+    ASSERT_FALSE(card.isEmpty());
+    (void) shot();
+    page.repaint(card.getX(), card.getBottom(), card.getWidth(), 4);
+    const auto kept = shot();
+    page.repaint();
+    const auto fresh = shot();
+    ASSERT_EQ(kept.getBounds(), fresh.getBounds());
+    juce::Rectangle<int> where;
+    EXPECT_EQ(differingPixels(kept, fresh, &where), 0) << "within " << where.toString();
+}
+
 // While a chord sounds, every frame repaints only what moved: the window's
 // picture after those frames is what a fresh paint of the same state draws.
 TEST_F(HomeDashboardInWindow, WhileAChordSoundsTheFramesShowWhatAFreshPaintDraws)
