@@ -594,6 +594,17 @@ private:
     // Parts of the timer's work (EditorTimer.cpp).
     void runSlowPass(double nowMs);
     void refreshLatchAndStatus();
+    void paintHeaderBand(juce::Graphics& g);
+    // What the status line last showed (the load in the tenths it shows):
+    // it is formatted again only when one of them moves.
+    struct StatusLineInputs
+    {
+        double loadTenths = -1.0;
+        bool loadNegative = false;
+        int voices = -1, polyphony = -1, language = -1;
+        std::uint64_t late = 0;
+        bool operator==(const StatusLineInputs&) const = default;
+    } statusLineShown;
     void refreshFilterSplitControls();
     bool editorShowing() const;
     bool headlessShowing = false;

@@ -157,6 +157,21 @@ void Tembra3AudioProcessorEditor::paint(juce::Graphics& g)
     g.addTransform(juce::AffineTransform::scale(appliedScale));
     g.fillAll(palette.background);
 
+    // Most repaints at rest lie under the header: its paths and texts are
+    // made only when the header is in the clip.
+    if (g.clipRegionIntersects({ 0, 0, canvas::width, canvas::headerHeight }))
+        paintHeaderBand(g);
+
+    g.setColour(palette.outline);
+    g.drawHorizontalLine(canvas::footerTop, 0.0f, static_cast<float>(canvas::width));
+    g.setColour(palette.textMuted);
+    g.setFont(tembra::ui::style::font(9.0f, false));
+    g.drawText(tembra::ui::i18n::tr("UI SCALE"), canvas::scaleCaption, juce::Justification::centredRight, true);
+}
+
+void Tembra3AudioProcessorEditor::paintHeaderBand(juce::Graphics& g)
+{
+    const auto& palette = lookAndFeel.getPalette();
     g.setGradientFill(juce::ColourGradient(palette.panel.brighter(0.06f), 0.0f, 0.0f, palette.background,
                                            static_cast<float>(canvas::width), static_cast<float>(canvas::headerHeight),
                                            false));
@@ -190,12 +205,6 @@ void Tembra3AudioProcessorEditor::paint(juce::Graphics& g)
     g.setFont(tembra::ui::style::font(11.0f, false));
     g.drawFittedText(sourceLine, { 610, 32, 236, 15 },
                      tembra::ui::i18n::textAlignment(sourceLine, juce::Justification::centred), 1, 0.72f);
-
-    g.setColour(palette.outline);
-    g.drawHorizontalLine(canvas::footerTop, 0.0f, static_cast<float>(canvas::width));
-    g.setColour(palette.textMuted);
-    g.setFont(tembra::ui::style::font(9.0f, false));
-    g.drawText(tembra::ui::i18n::tr("UI SCALE"), canvas::scaleCaption, juce::Justification::centredRight, true);
 }
 
 bool Tembra3AudioProcessorEditor::isWindowDragEvent(const juce::MouseEvent& event) const

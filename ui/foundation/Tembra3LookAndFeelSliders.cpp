@@ -9,6 +9,7 @@
 // pops in as a dot.
 #include "ui/foundation/Tembra3LookAndFeel.h"
 #include "ui/foundation/AccentUse.h"
+#include "ui/foundation/ShapeMasks.h"
 #include "ui/foundation/SilentLabelText.h"
 
 #include "ui/foundation/Typography.h"
@@ -72,6 +73,37 @@ std::optional<double> livePosition(const juce::Component& component)
     if (auto effective = doubleProperty(component, "tembraEffectivePosition"))
         return effective;
     return doubleProperty(component, "tembraModLivePosition");
+}
+
+// The knob's shapes, each filled through a coverage mask kept per control.
+enum class KnobShape
+{
+    shadow = 0,
+    ring,
+    capFill,
+    capEdge,
+    capDetail1,
+    capDetail2,
+    track,
+    rangeGlow,
+    rangeArc,
+    valueGlow1,
+    valueGlow2,
+    valueGlow3,
+    valueArc,
+    liveArc,
+    liveDot,
+    pointer,
+    hover
+};
+
+using tembra::ui::shapemasks::Key;
+
+template <typename Draw>
+void knobShape(juce::Graphics& g, const juce::Slider& slider, KnobShape shape, const Key& key,
+               juce::Rectangle<float> area, Draw&& draw)
+{
+    tembra::ui::shapemasks::fill(g, slider, static_cast<int>(shape), key, area, std::forward<Draw>(draw));
 }
 
 bool hasTrueProperty(const juce::Component& component, const juce::Identifier& key)
@@ -147,12 +179,18 @@ void Tembra3LookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int w
     const float top = cy - r;
     const juce::Rectangle<float> knobArea(left, top, d, d);
 
+    // Every shape's path is made from the knob's square and the values in
+    // its key; the masks cover at most the square and 6 px around it.
+    const auto reach = knobArea.expanded(6.0f);
+    const Key box { cx, cy, d };
+
     g.setColour(p.shadow);
-    g.fillEllipse(left, top + 2.0f, d, d);
+    knobShape(g, slider, KnobShape::shadow, box, reach, [&](juce::Graphics& m) { m.fillEllipse(left, top + 2.0f, d, d); });
 
     const float ringSize = std::max(d - 3.0f, 0.0f);
     g.setGradientFill(juce::ColourGradient(ringColour.withAlpha(active ? 0.68f : 0.25f), left, top, p.well, left + d, top + d, false));
-    g.fillEllipse(left + 1.5f, top + 1.5f, ringSize, ringSize);
+    knobShape(g, slider, KnobShape::ring, box, reach,
+              [&](juce::Graphics& m) { m.fillEllipse(left + 1.5f, top + 1.5f, ringSize, ringSize); });
 
     // Cap.
     const float inset = 0.1f * d;
@@ -164,9 +202,9 @@ void Tembra3LookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int w
     if (style == KnobStyle::plain)
     {
         g.setGradientFill(juce::ColourGradient(faceColour.brighter(0.12f), cap.getTopLeft(), p.well, cap.getBottomRight(), false));
-        g.fillEllipse(cap);
+        knobShape(g, slider, KnobShape::capFill, box, reach, [&](juce::Graphics& m) { m.fillEllipse(cap); });
         g.setColour(p.text.withAlpha(active ? 0.12f : 0.03f));
-        g.drawEllipse(cap, 0.65f);
+        knobShape(g, slider, KnobShape::capEdge, box, reach, [&](juce::Graphics& m) { m.drawEllipse(cap, 0.65f); });
     }
     else
     {
@@ -186,18 +224,24 @@ void Tembra3LookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int w
             gradient.addColour(0.48, capTop.darker(0.24f));
             gradient.addColour(0.7, capBottom.brighter(0.24f));
         }
+        const Key turned { cx, cy, d, valueAngle, static_cast<float>(style) };
         g.setGradientFill(gradient);
-        g.fillPath(path);
+        knobShape(g, slider, KnobShape::capFill, turned, reach, [&](juce::Graphics& m) { m.fillPath(path); });
         g.setColour(p.knobHighlight.withAlpha(active ? 0.25f : 0.08f));
-        g.strokePath(path, juce::PathStrokeType(0.85f));
+        knobShape(g, slider, KnobShape::capEdge, turned, reach,
+                  [&](juce::Graphics& m) { m.strokePath(path, juce::PathStrokeType(0.85f)); });
 
+        const Key styled { cx, cy, d, static_cast<float>(style) };
         switch (style)
         {
             case KnobStyle::doubleRing:
                 g.setColour(p.knobHighlight.withAlpha(active ? 0.22f : 0.06f));
-                g.drawEllipse(cap.getX() + 2.0f, cap.getY() + 2.0f, std::max(s - 4.0f, 0.0f), std::max(s - 4.0f, 0.0f), 0.65f);
+                knobShape(g, slider, KnobShape::capDetail1, styled, reach, [&](juce::Graphics& m) {
+                    m.drawEllipse(cap.getX() + 2.0f, cap.getY() + 2.0f, std::max(s - 4.0f, 0.0f), std::max(s - 4.0f, 0.0f), 0.65f);
+                });
                 g.setColour(p.knobCapBottom.withAlpha(0.6f));
-                g.drawEllipse(cap.reduced(0.16f * d), 0.6f);
+                knobShape(g, slider, KnobShape::capDetail2, styled, reach,
+                          [&](juce::Graphics& m) { m.drawEllipse(cap.reduced(0.16f * d), 0.6f); });
                 break;
             case KnobStyle::knurled:
                 g.setColour(p.knobHighlight.withAlpha(active ? 0.28f : 0.08f));
@@ -219,9 +263,11 @@ void Tembra3LookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int w
                 break;
             case KnobStyle::ring:
                 g.setColour(arcColour.withAlpha(active ? 0.12f : 0.03f));
-                g.drawEllipse(cap.reduced(2.0f), 1.4f);
+                knobShape(g, slider, KnobShape::capDetail1, styled, reach,
+                          [&](juce::Graphics& m) { m.drawEllipse(cap.reduced(2.0f), 1.4f); });
                 g.setColour(p.roleAccent1.withAlpha(0.12f));
-                g.drawEllipse(cap.reduced(0.13f * d), 0.7f);
+                knobShape(g, slider, KnobShape::capDetail2, styled, reach,
+                          [&](juce::Graphics& m) { m.drawEllipse(cap.reduced(0.13f * d), 0.7f); });
                 break;
             default:
                 break;
@@ -234,7 +280,9 @@ void Tembra3LookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int w
         setAccentFill(g, slider, knobArea, 0.32f, false);
     else
         g.setColour(trackColour.withAlpha(active ? 0.7f : 0.3f));
-    g.strokePath(arc(cx, cy, arcRadius, startAngle, endAngle), roundedStroke(1.6f));
+    knobShape(g, slider, KnobShape::track, { cx, cy, d, startAngle, endAngle }, reach, [&](juce::Graphics& m) {
+        m.strokePath(arc(cx, cy, arcRadius, startAngle, endAngle), roundedStroke(1.6f));
+    });
 
     // Modulation range.
     const float innerRadius = r - 4.7f;
@@ -246,11 +294,14 @@ void Tembra3LookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int w
         const auto hi = static_cast<float>(juce::jlimit(0.0, 1.0, *rangeMax));
         if (const float w = fade(innerRadius, range * (hi - lo)); w > 0.0f)
         {
-            const auto path = arc(cx, cy, innerRadius, startAngle + range * lo, startAngle + range * hi);
+            const float a0 = startAngle + range * lo, a1 = startAngle + range * hi;
+            const Key key { cx, cy, d, a0, a1 };
             g.setColour(p.roleAccent1.withAlpha(0.18f * w));
-            g.strokePath(path, roundedStroke(5.0f));
+            knobShape(g, slider, KnobShape::rangeGlow, key, reach,
+                      [&](juce::Graphics& m) { m.strokePath(arc(cx, cy, innerRadius, a0, a1), roundedStroke(5.0f)); });
             g.setColour(p.roleAccent1.withAlpha(0.92f * w));
-            g.strokePath(path, roundedStroke(2.0f));
+            knobShape(g, slider, KnobShape::rangeArc, key, reach,
+                      [&](juce::Graphics& m) { m.strokePath(arc(cx, cy, innerRadius, a0, a1), roundedStroke(2.0f)); });
         }
     }
 
@@ -268,13 +319,16 @@ void Tembra3LookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int w
     {
         const float from = std::min(valueAngle, zeroAngle);
         const float to = std::max(valueAngle, zeroAngle);
-        const auto valuePath = arc(cx, cy, arcRadius, from, to);
+        const Key valueKey { cx, cy, d, from, to };
         const float glow = valueWeight * p.glowStrength;
         const std::pair<float, float> glowStrokes[] = { { 0.05f, 9.0f }, { 0.12f, 6.0f }, { 0.28f, 3.4f } };
+        int glowShape = static_cast<int>(KnobShape::valueGlow1);
         for (const auto& [alpha, strokeWidth] : glowStrokes)
         {
             setAccentFill(g, slider, knobArea, glow * alpha, false);
-            g.strokePath(valuePath, roundedStroke(strokeWidth));
+            const float glowWidth = strokeWidth;
+            knobShape(g, slider, static_cast<KnobShape>(glowShape++), valueKey, reach,
+                      [&](juce::Graphics& m) { m.strokePath(arc(cx, cy, arcRadius, from, to), roundedStroke(glowWidth)); });
         }
 
         if (style == KnobStyle::segmented)
@@ -302,17 +356,21 @@ void Tembra3LookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int w
                 g.setGradientFill(juce::ColourGradient(arcColour.withMultipliedAlpha(valueWeight), left, top + d,
                                                        arcColour.interpolatedWith(p.roleAccent1, 0.45f).withMultipliedAlpha(valueWeight),
                                                        left + d, top, false));
-            g.strokePath(valuePath, roundedStroke(1.9f));
+            knobShape(g, slider, KnobShape::valueArc, valueKey, reach,
+                      [&](juce::Graphics& m) { m.strokePath(arc(cx, cy, arcRadius, from, to), roundedStroke(1.9f)); });
         }
     }
 
     // Live modulated position.
     if (liveWeight > 0.0f && std::abs(liveAngle - valueAngle) > 1.0e-4f)
     {
+        const float a0 = std::min(valueAngle, liveAngle), a1 = std::max(valueAngle, liveAngle);
         g.setColour(p.roleAccent1.withMultipliedAlpha(liveWeight));
-        g.strokePath(arc(cx, cy, innerRadius, std::min(valueAngle, liveAngle), std::max(valueAngle, liveAngle)), roundedStroke(2.2f));
+        knobShape(g, slider, KnobShape::liveArc, { cx, cy, d, a0, a1 }, reach,
+                  [&](juce::Graphics& m) { m.strokePath(arc(cx, cy, innerRadius, a0, a1), roundedStroke(2.2f)); });
         const auto dot = onCircle(cx, cy, innerRadius, liveAngle);
-        g.fillEllipse(dot.x - 1.5f, dot.y - 1.5f, 3.0f, 3.0f);
+        knobShape(g, slider, KnobShape::liveDot, { cx, cy, d, liveAngle }, reach,
+                  [&](juce::Graphics& m) { m.fillEllipse(dot.x - 1.5f, dot.y - 1.5f, 3.0f, 3.0f); });
     }
 
     // Pointer.
@@ -320,12 +378,16 @@ void Tembra3LookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int w
         g.setColour(style == KnobStyle::plain ? p.text : p.knobHighlight);
     else
         g.setColour(p.textMuted.withAlpha(0.38f));
-    g.drawLine({ onCircle(cx, cy, 0.4f * r, valueAngle), onCircle(cx, cy, 0.7f * r, valueAngle) }, d > 50.0f ? 2.0f : 1.4f);
+    knobShape(g, slider, KnobShape::pointer, { cx, cy, d, valueAngle }, reach, [&](juce::Graphics& m) {
+        m.drawLine({ onCircle(cx, cy, 0.4f * r, valueAngle), onCircle(cx, cy, 0.7f * r, valueAngle) }, d > 50.0f ? 2.0f : 1.4f);
+    });
 
     if (hover)
     {
         g.setColour(arcColour.withAlpha(0.1f));
-        g.drawEllipse(left - 1.0f, top - 1.0f, std::max(d + 2.0f, 0.0f), std::max(d + 2.0f, 0.0f), 2.0f);
+        knobShape(g, slider, KnobShape::hover, box, reach, [&](juce::Graphics& m) {
+            m.drawEllipse(left - 1.0f, top - 1.0f, std::max(d + 2.0f, 0.0f), std::max(d + 2.0f, 0.0f), 2.0f);
+        });
     }
     if (focus)
         drawFocusRing(g, { left - 0.5f, top - 0.5f, d + 1.0f, d + 1.0f }, r + 1.5f, r + 0.5f);

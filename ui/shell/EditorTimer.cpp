@@ -27,6 +27,8 @@
 #include "ui/vector/Tembra3VectorPad.h"
 #include "ui/foundation/ShowingCheck.h"
 
+#include <cmath>
+
 using tembra::ui::findDescendant;
 using tembra::ui::findInPages;
 
@@ -363,9 +365,15 @@ void Tembra3AudioProcessorEditor::refreshLatchAndStatus()
     }
 
     const auto load = processor.getLoadStatistics();
-    performanceButton.setButtonText(tembra::ui::statusLineText(load.smoothedLoadPercent, load.activeVoices,
-                                                               processor.getProjectOptions().getEffectivePolyphony(),
-                                                               load.overruns));
+    // The text rounds the load to tenths, ties to even as the formatting does.
+    const float percent = load.smoothedLoadPercent;
+    const StatusLineInputs status { std::nearbyint(static_cast<double>(percent) * 10.0), std::signbit(percent),
+                                    load.activeVoices, processor.getProjectOptions().getEffectivePolyphony(),
+                                    tembra::ui::i18n::revision(), load.overruns };
+    if (status == statusLineShown)
+        return;
+    statusLineShown = status;
+    performanceButton.setButtonText(tembra::ui::statusLineText(percent, status.voices, status.polyphony, status.late));
 }
 
 void Tembra3AudioProcessorEditor::refreshEngineQualityControl()

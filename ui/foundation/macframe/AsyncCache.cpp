@@ -137,8 +137,10 @@ void AsyncCache::paint(juce::Graphics& g)
         return;
 
     const auto& list = editors();
-    const bool nowDirect = tembra::ui::showing(owner)
-                           && std::count_if(list.begin(), list.end(), [](const AsyncCache* c) { return tembra::ui::showing(c->owner); }) == 1;
+    // A paint asks the window system at most once every 100 ms whether the
+    // windows are minimised (a round trip each), not at every frame.
+    const bool nowDirect = tembra::ui::showingRecently(owner)
+                           && std::count_if(list.begin(), list.end(), [](const AsyncCache* c) { return tembra::ui::showingRecently(c->owner); }) == 1;
     if (nowDirect != direct)
     {
         direct = nowDirect;
