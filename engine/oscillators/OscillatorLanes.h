@@ -129,10 +129,12 @@ TEMBRA_OSC_INLINE void nextFourPhases(double& phase, double inc, double inc4, bo
 
 // Inside one binade [2^e, 2^(e+1)) of [0, 1) every sum phase + inc that
 // stays below the binade's top rounds to the grid of its ulp u by the same
-// step (unless inc falls half way between grid points: then the parity of
-// the phase decides), so phase + j * step are the sums one by one, exactly.
+// step (unless inc falls half way between grid points: then the tie rounds
+// to the even neighbour, so from an even phase every sum is even and the
+// step is again one), so phase + j * step are the sums one by one, exactly.
 // True with the step and the top when at least eight more sums stay inside
-// and the step does not depend on the parity (both parities tried).
+// and the step does not depend on the parity (both parities tried) or the
+// phase is even.
 struct BinadeRun
 {
     double step;
@@ -150,7 +152,8 @@ TEMBRA_OSC_INLINE bool binadeRun(double phase, double inc, double inc8, BinadeRu
     const double u = std::bit_cast<double>((exponent - 52) << 52);
     const double other = phase + u; // the other parity
     const double step = (phase + inc) - phase; // exact: both in the binade
-    if (!(other + inc < top) || (other + inc) - other != step)
+    const bool even = (std::bit_cast<std::uint64_t>(phase) & 1u) == 0u;
+    if (!even && (!(other + inc < top) || (other + inc) - other != step))
         return false;
     run = {step, top};
     return true;

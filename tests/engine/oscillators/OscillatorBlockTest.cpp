@@ -826,6 +826,10 @@ TEST(OscillatorBlock, SteadyTableRunsEqualSampleBySampleRenderingBitForBit)
         {"noise one, 0.01 Hz at 192 kHz", noiseOne.get(), 192000.0, 0.01, belowOne},
         {"noise pair, a tie above one half", noisePair.get(), exactRate, tieHigh * exactRate, 0.45},
         {"noise pair, a tie above one quarter", noisePair.get(), exactRate, tieLow * exactRate, 0.2},
+        // Ties from an even and an odd phase of [0.5, 1): ties round to even.
+        {"noise pair, a tie from an even phase", noisePair.get(), exactRate, tieHigh * exactRate, 0.75},
+        {"noise pair, a tie from an odd phase", noisePair.get(), exactRate, tieHigh * exactRate,
+         0.75 + std::ldexp(1.0, -53)},
         {"noise one, 1.5 grid steps of [1/4, 1/2)", noiseOne.get(), exactRate, halfStep * exactRate, 0.49},
         {"noise pair, increment 2^-60", noisePair.get(), exactRate, std::ldexp(exactRate, -60), 0.7},
         {"noise one, 3 kHz", noiseOne.get(), 48000.0, 3000.0, 0.9},
