@@ -1,8 +1,8 @@
 // Grain clouds: staggered start, grain length and its +-18 % jitter, pitch,
 // pan and position scatter bounds, spread 0 and travel 0, the pan law, the
 // cloud level against the oscillator, repeatability per seed, the instrument
-// mode's silence and window normalisation, and finite output for extreme
-// settings, without allocation.
+// mode's silence and window normalisation, finite output for extreme
+// settings, without allocation, and the wavetable output bits.
 #include "engine/oscillators/DoraziCloud.h"
 #include "tests/support/AllocationGuard.h"
 
@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace tembra
@@ -256,5 +258,64 @@ TEST(GrainCloud, InstrumentModeIsSilentWithoutVoicesAndNormalisesByTheWindows)
     c.process(bank(), 220.0, 0.0f, 0.0f, l, r);
     EXPECT_FALSE(c.instrumentReady);
 }
+// Folds a stereo sample's bits into an FNV-1a hash.
+void foldBits(std::uint64_t& hash, float l, float r)
+{
+    std::uint32_t bits[2];
+    std::memcpy(&bits[0], &l, sizeof(float));
+    std::memcpy(&bits[1], &r, sizeof(float));
+    for (std::uint32_t b : bits)
+        for (int k = 0; k < 4; ++k)
+        {
+            hash ^= (b >> (8 * k)) & 0xFFu;
+            hash *= 1099511628211ull;
+        }
+}
+
+// The wavetable cloud's output bits, pinned: every grain count, grains
+// expiring and restarting at every sample offset, sizes at both ends, retuned
+// pitch, positions past both ends, hard and NaN pans, one-frame and empty
+// banks, and a return from the instrument mode.
+TEST(GrainCloud, WavetableOutputBitsStayPinned)
+{
+    const auto oneFrame = WavetableBank::fromFrames({ std::vector<float>(2048, 0.0f) }, "one", false);
+    std::vector<float> ramp(2048);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = std::sin(6.2831853f * static_cast<float>(i) / 2048.0f) + 0.3f * std::sin(18.849556f * static_cast<float>(i) / 2048.0f);
+    const auto twoFrames = WavetableBank::fromFrames({ ramp, std::vector<float>(2048, 0.5f) }, "two", false);
+    const WavetableBank empty;
+    const WavetableBank* banks[] = { &bank(), oneFrame.get(), twoFrames.get(), &empty };
+
+    std::uint64_t hash = 1469598103934665603ull;
+    for (const WavetableBank* b : banks)
+        for (int grains = 1; grains <= DoraziCloud::maxGrains; ++grains)
+            for (float size : { 15.0f, 80.0f, 250.0f })
+            {
+                const float spread = grains % 2 != 0 ? 0.65f : 1.0f;
+                const float travel = size > 100.0f ? 0.0f : 0.8f;
+                auto c = makeCloud(grains % 3 == 0 ? 96000.0 : 44100.0, grains, size, spread, travel,
+                                   static_cast<std::uint32_t>(grains * 7919) + static_cast<std::uint32_t>(size));
+                for (int i = 0; i < 6000; ++i)
+                {
+                    const double f = 55.0 * std::exp2(static_cast<double>(i / 1000)) + (i % 500 < 250 ? 0.0 : 0.37);
+                    const float position = -0.2f + 1.4f * static_cast<float>(i % 1200) / 1200.0f;
+                    const float pan = i < 5000 ? 0.9f * std::sin(0.003f * static_cast<float>(i)) : (i < 5500 ? 3.0f : NAN);
+                    float l = 0.0f, r = 0.0f;
+                    c.process(*b, f, position, pan, l, r);
+                    foldBits(hash, l, r);
+                }
+                FakePlayback playback;
+                float l = 0.0f, r = 0.0f;
+                for (int i = 0; i < 100; ++i)
+                    c.processInstrument(SamplePlaybackData {}, playback, 0.0f, l, r);
+                for (int i = 0; i < 400; ++i)
+                {
+                    c.process(*b, 330.0, 0.5f, -0.4f, l, r);
+                    foldBits(hash, l, r);
+                }
+            }
+    EXPECT_EQ(hash, 0x0d18dcdd9caa942full) << std::hex << hash;
+}
+
 } // namespace
 } // namespace tembra
