@@ -15,7 +15,8 @@ namespace tembra
 // empty asm keeps the float.
 inline double fxLfoSineArgument(double phase) noexcept
 {
-    float fraction = static_cast<float>(phase - std::floor(phase));
+    // Inside (0, 1) the phase is its own fraction.
+    float fraction = static_cast<float>(phase > 0.0 && phase < 1.0 ? phase : phase - std::floor(phase));
 #if defined(__GNUC__) && defined(__SSE2__)
     asm("" : "+x"(fraction));
 #endif

@@ -25,9 +25,13 @@ inline float sanitiseFxSample(float x) noexcept
     return x < -fxSampleLimit ? -fxSampleLimit : (x > fxSampleLimit ? fxSampleLimit : x);
 }
 
-// [any] A phase in cycles wrapped into 0..1 by subtracting its floor.
+// [any] A phase in cycles wrapped into 0..1 by subtracting its floor. A phase
+// already inside (0, 1) is its own fraction (its floor is 0), and skips the
+// floor, which without SSE4.1 is a dozen instructions.
 inline double wrapFxPhase(double phase) noexcept
 {
+    if (phase > 0.0 && phase < 1.0)
+        return phase;
     return phase - std::floor(phase);
 }
 
