@@ -15,8 +15,11 @@ namespace tembra
 // empty asm keeps the float.
 inline double fxLfoSineArgument(double phase) noexcept
 {
-    // Inside (0, 1) the phase is its own fraction.
-    float fraction = static_cast<float>(phase > 0.0 && phase < 1.0 ? phase : phase - std::floor(phase));
+    // Inside (0, 2) the floor is known (0 or 1).
+    const double wrapped = phase > 0.0 && phase < 1.0   ? phase
+                           : phase >= 1.0 && phase < 2.0 ? phase - 1.0
+                                                         : phase - std::floor(phase);
+    float fraction = static_cast<float>(wrapped);
 #if defined(__GNUC__) && defined(__SSE2__)
     asm("" : "+x"(fraction));
 #endif

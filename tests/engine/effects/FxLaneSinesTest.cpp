@@ -100,7 +100,7 @@ TEST(FxLaneSines, EdgesAndHandedBackArgumentsGiveTheScalarBits)
     expectScalarBits(x);
 }
 
-// The phase wraps skip the floor inside (0, 1); every phase must still give
+// The phase wraps skip the floor inside (0, 2); every phase must still give
 // the bits of phase - floor(phase): zeros, the ends of the cycle, tiny
 // negative phases (which round up to 1), whole cycles, non-finite phases.
 TEST(FxLaneSines, PhaseWrapsGiveTheBitsOfSubtractingTheFloor)
