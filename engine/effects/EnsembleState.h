@@ -25,6 +25,15 @@ struct EnsembleState
     float toneCoefficient = 0.0f, lowCutCoefficient = 0.0f, driveGain = 1.0f;
     // The tri chorus's centre gain and the CENTER LEVEL it was worked out for.
     float centreLevel = 0.0f, centreGain = 1.6f;
+    // The phase steps and the RATE, SECOND RATE (as bits) and sample rate they
+    // were worked out for; the voices' offsets and spreads and their voice count.
+    std::uint32_t stepRateBits = 0, secondRateBits = 0;
+    double stepSampleRate = 0.0;
+    double chorusStep = 0.0, secondStep = 0.0;
+    std::array<double, 6> voiceSteps {};
+    int offsetVoices = 0;
+    std::array<double, 6> voiceOffset {};
+    std::array<float, 6> voiceSpread {};
     std::array<AdaaTanhMemory, 2> drive {};
     std::array<std::array<float, 3>, 2> tone {}; // per channel: two tone states, the low-cut state
     // Stack unison

@@ -692,7 +692,7 @@ FxHistoryView ExpandedFx::historyView() const noexcept
 
 float ExpandedFx::lfo(double phase, int shape) const noexcept
 {
-    const float f = static_cast<float>(phase - std::floor(phase));
+    const float f = static_cast<float>(wrapFxPhase(phase));
     switch (shape)
     {
         case 1: return 1.0f - 4.0f * std::fabs(f - 0.5f);

@@ -262,15 +262,13 @@ void ExpandedFx::echo(float& left, float& right) noexcept
     // Drift.
     if (mode == tape || mode == bbd || mode == modulated)
     {
-        const std::int32_t reload1 = static_cast<std::int32_t>(std::floor(0.127 * fs));
-        const std::int32_t reload2 = static_cast<std::int32_t>(std::floor(0.017 * fs));
         for (int g = 0; g < 2; ++g)
         {
             EchoDrift& d = g == 0 ? st.drift1 : st.drift2;
             if (--d.countdown < 0)
             {
                 d.target = randomBipolar();
-                d.countdown = g == 0 ? reload1 : reload2;
+                d.countdown = static_cast<std::int32_t>(std::floor((g == 0 ? 0.127 : 0.017) * fs));
             }
             d.value += (d.target - d.value) * d.coefficient;
         }
@@ -455,10 +453,7 @@ void ExpandedFx::echo(float& left, float& right) noexcept
     right = gain * wet[1];
 
     // Phases.
-    const auto advance = [](double& phase, double increment) noexcept {
-        phase += increment;
-        phase -= std::floor(phase);
-    };
+    const auto advance = [](double& phase, double increment) noexcept { phase = wrapFxPhase(phase + increment); };
     advance(st.wowPhase, (mode == modulated ? 0.6 : 0.35) / fs);
     advance(st.flutterPhase, 6.3 / fs);
     advance(st.motionPhase, motionRate / fs);

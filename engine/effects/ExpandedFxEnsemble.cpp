@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 namespace tembra
@@ -64,6 +65,8 @@ void EnsembleState::reset() noexcept
     drive = {};
     tone = {};
     stackPhase = 0.0;
+    stepSampleRate = 0.0; // steps worked out again on the next sample
+    offsetVoices = 0;
     for (auto& f : stackHighPass)
         f.reset();
     for (auto& f : stackLowPass)
@@ -103,15 +106,24 @@ void ExpandedFx::ensemble(float& left, float& right) noexcept
     const int shape = static_cast<int>(controls[6]);
     const float spreadDepth = std::min(controls[1], 4.0f) * 0.16f;
     // What each voice needs from the controls alone, worked out once for both channels.
-    std::array<float, 6> voiceDepth {}, voiceSpread {};
-    std::array<double, 6> voiceOffset {};
+    std::array<float, 6> voiceDepth {};
     for (int i = 0; i < V; ++i)
     {
         const auto u = static_cast<std::size_t>(i);
         voiceDepth[u] = mode == triChorus ? depth * d[6 + u] / 100.0f : depth;
-        voiceOffset[u] = static_cast<double>(i) / V;
-        voiceSpread[u] = static_cast<float>(i) / static_cast<float>(V - 1);
     }
+    if (V != s.offsetVoices)
+    {
+        s.offsetVoices = V;
+        for (int i = 0; i < V; ++i)
+        {
+            const auto u = static_cast<std::size_t>(i);
+            s.voiceOffset[u] = static_cast<double>(i) / V;
+            s.voiceSpread[u] = static_cast<float>(i) / static_cast<float>(V - 1);
+        }
+    }
+    const auto& voiceOffset = s.voiceOffset;
+    const auto& voiceSpread = s.voiceSpread;
     if (mode == triChorus && !(d[10] == s.centreLevel))
     {
         s.centreLevel = d[10];
@@ -212,10 +224,23 @@ void ExpandedFx::ensemble(float& left, float& right) noexcept
     right = mid - side;
 
     static constexpr double voiceRates[6] = {0.673, 0.76, 0.847, 0.934, 1.021, 1.108};
-    s.chorusPhase = wrapFxPhase(s.chorusPhase + controls[0] / fs);
-    s.secondPhase = wrapFxPhase(s.secondPhase + d[4] / fs);
+    // The phase steps' divisions run again only when RATE, SECOND RATE or the rate move.
+    const auto rateBits = std::bit_cast<std::uint32_t>(controls[0]);
+    const auto secondRateBits = std::bit_cast<std::uint32_t>(d[4]);
+    if (!(fs == s.stepSampleRate) || rateBits != s.stepRateBits || secondRateBits != s.secondRateBits)
+    {
+        s.stepSampleRate = fs;
+        s.stepRateBits = rateBits;
+        s.secondRateBits = secondRateBits;
+        s.chorusStep = controls[0] / fs;
+        s.secondStep = d[4] / fs;
+        for (std::size_t k = 0; k < 6; ++k)
+            s.voiceSteps[k] = controls[0] * voiceRates[k] / fs;
+    }
+    s.chorusPhase = wrapFxPhase(s.chorusPhase + s.chorusStep);
+    s.secondPhase = wrapFxPhase(s.secondPhase + s.secondStep);
     for (int k = 0; k < V; ++k)
-        s.voicePhases[static_cast<std::size_t>(k)] = wrapFxPhase(s.voicePhases[static_cast<std::size_t>(k)] + controls[0] * voiceRates[k] / fs);
+        s.voicePhases[static_cast<std::size_t>(k)] = wrapFxPhase(s.voicePhases[static_cast<std::size_t>(k)] + s.voiceSteps[static_cast<std::size_t>(k)]);
 }
 
 void ExpandedFx::stackUnison(float& left, float& right) noexcept

@@ -53,16 +53,27 @@ void ExpandedFx::phaser(float& left, float& right) noexcept
         s.driveGain = static_cast<float>(std::pow(10.0, d[3] / 20.0));
         const double E = d[4] * std::clamp(12.0 * peakFollowerSlow, 0.0, 1.0) * 0.02;
         const double M = 1.0 + 0.005 * d[5] * motion;
+        // 2^spread per stage depends on the stage count and SPREAD alone; 2^octave on the channel.
+        if (N != s.spreadStages || !(d[0] == s.spreadFor))
+        {
+            s.spreadStages = N;
+            s.spreadFor = d[0];
+            for (int k = 0; k < N; ++k)
+            {
+                const double spread = (static_cast<double>(k) / (std::max(N, 2) - 1) - 0.5) * d[0];
+                s.spreadFactor[static_cast<std::size_t>(k)] = std::exp2(spread);
+            }
+        }
         for (int c = 0; c < 2; ++c)
         {
             const auto u = static_cast<std::size_t>(c);
             const float v = lfo(s.sweepPhase + c * controls[4] / 360.0, static_cast<int>(controls[5]));
             const double octave = E + M * v * controls[1] * 0.025;
+            const double sweep = controls[2] * std::exp2(octave);
             for (int k = 0; k < N; ++k)
             {
                 const auto q = static_cast<std::size_t>(k);
-                const double spread = (static_cast<double>(k) / (std::max(N, 2) - 1) - 0.5) * d[0];
-                const double f = std::clamp(controls[2] * std::exp2(octave) * std::exp2(spread), 20.0, 0.4 * fs);
+                const double f = std::clamp(sweep * s.spreadFactor[q], 20.0, 0.4 * fs);
                 const double t = std::tan(pi * f / fs);
                 const auto target = static_cast<float>((t - 1.0) / (t + 1.0));
                 if (sampleCounter == 0)
@@ -73,7 +84,12 @@ void ExpandedFx::phaser(float& left, float& right) noexcept
     }
 
     const float feedback = controls[3] / 100.0f;
-    const auto gain = static_cast<float>(std::pow(10.0, controls[6] / 20.0));
+    if (!(controls[6] == s.outputGainFor))
+    {
+        s.outputGainFor = controls[6];
+        s.outputGain = static_cast<float>(std::pow(10.0, controls[6] / 20.0));
+    }
+    const float gain = s.outputGain;
     float* io[2] = {&left, &right};
     for (int c = 0; c < 2; ++c)
     {

@@ -15,7 +15,11 @@ namespace tembra
 // empty asm keeps the float.
 inline double fxLfoSineArgument(double phase) noexcept
 {
-    float fraction = static_cast<float>(phase - std::floor(phase));
+    // Inside (0, 2) the floor is known (0 or 1).
+    const double wrapped = phase > 0.0 && phase < 1.0   ? phase
+                           : phase >= 1.0 && phase < 2.0 ? phase - 1.0
+                                                         : phase - std::floor(phase);
+    float fraction = static_cast<float>(wrapped);
 #if defined(__GNUC__) && defined(__SSE2__)
     asm("" : "+x"(fraction));
 #endif

@@ -25,9 +25,15 @@ inline float sanitiseFxSample(float x) noexcept
     return x < -fxSampleLimit ? -fxSampleLimit : (x > fxSampleLimit ? fxSampleLimit : x);
 }
 
-// [any] A phase in cycles wrapped into 0..1 by subtracting its floor.
+// [any] A phase in cycles wrapped into 0..1 by subtracting its floor. Inside
+// (0, 2) the floor is known (0 or 1) and not taken: without SSE4.1 it is a
+// dozen instructions.
 inline double wrapFxPhase(double phase) noexcept
 {
+    if (phase > 0.0 && phase < 1.0)
+        return phase;
+    if (phase >= 1.0 && phase < 2.0)
+        return phase - 1.0;
     return phase - std::floor(phase);
 }
 

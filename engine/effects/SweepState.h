@@ -4,6 +4,7 @@
 #include "engine/effects/FxSampleRules.h"
 
 #include <array>
+#include <limits>
 
 namespace tembra
 {
@@ -22,5 +23,11 @@ struct SweepState
     std::array<AdaaTanhMemory, 2> drive {};
     std::array<std::array<float, 2>, 2> feedbackFilter {}; // per channel: tone and low-cut states
     float feedbackToneCoefficient = 0.0f, lowCutCoefficient = 0.0f, driveGain = 1.0f;
+    // The phaser's output gain and the OUTPUT it was worked out for (NaN: none yet).
+    float outputGain = 1.0f, outputGainFor = std::numeric_limits<float>::quiet_NaN();
+    // Each stage's spread factor and the stage count and SPREAD it was worked out for.
+    std::array<double, maxStages> spreadFactor {};
+    int spreadStages = 0;
+    float spreadFor = std::numeric_limits<float>::quiet_NaN();
 };
 } // namespace tembra

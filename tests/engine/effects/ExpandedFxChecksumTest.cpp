@@ -239,4 +239,87 @@ TEST(ExpandedFxChecksum, SweepMotionsAndCircuitsRenderTheRecordedBits)
         EXPECT_TRUE(golden.save()) << golden.path();
     }
 }
+// The phaser and the chorus / ensemble at three rates while the settings their
+// kept values hang on move: the phaser's stage count, STAGE SPREAD and OUTPUT,
+// the ensemble's voice count, RATE and SECOND RATE.
+std::uint64_t renderMovingSweepAndEnsemble(int type, double rate)
+{
+    auto fx = std::make_unique<ExpandedFx>();
+    fx->prepare(rate);
+    ExpandedFxParameters p = expandedFxDefaults(type);
+    const bool phaser = type == 24;
+    if (phaser)
+    {
+        p.mode = 0;
+        p.details[0] = 0.5f;  // STAGE SPREAD
+        p.details[6] = 30.0f; // RATE MOTION
+    }
+    else
+    {
+        p.mode = 0;
+        p.controls[5] = 3.0f; // VOICES
+        p.details[3] = 60.0f; // STEREO PHASE
+    }
+    fx->setParameters(type, p);
+    fx->reset();
+    std::mt19937 rng(static_cast<unsigned>(type + static_cast<int>(rate)));
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    std::uint64_t h = test::GoldenChecksums::hashStart;
+    for (int i = 0; i < 6000; ++i)
+    {
+        if (i == 1500)
+        {
+            if (phaser)
+            {
+                p.mode = 4;
+                p.details[0] = 2.0f;
+            }
+            else
+            {
+                p.controls[5] = 6.0f;
+                p.details[4] = 0.9f; // SECOND RATE
+            }
+            fx->setParameters(type, p);
+        }
+        if (i == 3000)
+        {
+            if (phaser)
+            {
+                p.controls[6] = -4.5f; // OUTPUT
+                p.details[0] = 0.0f;
+            }
+            else
+                p.mode = 3;
+            fx->setParameters(type, p);
+        }
+        if (i == 3500)
+            fx->controlModulation[phaser ? 6 : 0] = 0.25f;
+        if (i == 4500)
+        {
+            fx->controlModulation = {};
+            p.mode = 1;
+            fx->setParameters(type, p);
+        }
+        float l = noise(rng), r = noise(rng);
+        fx->processSample(l, r);
+        h = hashStep(hashStep(h, l), r);
+    }
+    return h;
+}
+
+TEST(ExpandedFxChecksum, PhaserAndEnsembleWithMovingSettingsRenderTheRecordedBitsAtThreeRates)
+{
+    test::GoldenChecksums golden("expanded-fx");
+    for (const int type : {23, 24})
+        for (const double rate : {44100.0, 48000.0, 96000.0})
+        {
+            const std::string name = "type " + std::to_string(type) + " moving at " + std::to_string(static_cast<int>(rate));
+            const std::uint64_t h = renderMovingSweepAndEnsemble(type, rate);
+            EXPECT_TRUE(golden.matches(name, h)) << name << ": got " << test::GoldenChecksums::hex(h);
+        }
+    if (test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save()) << golden.path();
+    }
+}
 } // namespace

@@ -3,6 +3,7 @@
 // rounding boundary, quadrant edges, and arguments the lanes hand back to
 // std::sin (out of range, not finite, signed zeros, tiny and huge ones).
 #include "engine/effects/FxLaneSines.h"
+#include "engine/effects/FxSampleRules.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -96,5 +98,35 @@ TEST(FxLaneSines, EdgesAndHandedBackArgumentsGiveTheScalarBits)
             x.push_back(v);
     }
     expectScalarBits(x);
+}
+
+// The phase wraps skip the floor inside (0, 2); every phase must still give
+// the bits of phase - floor(phase): zeros, the ends of the cycle, tiny
+// negative phases (which round up to 1), whole cycles, non-finite phases.
+TEST(FxLaneSines, PhaseWrapsGiveTheBitsOfSubtractingTheFloor)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> x {0.0, -0.0, 4.9e-324, -4.9e-324, 1.0e-17, -1.0e-17, 0.5, 1.0, -1.0, 2.0, 3.75, -0.25,
+                           1.0e300, -1.0e300, inf, -inf, std::numeric_limits<double>::quiet_NaN()};
+    for (const double edge : {0.0, 1.0, 2.0, -1.0})
+    {
+        double v = edge;
+        for (int step = 0; step < 3; ++step)
+            v = std::nextafter(v, -inf);
+        for (int step = 0; step < 7; ++step, v = std::nextafter(v, inf))
+            x.push_back(v);
+    }
+    std::mt19937_64 rng(23);
+    std::uniform_real_distribution<double> phases(-3.0, 3.0);
+    for (int k = 0; k < 10000; ++k)
+        x.push_back(phases(rng));
+    const auto bits = [](auto v) { return std::bit_cast<std::conditional_t<sizeof(v) == 8, std::uint64_t, std::uint32_t>>(v); };
+    for (const double p : x)
+    {
+        EXPECT_EQ(bits(wrapFxPhase(p)), bits(p - std::floor(p))) << std::hexfloat << p;
+        EXPECT_EQ(bits(fxLfoSineArgument(p)),
+                  bits(6.283185307179586 * static_cast<double>(static_cast<float>(p - std::floor(p)))))
+            << std::hexfloat << p;
+    }
 }
 } // namespace
