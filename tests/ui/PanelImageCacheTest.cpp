@@ -346,3 +346,37 @@ TEST(PanelImageCache, EachThreadHasItsOwnCache)
     EXPECT_EQ(here.paints, 1);
     EXPECT_EQ(PanelImageCache::entryCount(), 1) << "clearing the worker's cache left this one";
 }
+
+TEST(PanelImageCache, ARepaintOfPartOfACachedCardDrawsThatPartAsADirectPaint)
+{
+    const FreshCache fresh;
+    Tembra3LookAndFeel lnf;
+    const auto& palette = lnf.getPalette();
+    const juce::Rectangle<float> rect(6.5f, 4.5f, 100.0f, 80.0f);
+    const auto paint = [&](bool bypass, juce::Rectangle<int> damaged)
+    {
+        juce::Image image(juce::Image::ARGB, 120, 100, true);
+        juce::Graphics g(image);
+        g.fillAll(palette.background);
+        g.addTransform(juce::AffineTransform::scale(0.86f));
+        g.setOrigin({ 5, 3 });
+        g.reduceClipRegion(damaged);
+        const std::optional<PanelImageCache::ScopedBypass> direct
+            = bypass ? std::make_optional<PanelImageCache::ScopedBypass>() : std::nullopt;
+        tembra::ui::module::panel(g, rect, palette, palette.roleAccent2, false, true);
+        return image;
+    };
+    paint(false, { 0, 0, 200, 200 });
+    for (const auto damaged : { juce::Rectangle<int>(20, 10, 17, 9), juce::Rectangle<int>(0, 0, 9, 120),
+             juce::Rectangle<int>(90, 70, 40, 40) })
+    {
+        const auto reference = paint(true, damaged);
+        const auto blitted = paint(false, damaged);
+        int worst = 0;
+        for (int y = 0; y < reference.getHeight(); ++y)
+            for (int x = 0; x < reference.getWidth(); ++x)
+                worst = std::max(worst, lf::colourDistance(reference.getPixelAt(x, y), blitted.getPixelAt(x, y)));
+        EXPECT_LE(worst, 3) << damaged.toString();
+    }
+    EXPECT_EQ(PanelImageCache::entryCount(), 1);
+}
