@@ -30,11 +30,10 @@ struct ShowingCheckTest : ::testing::Test
 };
 } // namespace
 
-// Whoever asks (an editor pass, a frame clock, a component's own timer), a
-// window that shows is asked once per belief period; a minimised window is
-// asked at every call outside a pass and once in a pass, so a restore shows
-// at once.
-TEST_F(ShowingCheckTest, ARecentAnswerIsBelievedByEveryCallerAndAMinimisedOneNever)
+// A frame clock beside the editor's passes asks the window once per belief
+// period, its pass included; the editor's passes still ask once each, and a
+// minimised window is asked at every call, so a restore shows at once.
+TEST_F(ShowingCheckTest, AFrameClockBelievesARecentAnswerAndNeverAMinimisedOne)
 {
     nowMs += 1000.0; // past any answer the window gave while it opened
     peer().minimisedQueries = 0;
@@ -42,36 +41,32 @@ TEST_F(ShowingCheckTest, ARecentAnswerIsBelievedByEveryCallerAndAMinimisedOneNev
     EXPECT_EQ(asked(), 1);
     nowMs += 16.0;
     {
-        const tembra::ui::ShowingPass editorPass;
-        EXPECT_TRUE(tembra::ui::showing(control));
-        EXPECT_TRUE(tembra::ui::showing(control));
+        const tembra::ui::ShowingPass frame;
+        EXPECT_TRUE(tembra::ui::showingRecently(control));
+        EXPECT_TRUE(tembra::ui::showing(control)) << "the rest of the frame takes the same answer";
     }
-    EXPECT_TRUE(tembra::ui::showing(control)) << "a component's timer outside a pass";
-    EXPECT_EQ(asked(), 1) << "16 ms later nothing asks the window";
+    EXPECT_EQ(asked(), 1) << "16 ms later the frame asks nothing";
 
     nowMs += tembra::ui::notMinimisedBelievedMs;
+    EXPECT_TRUE(tembra::ui::showingRecently(control));
+    EXPECT_EQ(asked(), 2) << "past the belief period the window is asked again";
+
     {
         const tembra::ui::ShowingPass editorPass;
         EXPECT_TRUE(tembra::ui::showing(control));
-        EXPECT_TRUE(tembra::ui::showingRecently(control));
+        EXPECT_TRUE(tembra::ui::showing(control));
     }
-    EXPECT_EQ(asked(), 2) << "past the belief period a pass asks once";
+    EXPECT_EQ(asked(), 3) << "an editor pass asks once, however recent the last answer";
 
-    // Minimised: learnt when the belief runs out, then asked at every call.
+    // Minimised: an editor pass learns it, and the frame clock believes it at once.
     peer().minimised = true;
-    nowMs += tembra::ui::notMinimisedBelievedMs;
     EXPECT_FALSE(tembra::ui::showing(control));
     EXPECT_FALSE(tembra::ui::showingRecently(control));
-    EXPECT_EQ(asked(), 4) << "a minimised window is asked at every call";
-    {
-        const tembra::ui::ShowingPass editorPass;
-        EXPECT_FALSE(tembra::ui::showing(control));
-        EXPECT_FALSE(tembra::ui::showing(control));
-    }
-    EXPECT_EQ(asked(), 5) << "and once in a pass";
+    EXPECT_FALSE(tembra::ui::showingRecently(control));
+    EXPECT_EQ(asked(), 6) << "a minimised window is asked at every call";
 
     peer().minimised = false;
-    EXPECT_TRUE(tembra::ui::showing(control)) << "restored, it shows at once";
+    EXPECT_TRUE(tembra::ui::showingRecently(control)) << "restored, it shows at once";
     control.setVisible(false);
     EXPECT_FALSE(tembra::ui::showingRecently(control)) << "visibility is never taken on belief";
 }

@@ -1,5 +1,6 @@
 #include "ui/foundation/ShowingCheck.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tembra::ui
@@ -76,9 +77,9 @@ bool askWindow(PassAnswers& pass, const juce::ComponentPeer& peer)
     return answer;
 }
 
-// Asks the window unless a pass got its answer already.
-bool askedInPass(PassAnswers& pass, const juce::ComponentPeer& peer)
+bool minimised(const juce::ComponentPeer& peer)
 {
+    auto& pass = passAnswers();
     if (pass.depth == 0)
         return askWindow(pass, peer);
     for (std::size_t i = 0; i < pass.used; ++i)
@@ -90,16 +91,23 @@ bool askedInPass(PassAnswers& pass, const juce::ComponentPeer& peer)
     return answer;
 }
 
-bool minimised(const juce::ComponentPeer& peer)
+bool minimisedRecently(const juce::ComponentPeer& peer)
 {
     auto& pass = passAnswers();
     if (const auto* recent = recentAnswer(pass, peer))
     {
         const double age = clockInUse()() - recent->timeMs;
         if (age >= 0.0 && age < notMinimisedBelievedMs)
+        {
+            // The rest of this pass takes the same answer.
+            if (pass.depth > 0 && pass.used < pass.answers.size()
+                && std::none_of(pass.answers.begin(), pass.answers.begin() + static_cast<std::ptrdiff_t>(pass.used),
+                                [&peer](const MinimisedAnswer& a) { return a.peer == &peer; }))
+                pass.answers[pass.used++] = { &peer, false };
             return false;
+        }
     }
-    return askedInPass(pass, peer);
+    return minimised(peer);
 }
 
 const juce::ComponentPeer* visiblePeer(const juce::Component& component)
@@ -144,6 +152,7 @@ bool showing(const juce::Component& component)
 
 bool showingRecently(const juce::Component& component)
 {
-    return showing(component);
+    const auto* peer = visiblePeer(component);
+    return peer != nullptr && !minimisedRecently(*peer);
 }
 } // namespace tembra::ui

@@ -5,7 +5,6 @@
 // the generator level summaries; a pass asks the window no more than once.
 #include "tests/support/HeadlessWindow.h"
 #include "tests/ui/editor/EditorTestKit.h"
-#include "ui/foundation/ShowingCheck.h"
 
 #include "ui/fx/FxPageShell.h"
 #include "ui/modulation/GeneratorLevelSummary.h"
@@ -274,11 +273,7 @@ TEST_F(ModulationRangeDisplayTest, APassInAWindowAsksTheWindowOnceAndSkipsHidden
     EXPECT_LE(peer.minimisedQueries, 1);
     EXPECT_TRUE(band(mix).present) << "its page shown, the control is refreshed";
 
-    // A minimised window, once its last "not minimised" answer is older
-    // than the belief period: the pass does nothing.
-    static double showingNowMs = 0.0;
-    showingNowMs = 1.0e6;
-    tembra::ui::setShowingClock([] { return showingNowMs; });
+    // A minimised window: the pass does nothing.
     peer.minimised = true;
     route(2, 0, 0, 0.0f, native);
     editor->refreshModulationTargetRanges();
@@ -286,7 +281,6 @@ TEST_F(ModulationRangeDisplayTest, APassInAWindowAsksTheWindowOnceAndSkipsHidden
     peer.minimised = false;
     editor->refreshModulationTargetRanges();
     EXPECT_FALSE(band(mix).present);
-    tembra::ui::setShowingClock(nullptr);
 
     editor->setHeadlessShowing(true);
     window.removeChildComponent(editor.get());
