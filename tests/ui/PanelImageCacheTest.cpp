@@ -1,4 +1,4 @@
-// The per-thread panel image cache: which pixel scales it caches, hits that
+// The per-thread panel image cache: which transforms it caches, hits that
 // blit without painting, least-recently-used eviction by count and by bytes,
 // the single-image size limit, the bypass, and one cache per thread. Panel
 // surfaces drawn from the cache match the direct drawing.
@@ -52,25 +52,116 @@ struct FreshCache
 };
 } // namespace
 
-TEST(PanelImageCache, CachesOnlyAtWholePixelScalesFromOneToFour)
+TEST(PanelImageCache, CachesAtScalesFromAQuarterToFourOnAnAxisAlignedEvenTransform)
 {
     struct Row
     {
-        float scale;
+        juce::AffineTransform transform;
         bool cached;
     };
-    const Row rows[] = { { 1.0f, true }, { 1.5f, false }, { 2.0f, true }, { 2.0005f, true }, { 2.01f, false },
-        { 3.0f, true }, { 4.0f, true }, { 0.5f, false }, { 5.0f, false } };
+    using T = juce::AffineTransform;
+    const Row rows[] = { { T::scale(1.0f), true }, { T::scale(1.5f), true }, { T::scale(2.0f), true },
+        { T::scale(0.83f), true }, { T::scale(1.37f).translated(0.4f, 0.7f), true }, { T::scale(3.0f), true },
+        { T::scale(4.0f), true }, { T::scale(0.25f), true }, { T::scale(0.2f), false }, { T::scale(5.0f), false },
+        { T::scale(1.2f, 1.3f), false }, { T::rotation(0.3f).scaled(1.5f), false }, { T::scale(-1.0f, 1.0f), false } };
     for (const auto& row : rows)
     {
         const FreshCache fresh;
-        ScaledCanvas canvas(row.scale);
+        ScaledCanvas canvas(1.0f);
+        canvas.g.addTransform(row.transform);
         const juce::Rectangle<float> rect(2.5f, 3.0f, 20.0f, 12.0f);
-        EXPECT_EQ(canvas.draw(rect, "surface"), row.cached) << row.scale;
-        EXPECT_EQ(canvas.draw(rect, "surface"), row.cached) << row.scale;
-        EXPECT_EQ(canvas.paints, row.cached ? 1 : 0)
-            << "the second paint of a cached surface is a blit, at " << row.scale;
-        EXPECT_EQ(PanelImageCache::entryCount(), row.cached ? 1 : 0) << row.scale;
+        const auto name = juce::String(row.transform.mat00) + " " + juce::String(row.transform.mat01) + " "
+            + juce::String(row.transform.mat11);
+        EXPECT_EQ(canvas.draw(rect, "surface"), row.cached) << name;
+        EXPECT_EQ(canvas.draw(rect, "surface"), row.cached) << name;
+        EXPECT_EQ(canvas.paints, row.cached ? 1 : 0) << "the second paint of a cached surface is a blit, at " << name;
+        EXPECT_EQ(PanelImageCache::entryCount(), row.cached ? 1 : 0) << name;
+    }
+}
+
+TEST(PanelImageCache, AtTheFitScaleACachedCardHasTheDirectPaintsPixelsWhereverItFalls)
+{
+    const FreshCache fresh;
+    Tembra3LookAndFeel lnf;
+    const auto& palette = lnf.getPalette();
+    const juce::Rectangle<float> rect(6.5f, 4.5f, 60.0f, 44.0f);
+    enum class Art
+    {
+        surface,
+        card
+    };
+    struct Row
+    {
+        float scale;
+        juce::Point<int> component; // where the card's component sits under the scale
+        Art art;
+    };
+    const Row rows[] = { { 0.83f, { 0, 0 }, Art::surface }, { 0.83f, { 7, 3 }, Art::surface },
+        { 0.83f, { 7, 3 }, Art::card }, { 1.37f, { 0, 0 }, Art::card }, { 1.37f, { 5, 11 }, Art::surface },
+        { 1.37f, { 5, 11 }, Art::card }, { 2.0f, { 3, 1 }, Art::card } };
+    for (const auto& row : rows)
+    {
+        const auto paint = [&](bool bypass)
+        {
+            juce::Image image(juce::Image::ARGB, 140, 110, true);
+            juce::Graphics g(image);
+            g.fillAll(palette.background); // compared opaque: faint edge pixels round differently
+            g.setOrigin({ 3, 2 }); // the window's content inside its frame
+            g.addTransform(juce::AffineTransform::scale(row.scale));
+            g.setOrigin(row.component);
+            const std::optional<PanelImageCache::ScopedBypass> direct
+                = bypass ? std::make_optional<PanelImageCache::ScopedBypass>() : std::nullopt;
+            if (row.art == Art::card)
+                tembra::ui::module::panel(g, rect, palette, palette.roleAccent2, true, true);
+            else
+                tembra::ui::style::panelSurface(g, rect, palette, palette.roleAccent1, false, true);
+            return image;
+        };
+        const int before = PanelImageCache::entryCount();
+        const auto reference = paint(true);
+        paint(false);
+        const int after = PanelImageCache::entryCount();
+        const auto blitted = paint(false);
+        EXPECT_EQ(after, before + 1) << "a new scale or sub-pixel origin is a new image";
+        EXPECT_EQ(PanelImageCache::entryCount(), after) << "the repeat is a blit";
+        int worst = 0;
+        for (int y = 0; y < reference.getHeight(); ++y)
+            for (int x = 0; x < reference.getWidth(); ++x)
+                worst = std::max(worst, lf::colourDistance(reference.getPixelAt(x, y), blitted.getPixelAt(x, y)));
+        const auto name = juce::String(row.scale) + " at " + row.component.toString() + " "
+            + (row.art == Art::card ? "card" : "surface");
+        EXPECT_LE(worst, 3) << name << ": a card off its sub-pixel origin differs at its outlines";
+    }
+}
+
+TEST(PanelImageCache, OneImageServesTheSurfaceMovedByWholeDevicePixels)
+{
+    const FreshCache fresh;
+    Tembra3LookAndFeel lnf;
+    const auto& palette = lnf.getPalette();
+    const juce::Rectangle<float> rect(374.5f, 645.5f, 60.0f, 44.0f);
+    // The page, then a snapshot of the card's part of it.
+    for (const auto origin : { juce::Point<int>(-300, -600), juce::Point<int>(-370, -640) })
+    {
+        const auto paint = [&](bool bypass)
+        {
+            juce::Image image(juce::Image::ARGB, 140, 110, true);
+            juce::Graphics g(image);
+            g.fillAll(palette.background);
+            g.setOrigin(origin);
+            const std::optional<PanelImageCache::ScopedBypass> direct
+                = bypass ? std::make_optional<PanelImageCache::ScopedBypass>() : std::nullopt;
+            tembra::ui::style::panelSurface(g, rect, palette, palette.roleAccent1, false, true);
+            return image;
+        };
+        const auto reference = paint(true);
+        const auto blitted = paint(false);
+        EXPECT_EQ(PanelImageCache::entryCount(), 1);
+        int worst = 0;
+        for (int y = 0; y < reference.getHeight(); ++y)
+            for (int x = 0; x < reference.getWidth(); ++x)
+                worst = std::max(worst, lf::colourDistance(reference.getPixelAt(x, y), blitted.getPixelAt(x, y)));
+        EXPECT_LE(worst, 3) << "drawn at " << origin.toString();
     }
 }
 
@@ -254,4 +345,38 @@ TEST(PanelImageCache, EachThreadHasItsOwnCache)
     here.draw(rect, "shared key");
     EXPECT_EQ(here.paints, 1);
     EXPECT_EQ(PanelImageCache::entryCount(), 1) << "clearing the worker's cache left this one";
+}
+
+TEST(PanelImageCache, ARepaintOfPartOfACachedCardDrawsThatPartAsADirectPaint)
+{
+    const FreshCache fresh;
+    Tembra3LookAndFeel lnf;
+    const auto& palette = lnf.getPalette();
+    const juce::Rectangle<float> rect(6.5f, 4.5f, 100.0f, 80.0f);
+    const auto paint = [&](bool bypass, juce::Rectangle<int> damaged)
+    {
+        juce::Image image(juce::Image::ARGB, 120, 100, true);
+        juce::Graphics g(image);
+        g.fillAll(palette.background);
+        g.addTransform(juce::AffineTransform::scale(0.86f));
+        g.setOrigin({ 5, 3 });
+        g.reduceClipRegion(damaged);
+        const std::optional<PanelImageCache::ScopedBypass> direct
+            = bypass ? std::make_optional<PanelImageCache::ScopedBypass>() : std::nullopt;
+        tembra::ui::module::panel(g, rect, palette, palette.roleAccent2, false, true);
+        return image;
+    };
+    paint(false, { 0, 0, 200, 200 });
+    for (const auto damaged : { juce::Rectangle<int>(20, 10, 17, 9), juce::Rectangle<int>(0, 0, 9, 120),
+             juce::Rectangle<int>(90, 70, 40, 40) })
+    {
+        const auto reference = paint(true, damaged);
+        const auto blitted = paint(false, damaged);
+        int worst = 0;
+        for (int y = 0; y < reference.getHeight(); ++y)
+            for (int x = 0; x < reference.getWidth(); ++x)
+                worst = std::max(worst, lf::colourDistance(reference.getPixelAt(x, y), blitted.getPixelAt(x, y)));
+        EXPECT_LE(worst, 3) << damaged.toString();
+    }
+    EXPECT_EQ(PanelImageCache::entryCount(), 1);
 }

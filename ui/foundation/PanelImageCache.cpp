@@ -1,7 +1,10 @@
 #include "ui/foundation/PanelImageCache.h"
 
+#include "ui/foundation/macframe/Recorder.h"
+
 #include <cmath>
 #include <list>
+#include <optional>
 
 namespace tembra::ui
 {
@@ -10,9 +13,9 @@ namespace
 struct Entry
 {
     juce::String key;
+    float scale = 0.0f;
+    juce::Point<float> offset; // the image's translation: user space to its pixels after the scale
     juce::Image image;
-    juce::Point<int> origin; // logical units
-    juce::Point<int> logicalSize;
     std::int64_t bytes = 0;
 };
 
@@ -44,13 +47,43 @@ constexpr int marginTop = 5;
 constexpr int extraWidth = 4;
 constexpr int extraHeight = 10;
 
-void blit(juce::Graphics& g, const Entry& entry, int scale)
+// The software renderer's current transform (its state stack is protected).
+struct SoftwareRendererTransform : juce::LowLevelGraphicsSoftwareRenderer
 {
+    static juce::AffineTransform of(juce::LowLevelGraphicsSoftwareRenderer& renderer)
+    {
+        constexpr auto stackMember = &SoftwareRendererTransform::stack;
+        return (renderer.*stackMember)->transform.getTransform();
+    }
+};
+
+// User space to device pixels, when the context says it. Any other context
+// is taken as a pure scale on whole pixels, as paint code asked before.
+std::optional<juce::AffineTransform> deviceTransform(juce::LowLevelGraphicsContext& context)
+{
+    if (auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&context))
+        return SoftwareRendererTransform::of(*software);
+    if (auto* recorder = dynamic_cast<macframe::Recorder*>(&context))
+        return recorder->state().transform;
+    return std::nullopt;
+}
+
+bool finite(const juce::AffineTransform& t)
+{
+    return std::isfinite(t.mat00) && std::isfinite(t.mat01) && std::isfinite(t.mat02) && std::isfinite(t.mat10)
+        && std::isfinite(t.mat11) && std::isfinite(t.mat12);
+}
+
+void blit(juce::Graphics& g, const Entry& entry, juce::Point<double> devicePosition, const juce::AffineTransform& toDevice)
+{
+    // Back through the context's transform to whole device pixels: the
+    // renderer sees a translation and copies the pixels.
     const juce::Graphics::ScopedSaveState saved(g);
     g.setOpacity(1.0f);
+    g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
     g.drawImageTransformed(entry.image,
-        juce::AffineTransform::scale(1.0f / static_cast<float>(scale))
-            .translated(static_cast<float>(entry.origin.x), static_cast<float>(entry.origin.y)));
+        juce::AffineTransform::translation(static_cast<float>(devicePosition.x), static_cast<float>(devicePosition.y))
+            .followedBy(toDevice.inverted()));
 }
 } // namespace
 
@@ -61,37 +94,66 @@ bool PanelImageCache::draw(
     if (cache.bypass)
         return false;
 
-    const float physicalScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (!std::isfinite(physicalScale) || physicalScale < 1.0f || physicalScale > 4.0f)
+    auto& context = g.getInternalContext();
+    const float physicalScale = context.getPhysicalPixelScaleFactor();
+    if (!std::isfinite(physicalScale) || physicalScale < minScale || physicalScale > maxScale)
         return false;
-    const int scale = juce::roundToInt(physicalScale);
-    if (std::abs(physicalScale - static_cast<float>(scale)) > 0.001f)
-        return false;
+    auto toDevice = deviceTransform(context);
+    if (toDevice.has_value())
+    {
+        // Drawn on the device's own pixel grid: axis-aligned, one scale.
+        const auto& t = *toDevice;
+        if (!finite(t) || t.mat01 != 0.0f || t.mat10 != 0.0f || t.mat00 <= 0.0f
+            || std::abs(t.mat00 - t.mat11) > 1.0e-5f * t.mat00 || std::abs(t.mat02) > 1.0e6f
+            || std::abs(t.mat12) > 1.0e6f)
+            return false;
+    }
+    else
+    {
+        const int whole = juce::roundToInt(physicalScale);
+        if (std::abs(physicalScale - static_cast<float>(whole)) > 0.001f)
+            return false;
+        toDevice = juce::AffineTransform::scale(static_cast<float>(whole));
+    }
+    const float scale = toDevice->mat00;
 
     if (!std::isfinite(rect.getX()) || !std::isfinite(rect.getY()) || !std::isfinite(rect.getWidth())
         || !std::isfinite(rect.getHeight()))
         return false;
 
-    const auto fullKey = key + ":" + rect.toString() + ":" + juce::String(scale);
+    // Sizes in double first, so an enormous rectangle cannot overflow an int.
+    const double x0 = std::floor(static_cast<double>(rect.getX())) - marginLeft;
+    const double y0 = std::floor(static_cast<double>(rect.getY())) - marginTop;
+    const double logicalWidth = std::ceil(static_cast<double>(rect.getRight())) - x0 - marginLeft + extraWidth;
+    const double logicalHeight = std::ceil(static_cast<double>(rect.getBottom())) - y0 - marginTop + extraHeight;
+    if (std::abs(x0) > 1.0e6 || std::abs(y0) > 1.0e6 || logicalWidth <= 0.0 || logicalHeight <= 0.0
+        || logicalWidth * logicalHeight * scale * scale > static_cast<double>(maxImagePixels))
+        return false;
+
+    // The image is the device's pixels from a whole pixel at or left of and
+    // above the shadow's corner; the part of a pixel that corner falls into
+    // is drawn into the image and keys it, so every blit lands on the pixels
+    // a direct paint covers. The same surface moved by whole device pixels
+    // (a snapshot of part of a page) takes the same image.
+    const double deviceLeft = std::floor(scale * x0 + static_cast<double>(toDevice->mat02));
+    const double deviceTop = std::floor(scale * y0 + static_cast<double>(toDevice->mat12));
+    const juce::Point<float> offset { static_cast<float>(static_cast<double>(toDevice->mat02) - deviceLeft),
+        static_cast<float>(static_cast<double>(toDevice->mat12) - deviceTop) };
+
+    const auto fullKey = key + ":" + rect.toString();
     for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it)
     {
-        if (it->key == fullKey)
+        if (it->scale == scale && it->offset == offset && it->key == fullKey)
         {
             cache.entries.splice(cache.entries.begin(), cache.entries, it);
-            blit(g, cache.entries.front(), scale);
+            blit(g, cache.entries.front(), { deviceLeft, deviceTop }, *toDevice);
             return true;
         }
     }
 
-    // Sizes in double first, so an enormous rectangle cannot overflow an int.
-    const double x0 = std::floor(static_cast<double>(rect.getX()));
-    const double y0 = std::floor(static_cast<double>(rect.getY()));
-    const double logicalWidth = std::ceil(static_cast<double>(rect.getRight())) - x0 + extraWidth;
-    const double logicalHeight = std::ceil(static_cast<double>(rect.getBottom())) - y0 + extraHeight;
-    const double pixelWidth = std::ceil(scale * logicalWidth);
-    const double pixelHeight = std::ceil(scale * logicalHeight);
-    if (pixelWidth <= 0.0 || pixelHeight <= 0.0 || pixelWidth * pixelHeight > static_cast<double>(maxImagePixels)
-        || std::abs(x0) > 1.0e6 || std::abs(y0) > 1.0e6)
+    const double pixelWidth = std::ceil(scale * (x0 + logicalWidth) + static_cast<double>(offset.x));
+    const double pixelHeight = std::ceil(scale * (y0 + logicalHeight) + static_cast<double>(offset.y));
+    if (pixelWidth <= 0.0 || pixelHeight <= 0.0 || pixelWidth * pixelHeight > static_cast<double>(maxImagePixels))
         return false;
 
     const auto width = static_cast<int>(pixelWidth);
@@ -102,15 +164,13 @@ bool PanelImageCache::draw(
 
     Entry entry;
     entry.key = fullKey;
-    entry.origin = { static_cast<int>(x0) - marginLeft, static_cast<int>(y0) - marginTop };
-    entry.logicalSize = { static_cast<int>(logicalWidth), static_cast<int>(logicalHeight) };
+    entry.scale = scale;
+    entry.offset = offset;
     entry.bytes = bytes;
     entry.image = juce::Image(juce::Image::ARGB, width, height, true, juce::NativeImageType());
     {
         juce::Graphics ig(entry.image);
-        ig.addTransform(
-            juce::AffineTransform::translation(static_cast<float>(-entry.origin.x), static_cast<float>(-entry.origin.y))
-                .scaled(static_cast<float>(scale)));
+        ig.addTransform(juce::AffineTransform(scale, 0.0f, offset.x, 0.0f, scale, offset.y));
         const ScopedBypass nested;
         paint(ig);
     }
@@ -118,7 +178,7 @@ bool PanelImageCache::draw(
     cache.entries.push_front(std::move(entry));
     ++cache.count;
     cache.bytes += bytes;
-    blit(g, cache.entries.front(), scale);
+    blit(g, cache.entries.front(), { deviceLeft, deviceTop }, *toDevice);
     return true;
 }
 
