@@ -328,18 +328,20 @@ struct CharacterFilter::SerialPipe
     SerialPipe(const SerialRun& run, int count) noexcept : r(run), n(count), stretches((count + stretch - 1) / stretch)
     {
         // runCleanBlock's drive set-up, once per pair.
-        auto gainOf = [](float drive) {
-            const float g0 = finiteDrive(drive);
-            return g0 >= 1.0f ? (g0 < 32.0f ? g0 : 32.0f) : 1.0f;
-        };
-        g1 = gainOf(r.drive1);
-        g2 = gainOf(r.drive2);
+        g1 = driveGain(r.drive1);
+        g2 = driveGain(r.drive2);
         (void)r.firstLeft->applyDrive(0.0f, g1, r.style1);
         (void)r.firstRight->applyDrive(0.0f, g1, r.style1);
         (void)r.secondLeft->applyDrive(0.0f, g2, r.style2);
         (void)r.secondRight->applyDrive(0.0f, g2, r.style2);
         root1 = r.firstLeft->driveRoot;
         root2 = r.secondLeft->driveRoot;
+    }
+    // runCleanBlock's drive gain.
+    static float driveGain(float drive) noexcept
+    {
+        const float g0 = finiteDrive(drive);
+        return g0 >= 1.0f ? (g0 < 32.0f ? g0 : 32.0f) : 1.0f;
     }
     int aStart(int s) const noexcept { return s * stretch; }
     int bStart(int s) const noexcept { return std::max(s * stretch - stretch, 0); }
@@ -450,11 +452,7 @@ void CharacterFilter::processSerialPairBlocksMixed(CharacterFilter& firstLeft, C
     // Both pairs settled on the clean route with their own tunings: each
     // block run is runCleanBlock's from the first sample, which runs
     // stretch by stretch; otherwise the three steps in turn.
-    const CharacterFilter* all[] = { &firstLeft, &firstRight, &secondLeft, &secondRight };
-    bool pipelined = style1 == DriveStyle::tanh && style2 == DriveStyle::tanh;
-    for (const CharacterFilter* f : all)
-        pipelined = pipelined && f->settledClean && f->tuningRun == nullptr;
-    if (!pipelined)
+    if (!serialPairsPipeline(firstLeft, firstRight, secondLeft, secondRight, style1, style2))
     {
         processPairBlockMixed(firstLeft, firstRight, inputLeft, inputRight, firstOutLeft, firstOutRight, n, drive1,
                               style1, mix1);
@@ -465,38 +463,12 @@ void CharacterFilter::processSerialPairBlocksMixed(CharacterFilter& firstLeft, C
     }
     constexpr int stretch = 64;
     // runCleanBlock's drive set-up, once per pair.
-    auto gainOf = [](float drive) {
-        const float g0 = finiteDrive(drive);
-        return g0 >= 1.0f ? (g0 < 32.0f ? g0 : 32.0f) : 1.0f;
-    };
-    const float g1 = gainOf(drive1), g2 = gainOf(drive2);
+    const float g1 = SerialPipe::driveGain(drive1), g2 = SerialPipe::driveGain(drive2);
     (void)firstLeft.applyDrive(0.0f, g1, style1);
     (void)firstRight.applyDrive(0.0f, g1, style1);
     (void)secondLeft.applyDrive(0.0f, g2, style2);
     (void)secondRight.applyDrive(0.0f, g2, style2);
     const float root1 = firstLeft.driveRoot, root2 = secondLeft.driveRoot;
-    // A stretch a pair runs in lockstep on the fed run: equal inputs, equal
-    // steps, one section, no contour (runCleanBlock's lockstep branch).
-    auto lockstep = [](const CharacterFilter& left, const CharacterFilter& right, const float* xL, const float* xR,
-                       int m) {
-        std::uint32_t differ = 0;
-        for (int j = 0; j < m; ++j)
-            differ |= std::bit_cast<std::uint32_t>(xL[j]) ^ std::bit_cast<std::uint32_t>(xR[j]);
-        return m >= 16 && differ == 0 && !left.secondSection && !left.resonanceCurve && left.cleanStepsLike(right);
-    };
-    // What that branch does after the section's run.
-    auto finish = [](CharacterFilter& left, CharacterFilter& right, const float* x, const float* w, float* yL,
-                     float* yR, int m, float mix) {
-        right.svfMain.takeStateOf(left.svfMain);
-        for (int j = 0; j < m; ++j)
-        {
-            const float y = dryWet(x[j], w[j], mix);
-            yL[j] = y;
-            yR[j] = y;
-        }
-        left.lastOutput = right.lastOutput = w[m - 1];
-        left.hasOutput = right.hasOutput = true;
-    };
     float dA[stretch], dB[stretch], wA[stretch], wB[stretch];
     const int stretches = (n + stretch - 1) / stretch;
     // Stretch s of the first pair beside stretch s - 1 of the second.
@@ -509,8 +481,8 @@ void CharacterFilter::processSerialPairBlocksMixed(CharacterFilter& firstLeft, C
         const float* axR = inputRight + aStart;
         const float* bxL = secondInLeft + std::max(bStart, 0);
         const float* bxR = secondInRight + std::max(bStart, 0);
-        if (aM == bM && aM > 0 && lockstep(firstLeft, firstRight, axL, axR, aM)
-            && lockstep(secondLeft, secondRight, bxL, bxR, bM))
+        if (aM == bM && aM > 0 && SerialPipe::lockstep(firstLeft, firstRight, axL, axR, aM)
+            && SerialPipe::lockstep(secondLeft, secondRight, bxL, bxR, bM))
         {
             withDivide(root1, [&](auto divide1) {
                 withDivide(root2, [&](auto divide2) {
@@ -522,8 +494,8 @@ void CharacterFilter::processSerialPairBlocksMixed(CharacterFilter& firstLeft, C
                         aM);
                 });
             });
-            finish(firstLeft, firstRight, axL, wA, firstOutLeft + aStart, firstOutRight + aStart, aM, mix1);
-            finish(secondLeft, secondRight, bxL, wB, outLeft + bStart, outRight + bStart, bM, mix2);
+            SerialPipe::finish(firstLeft, firstRight, axL, wA, firstOutLeft + aStart, firstOutRight + aStart, aM, mix1);
+            SerialPipe::finish(secondLeft, secondRight, bxL, wB, outLeft + bStart, outRight + bStart, bM, mix2);
         }
         else
         {
