@@ -59,7 +59,12 @@ void Tembra3PageBackground::paint(juce::Graphics& g)
         drawn.subtitle = subtitle;
         drawn.sections = sections;
     }
-    layer.paint(g, *this, lnf->getPalette().background.isOpaque(), stale,
+    // Opaque, the page spares the window and tabs behind it every repaint
+    // of its controls (the accent publish repaints them 20 times a second).
+    const bool opaque = lnf->getPalette().background.isOpaque();
+    if (isOpaque() != opaque)
+        setOpaque(opaque);
+    layer.paint(g, *this, opaque, stale,
                 [this, lnf](juce::Graphics& target) { paintPicture(target, *lnf); });
 
     if (layer.holdsImage())

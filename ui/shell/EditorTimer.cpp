@@ -27,7 +27,9 @@
 #include "ui/vector/Tembra3VectorPad.h"
 #include "ui/foundation/ShowingCheck.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using tembra::ui::findDescendant;
 using tembra::ui::findInPages;
@@ -37,8 +39,10 @@ namespace
 // Repaints the controls an accent publish changes (accentuse::accentedAreas).
 // A few dozen rectangles cost less than the page behind their bounding box (OUTPUT, FX and SOURCES paint about a third less); past about
 // a hundred, clipping every path the page fills against each rectangle costs
-// more than filling the box once (HOME).
+// more than filling the box once (HOME). Many controls in a few rows (the
+// ARP/SEQ step grid) repaint one band a row instead of the box around all.
 constexpr int maxSeparateAccentAreas = 100;
+constexpr int maxAccentRows = 16;
 
 void repaintAccentedControls(juce::Component& host)
 {
@@ -48,9 +52,26 @@ void repaintAccentedControls(juce::Component& host)
     {
         for (const auto& area : areas)
             host.repaint(area);
+        return;
     }
-    else
-        host.repaint(areas.getBounds());
+    std::vector<juce::Rectangle<int>> rows;
+    for (const auto& area : areas)
+    {
+        auto row = std::find_if(rows.begin(), rows.end(), [&](const juce::Rectangle<int>& r) {
+            return r.getY() == area.getY() && r.getBottom() == area.getBottom();
+        });
+        if (row != rows.end())
+            *row = row->getUnion(area);
+        else if (rows.size() < static_cast<std::size_t>(maxAccentRows))
+            rows.push_back(area);
+        else
+        {
+            host.repaint(areas.getBounds());
+            return;
+        }
+    }
+    for (const auto& row : rows)
+        host.repaint(row);
 }
 } // namespace
 
