@@ -623,8 +623,12 @@ void Tembra3VectorPad::refresh(const tembra::VisualTelemetry& snapshot, bool liv
     }
     else if (std::memcmp(&phase, &shownPhase, sizeof(float)) != 0)
     {
-        shownPhase = phase; // the play line moves along the time strip
-        repaint(timeStripArea());
+        // The play line moves along the time strip: its old and new columns.
+        // A paint draws the line only inside these, so what it drew is inside
+        // the old columns of the next move.
+        repaint(playLineArea(shownPhase));
+        shownPhase = phase;
+        repaint(playLineArea(phase));
     }
 }
 

@@ -255,6 +255,8 @@ private:
     };
     TickInputs tickInputs() const;
     juce::Rectangle<int> timeStripArea() const;
+    // The columns of the time strip the play line covers at this cycle phase.
+    juce::Rectangle<int> playLineArea(float phase) const;
     float shownPhase = 0.0f;
     std::unique_ptr<tembra::ui::StateChangeCounter> stateChanges;
     TickInputs lastTickInputs {};

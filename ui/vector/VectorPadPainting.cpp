@@ -77,6 +77,14 @@ juce::Rectangle<int> Tembra3VectorPad::timeStripArea() const
         .getSmallestIntegerContainer();
 }
 
+juce::Rectangle<int> Tembra3VectorPad::playLineArea(float phase) const
+{
+    // The 1 px line is antialiased over its two neighbours; 3 px each side.
+    const auto x = 18.0f + (static_cast<float>(getWidth()) - 36.0f) * sourceForCyclePhase(phase);
+    const auto strip = timeStripArea();
+    return strip.withX(static_cast<int>(std::floor(x)) - 3).withWidth(7).getIntersection(getLocalBounds());
+}
+
 void Tembra3VectorPad::paint(juce::Graphics& g)
 {
     auto* lnf = dynamic_cast<Tembra3LookAndFeel*>(&getLookAndFeel());
