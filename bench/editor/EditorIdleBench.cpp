@@ -21,6 +21,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -167,6 +168,7 @@ bool listed(const std::string& list, const std::string& name)
 int main(int argc, char** argv)
 {
     double seconds = 10.0, settle = 1.0;
+    constexpr double meterFallSeconds = 6.5;
     bool warmFonts = false;
     std::string pages, modes;
     for (int i = 1; i + 1 < argc; i += 2)
@@ -251,10 +253,16 @@ int main(int argc, char** argv)
                 options.setUiVisualQuality(mode == 2 ? 0 : defaultQuality);
                 audio.chord = mode >= 1;
                 // Nothing playing means no voice left: the previous page's
-                // chord rings on through its release first.
+                // chord rings on through its release first, and then the
+                // header meter's held peak (1 s hold, then 12 dB/s down to
+                // -60 dBFS) falls to the floor, repainting every tick.
+                bool rangOut = false;
                 for (int waited = 0; mode == 0 && waited < 100 && processor->getLoadStatistics().activeVoices > 0; ++waited)
+                {
+                    rangOut = true;
                     runLoop(0.1);
-                runLoop(settle);
+                }
+                runLoop(rangOut ? std::max(settle, meterFallSeconds) : settle);
                 const long paintsBefore = window.paints;
                 figures[mode] = measure(seconds);
                 paintRates[mode] = static_cast<double>(window.paints - paintsBefore) / seconds;
