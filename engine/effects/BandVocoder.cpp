@@ -1,6 +1,8 @@
 // Band vocoder: band layout at control rate, per-sample analysis and synthesis.
 #include "engine/effects/BandVocoder.h"
 
+#include "engine/core/LaneMemory.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -32,29 +34,8 @@ using FloatLanes = float __attribute__((vector_size(8)));
 using FloatMask = std::int32_t __attribute__((vector_size(8)));
 using DoubleBits = std::int64_t __attribute__((vector_size(16)));
 
-inline Lanes load(const double* p) noexcept
-{
-    Lanes v;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-inline void store(double* p, Lanes v) noexcept
-{
-    std::memcpy(p, &v, sizeof(v));
-}
-
-inline FloatLanes loadFloats(const float* p) noexcept
-{
-    FloatLanes v;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-inline void storeFloats(float* p, FloatLanes v) noexcept
-{
-    std::memcpy(p, &v, sizeof(v));
-}
+using lanes::load;
+using lanes::store;
 
 inline Lanes magnitude(Lanes x) noexcept
 {
@@ -70,8 +51,8 @@ inline Lanes magnitude(Lanes x) noexcept
 inline Lanes bandPass(Lanes x, double a1, double a2, double a3, double k, std::array<std::array<double, 4>, 2>& s,
                       std::size_t lane) noexcept
 {
-    const Lanes s0 = load(&s[0][lane]);
-    const Lanes s1 = load(&s[1][lane]);
+    const Lanes s0 = load<Lanes>(&s[0][lane]);
+    const Lanes s1 = load<Lanes>(&s[1][lane]);
     const Lanes bp = a1 * s0 + a2 * (x - s1);
     const Lanes lp = s1 + a2 * s0 + a3 * (x - s1);
     store(&s[0][lane], 2.0 * bp - s0);
@@ -226,7 +207,7 @@ void BandVocoder::runBands(const float (&modulator)[2], const float (&carrier)[2
     const FloatLanes gate = {gateThreshold, gateThreshold};
     const FloatLanes zero = {0.0f, 0.0f}, ceiling = {18.0f, 18.0f};
     const FloatLanes floorLanes = carrierEnhance ? FloatLanes {0.012f, 0.012f} : FloatLanes {0.04f, 0.04f};
-    const FloatLanes broadLanes = loadFloats(broadband.data());
+    const FloatLanes broadLanes = load<FloatLanes>(broadband.data());
     const FloatMask broadMask = broadLanes < floorLanes;
     const FloatLanes broadDivisor = broadMask ? floorLanes : broadLanes;
     Lanes total = {0.0, 0.0};
@@ -234,18 +215,18 @@ void BandVocoder::runBands(const float (&modulator)[2], const float (&carrier)[2
     {
         Band& band = bandStates[static_cast<std::size_t>(j)];
         const Lanes m = bandPass(mx, band.ma1, band.ma2, band.ma3, band.mk, band.states, 0);
-        FloatLanes e = loadFloats(&band.envelopes[0]);
+        FloatLanes e = load<FloatLanes>(&band.envelopes[0]);
         const FloatLanes am = __builtin_convertvector(magnitude(m), FloatLanes);
         const FloatMask rising = am > e;
         e += (am - e) * (rising ? attackLanes : releaseLanes);
-        storeFloats(&band.envelopes[0], e);
+        store(&band.envelopes[0], e);
 
         Lanes p = m;
         if constexpr (!shared)
             p = bandPass(cx, band.ca1, band.ca2, band.ca3, band.ck, band.states, 2);
-        FloatLanes ce = loadFloats(&band.envelopes[2]);
+        FloatLanes ce = load<FloatLanes>(&band.envelopes[2]);
         ce += carrierLanes * (__builtin_convertvector(magnitude(p), FloatLanes) - ce);
-        storeFloats(&band.envelopes[2], ce);
+        store(&band.envelopes[2], ce);
         FloatLanes d = broadDivisor;
         if (carrierEnhance)
         {

@@ -10,6 +10,7 @@
 // everything here is internal to that file.
 #pragma once
 
+#include "engine/core/LaneMemory.h"
 #include "engine/oscillators/sources/ArchitectureLaneState.h"
 #include "engine/oscillators/sources/LaneVectors.h"
 
@@ -38,19 +39,8 @@ template <typename D>
 using IndexOf = typename LaneTypes<widthOf<D>>::N;
 
 // The first lanes of an array (sized for the widest group).
-template <typename V, typename T>
-[[gnu::always_inline]] inline V load(const T* p) noexcept
-{
-    V v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <typename V, typename T>
-[[gnu::always_inline]] inline void store(T* p, V v) noexcept
-{
-    std::memcpy(p, &v, sizeof v);
-}
+using lanes::load;
+using lanes::store;
 
 // A mask stored as doubles (laneMask).
 template <typename D>
