@@ -2,6 +2,7 @@
 // and prints the real-time factor (audio seconds per CPU second, median of N
 // runs) and the peak resident memory of the process.
 #include "bench/LoadSplit.h"
+#include "bench/ProcessMap.h"
 #include "bench/FactorySweep.h"
 #include "bench/ScenarioSettings.h"
 #include "plugin/processor/PluginProcessor.h"
@@ -356,9 +357,13 @@ int main(int argc, char** argv)
             return 1;
         double firstGrowth = 0.0, createdGrowth = 0.0, fiveResident = 0.0, oneResident = 0.0, heldFree = 0.0,
                oneAnonymous = 0.0;
+        const std::string bundleName = o.vst3.empty() ? std::string() : juce::File(o.vst3).getFileName().toStdString();
+        std::vector<tembra::bench::ProcessMapRow> mapBefore, mapWithFirst;
         for (int run = 0; run < o.runs; ++run)
         {
             std::vector<std::unique_ptr<juce::AudioProcessor>> instances;
+            if (run == 0)
+                mapBefore = tembra::bench::readProcessMap(bundleName);
             const long before = currentResidentKiB();
             for (int k = 0; k < 5; ++k)
             {
@@ -385,6 +390,7 @@ int main(int argc, char** argv)
                     oneResident = (double) currentResidentKiB() / 1024.0;
                     oneAnonymous = (double) anonymousKiB() / 1024.0;
                     heldFree = (double) mallinfo2().fordblks / (1024.0 * 1024.0);
+                    mapWithFirst = tembra::bench::readProcessMap(bundleName);
                 }
                 instances.push_back(std::move(processor));
             }
@@ -431,6 +437,8 @@ int main(int argc, char** argv)
         std::printf("  of the process's heap then, freed and held by the allocator: %.1f MiB (at most resident)\n", heldFree);
         std::printf("resident memory of the process with its first instance: %.1f MiB (anonymous %.1f)\n", oneResident,
                     oneAnonymous);
+        tembra::bench::printProcessMap("the process's resident memory by where it lives, before its first instance and with it:",
+                                       mapBefore, mapWithFirst);
         std::printf("resident memory of each further instance: %.1f MiB\n", (fiveResident - oneResident) / 4.0);
         std::printf("resident memory of the process with five instances: %.1f MiB\n", fiveResident);
         tembra::bench::printFurtherInstanceSplit(o.sampleRate, o.blockSize, o.vst3.empty() ? std::function<std::unique_ptr<juce::AudioProcessor>()> {}
