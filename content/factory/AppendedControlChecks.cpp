@@ -3,6 +3,7 @@
 // default; the large runs are checked as blocks, by one SHA-256 over their
 // descriptor lines against the digests the content tool wrote from the layout.
 #include "content/factory/AppendedControlChecks.h"
+#include "plugin/parameterstate/SharedShapeParameters.h"
 
 #include "content/factory/CollectionBindingBlocks.h"
 #include "content/factory/CollectionTables.h"
@@ -121,9 +122,9 @@ bool kindMatches(juce::RangedAudioParameter* p, Kind kind)
     switch (kind)
     {
         case Kind::any: return true;
-        case Kind::floating: return dynamic_cast<juce::AudioParameterFloat*>(p) != nullptr;
-        case Kind::choice: return dynamic_cast<juce::AudioParameterChoice*>(p) != nullptr;
-        case Kind::boolean: return dynamic_cast<juce::AudioParameterBool*>(p) != nullptr;
+        case Kind::floating: return tembra::parameterTypeOf(p) == tembra::ParameterType::floating;
+        case Kind::choice: return tembra::parameterTypeOf(p) == tembra::ParameterType::choice;
+        case Kind::boolean: return tembra::parameterTypeOf(p) == tembra::ParameterType::boolean;
     }
     return false;
 }
@@ -147,11 +148,11 @@ bool choicesMatch(juce::RangedAudioParameter* p, const std::vector<const char*>&
 {
     if (names.empty())
         return true;
-    auto* choice = dynamic_cast<juce::AudioParameterChoice*>(p);
-    if (choice == nullptr || choice->choices.size() != static_cast<int>(names.size()))
+    const auto* choices = tembra::choiceTextsOf(p);
+    if (choices == nullptr || choices->size() != static_cast<int>(names.size()))
         return false;
     for (size_t k = 0; k < names.size(); ++k)
-        if (choice->choices[static_cast<int>(k)] != juce::String(names[k]))
+        if ((*choices)[static_cast<int>(k)] != juce::String(names[k]))
             return false;
     return true;
 }
@@ -203,9 +204,9 @@ bool checkRun(Context& c, const char* prefix, int first, int last, const char* s
     return true;
 }
 
-juce::String choiceLine(const juce::AudioParameterChoice& choice)
+juce::String choiceLine(const juce::StringArray& choices)
 {
-    return choice.choices.joinIntoString(juce::String::charToString(0x1f));
+    return choices.joinIntoString(juce::String::charToString(0x1f));
 }
 
 bool checkBlock(Context& c, const BindingBlock& block, const char* expected, const juce::String& identity,
@@ -222,11 +223,11 @@ bool checkBlock(Context& c, const BindingBlock& block, const char* expected, con
             return fail(c, identity);
         const auto id = p->paramID.toStdString();
         const auto& range = p->getNormalisableRange();
-        auto* choice = dynamic_cast<juce::AudioParameterChoice*>(p);
-        const std::string choices = choice != nullptr ? choiceLine(*choice).toStdString() : std::string();
+        const auto* choiceTexts = tembra::choiceTextsOf(p);
+        const std::string choices = choiceTexts != nullptr ? choiceLine(*choiceTexts).toStdString() : std::string();
         appendDescriptorLine(lines,
                              { id, p->getDefaultValue(), range.start, range.end, range.interval, range.skew,
-                               range.symmetricSkew, choice != nullptr, choices },
+                               range.symmetricSkew, choiceTexts != nullptr, choices },
                              block.idOnly);
         c.uncovered.push_back(p);
     }
@@ -259,11 +260,12 @@ bool toneFilterControls(Context& c)
     {
         const auto base = juce::String("fxSlot") + juce::String(slot) + entry.id;
         const int position = 10517 + 5 * (slot - 1);
-        auto* mode = dynamic_cast<juce::AudioParameterChoice*>(atPosition(c, base + "Mode", position));
-        if (mode == nullptr || static_cast<juce::AudioProcessorParameter*>(mode)->getDefaultValue() != 0.0f || mode->choices.size() != entry.modeCount)
+        auto* mode = atPosition(c, base + "Mode", position);
+        const auto* modeNames = tembra::choiceTextsOf(mode);
+        if (modeNames == nullptr || static_cast<juce::AudioProcessorParameter*>(mode)->getDefaultValue() != 0.0f || modeNames->size() != entry.modeCount)
             return fail(c, "Compiled bank Tone Filter mode identity mismatch");
         for (int k = 0; k < entry.modeCount; ++k)
-            if (mode->choices[k] != juce::String(entry.modeNames[static_cast<size_t>(k)]))
+            if ((*modeNames)[k] != juce::String(entry.modeNames[static_cast<size_t>(k)]))
                 return fail(c, "Compiled bank Tone Filter mode order mismatch");
         c.uncovered.push_back(mode);
 

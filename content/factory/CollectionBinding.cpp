@@ -4,6 +4,7 @@
 // Only reads the tree; runs when the preset manager is built, the process's
 // first binding on a thread of its own while the processor is still built.
 #include "content/factory/AppendedControlChecks.h"
+#include "plugin/parameterstate/SharedShapeParameters.h"
 #include "content/factory/CollectionBindingMemo.h"
 #include "content/factory/FactoryCollection.h"
 #include "content/presets/Sha256Blocks.h"
@@ -46,10 +47,10 @@ bool isMacroCc(const char* id)
 
 juce::String choiceDigest(juce::RangedAudioParameter& p)
 {
-    auto* choice = dynamic_cast<juce::AudioParameterChoice*>(&p);
-    if (choice == nullptr)
+    const auto* choices = tembra::choiceTextsOf(&p);
+    if (choices == nullptr)
         return {};
-    const auto joined = choice->choices.joinIntoString(juce::String::charToString(0x1f));
+    const auto joined = choices->joinIntoString(juce::String::charToString(0x1f));
     return preset::sha256DigestHex(joined.toRawUTF8(), joined.getNumBytesAsUTF8());
 }
 

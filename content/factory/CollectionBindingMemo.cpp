@@ -1,4 +1,5 @@
 #include "content/factory/CollectionBindingMemo.h"
+#include "plugin/parameterstate/SharedShapeParameters.h"
 
 #include "content/factory/FactoryCollection.h"
 
@@ -19,7 +20,7 @@ struct ParameterPrint
     const std::type_info* type = nullptr;
     std::uint32_t defaultValue = 0, plainDefault = 0, start = 0, end = 0, interval = 0, skew = 0;
     bool symmetricSkew = false;
-    bool choice = false; // an AudioParameterChoice (or derived), by its type above
+    bool choice = false; // a choice parameter, by its type above
     juce::StringArray choices;
 };
 
@@ -44,10 +45,10 @@ std::optional<ParameterPrint> printOf(const juce::AudioProcessorParameter* param
     print.interval = bitsOf(range.interval);
     print.skew = bitsOf(range.skew);
     print.symmetricSkew = range.symmetricSkew;
-    if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(p))
+    if (const auto* choices = tembra::choiceTextsOf(p))
     {
         print.choice = true;
-        print.choices = choice->choices;
+        print.choices = *choices;
     }
     return print;
 }
@@ -84,8 +85,10 @@ bool matches(const ParameterPrint& print, const juce::AudioProcessorParameter* p
         || bitsOf(range.end) != print.end || bitsOf(range.interval) != print.interval || bitsOf(range.skew) != print.skew
         || range.symmetricSkew != print.symmetricSkew || bitsOf(p->convertFrom0to1(defaultValue)) != print.plainDefault)
         return false;
-    return print.choice ? sameTexts(static_cast<const juce::AudioParameterChoice*>(p)->choices, print.choices)
-                        : print.choices.isEmpty();
+    if (!print.choice)
+        return print.choices.isEmpty();
+    const auto* choices = tembra::choiceTextsOf(p);
+    return choices != nullptr && sameTexts(*choices, print.choices);
 }
 
 bool isBuiltIn(const Bank& bank)

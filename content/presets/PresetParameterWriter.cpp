@@ -1,6 +1,7 @@
 // The one parameter writer of the preset code, the project's parameter locks,
 // and the reset every load starts from.
 #include "content/presets/Tembra3PresetManager.h"
+#include "plugin/parameterstate/SharedShapeParameters.h"
 #include "plugin/processor/PluginProcessor.h"
 
 #include <cmath>
@@ -23,9 +24,9 @@ bool startsWithAny(juce::StringRef id, std::initializer_list<const char*> prefix
 
 bool unchanged(const juce::RangedAudioParameter& parameter, float current, float target)
 {
-    if (auto* real = dynamic_cast<const juce::AudioParameterFloat*>(&parameter))
+    if (tembra::parameterTypeOf(&parameter) == tembra::ParameterType::floating)
     {
-        const auto& range = real->range;
+        const auto& range = parameter.getNormalisableRange();
         if (range.interval == 1.0f && range.end - range.start > wideIntegerSpan)
             return current == target;
     }

@@ -1,4 +1,5 @@
 #include "plugin/fxmodel/Tembra3FxSlotClipboard.h"
+#include "plugin/parameterstate/SharedShapeParameters.h"
 
 #include "plugin/fxmodel/Tembra3FxSlotDefaults.h"
 #include "plugin/state/ScopedSoundTransaction.h"
@@ -24,9 +25,8 @@ juce::Identifier slotKey(const char* name, int slot)
 // Switches and choices carry whole numbers; truncated toward zero.
 bool isWhole(const juce::RangedAudioParameter* parameter)
 {
-    return dynamic_cast<const juce::AudioParameterBool*>(parameter) != nullptr
-        || dynamic_cast<const juce::AudioParameterChoice*>(parameter) != nullptr
-        || dynamic_cast<const juce::AudioParameterInt*>(parameter) != nullptr;
+    const auto type = tembra::parameterTypeOf(parameter);
+    return type == tembra::ParameterType::boolean || type == tembra::ParameterType::choice || type == tembra::ParameterType::integer;
 }
 
 std::vector<juce::String> buildSuffixes()

@@ -8,39 +8,15 @@
 // values, ranges, texts, and what a dynamic cast to it finds.
 #pragma once
 
+#include "plugin/parameterstate/SharedShapeParameters.h"
+#include "plugin/parameterstate/ValueHook.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <atomic>
+#include <typeinfo>
 
 namespace tembra
 {
-class ValueHook
-{
-public:
-    // [message] The listener told of every value from now on (null: none). It
-    // is told with no index and no value, as the framework's own state
-    // parameter tells its adapter, and reads the value itself.
-    void setValueListener(juce::AudioProcessorParameter::Listener* listener) noexcept
-    {
-        valueListener.store(listener, std::memory_order_release);
-    }
-    juce::AudioProcessorParameter::Listener* getValueListener() const noexcept
-    {
-        return valueListener.load(std::memory_order_acquire);
-    }
-
-protected:
-    // [any] On the thread that set the value.
-    void tellValueListener() const
-    {
-        if (auto* listener = valueListener.load(std::memory_order_acquire))
-            listener->parameterValueChanged({}, {});
-    }
-
-private:
-    std::atomic<juce::AudioProcessorParameter::Listener*> valueListener { nullptr };
-};
-
 class ValueHookedFloatParameter final : public juce::AudioParameterFloat, public ValueHook
 {
 public:
@@ -77,11 +53,20 @@ private:
     void valueChanged(int) override { tellValueListener(); }
 };
 
-// The hook of a parameter of one of the four types above, or null (by its
-// type, without a search of the class tree).
+// The hook of a parameter of one of the four types above or of the processor's
+// own (SharedShapeParameters.h), or null (by its type, without a search of the
+// class tree).
 inline ValueHook* valueHookOf(juce::AudioProcessorParameter& parameter) noexcept
 {
     const auto& type = typeid(parameter);
+    if (type == typeid(SharedShapeFloatParameter))
+        return static_cast<SharedShapeFloatParameter*>(&parameter);
+    if (type == typeid(SharedShapeChoiceParameter))
+        return static_cast<SharedShapeChoiceParameter*>(&parameter);
+    if (type == typeid(SharedShapeBoolParameter))
+        return static_cast<SharedShapeBoolParameter*>(&parameter);
+    if (type == typeid(SharedShapeIntParameter))
+        return static_cast<SharedShapeIntParameter*>(&parameter);
     if (type == typeid(ValueHookedFloatParameter))
         return static_cast<ValueHookedFloatParameter*>(&parameter);
     if (type == typeid(ValueHookedChoiceParameter))
@@ -94,10 +79,20 @@ inline ValueHook* valueHookOf(juce::AudioProcessorParameter& parameter) noexcept
 }
 
 // The same parameter as the framework type it extends, for reading its members
-// in place: the framework's four types and these (null for any other type).
+// in place: the framework's four types, these and the processor's own, whose
+// name, label and ID are the framework base's members too (null for any other
+// type).
 inline const juce::AudioProcessorParameterWithID* frameworkTypedParameter(const juce::AudioProcessorParameter& parameter) noexcept
 {
     const auto& type = typeid(parameter);
+    if (type == typeid(SharedShapeFloatParameter))
+        return static_cast<const SharedShapeFloatParameter*>(&parameter);
+    if (type == typeid(SharedShapeChoiceParameter))
+        return static_cast<const SharedShapeChoiceParameter*>(&parameter);
+    if (type == typeid(SharedShapeBoolParameter))
+        return static_cast<const SharedShapeBoolParameter*>(&parameter);
+    if (type == typeid(SharedShapeIntParameter))
+        return static_cast<const SharedShapeIntParameter*>(&parameter);
     if (type == typeid(ValueHookedFloatParameter) || type == typeid(juce::AudioParameterFloat))
         return static_cast<const juce::AudioParameterFloat*>(&parameter);
     if (type == typeid(ValueHookedChoiceParameter) || type == typeid(juce::AudioParameterChoice))

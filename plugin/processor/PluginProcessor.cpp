@@ -1,4 +1,5 @@
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/parameterstate/SharedShapeParameters.h"
 #include "plugin/processor/ProcessorRecords.h"
 #include "content/presets/Tembra3PresetManager.h"
 #include "content/wavetables/Tembra3WavetableLibrary.h"
@@ -1086,9 +1087,12 @@ void Tembra3AudioProcessor::setParameterActualValueOnMessageThread(juce::StringR
     const float v = parameter->convertTo0to1(plainValue);
     const float current = parameter->getValue();
     bool unchanged = std::abs(current - v) < 1.0e-6f;
-    if (auto* f = dynamic_cast<juce::AudioParameterFloat*>(parameter))
-        if (f->range.interval == 1.0f && f->range.end - f->range.start > 1000000.0f)
+    if (tembra::parameterTypeOf(parameter) == tembra::ParameterType::floating)
+    {
+        const auto& range = parameter->getNormalisableRange();
+        if (range.interval == 1.0f && range.end - range.start > 1000000.0f)
             unchanged = current == v;
+    }
     if (unchanged)
         return;
     parameter->beginChangeGesture();

@@ -1,11 +1,12 @@
 // Turns the host parameter declarations into the processor's parameter layout:
-// one JUCE parameter per declaration (of the framework's type, telling the
-// parameter state of its values through a hook: ValueHookedParameters.h), flat
-// and in declaration order, each with a parameter ID of version hint 1 and
-// default attributes (except the switches declared not automatable). The
-// declarations, and for the processor's own layout their texts as JUCE
-// strings, are built once per process; each call makes fresh parameters from
-// them.
+// one parameter per declaration, flat and in declaration order, each with a
+// parameter ID of version hint 1 and default attributes (except the switches
+// declared not automatable), telling the parameter state of its values
+// through a hook (ValueHookedParameters.h). The processor's own layout is made
+// of the light types of SharedShapeParameters.h: the declarations, their
+// texts as JUCE strings and their shapes are built once per process and each
+// call makes fresh parameters from them. A layout of other declarations takes
+// the framework's types (of the same answers), which own what they read.
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/HostParameterLayout.h"
 
@@ -13,6 +14,11 @@
 #include "plugin/parameters/OvertoneFieldIds.h"
 #include "plugin/parameters/ParameterLayout.h"
 
+#include <bit>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -81,7 +87,34 @@ struct ProcessTexts
 {
     ChoiceTextCache choiceTexts;
     std::vector<ParameterTexts> texts;
+    // One shape per distinct (kind, range, default, choices, flag): most
+    // declarations share theirs with others (the slots' and lanes' copies).
+    std::deque<tembra::ParameterShape> distinctShapes;
+    std::vector<const tembra::ParameterShape*> shapes; // by declaration
 };
+
+using ShapeKey = std::tuple<int, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, bool, std::uint32_t, const void*, bool>;
+
+ShapeKey shapeKeyOf(const ParameterDeclaration& d, const ParameterTexts& texts)
+{
+    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    return { static_cast<int>(d.kind), bits(d.range.start), bits(d.range.end), bits(d.range.interval), bits(d.range.skew),
+             d.range.zeroMapping, bits(d.defaultValue), d.kind == ParameterKind::choice ? texts.choices : nullptr, d.automatable };
+}
+
+tembra::ParameterShape shapeOf(const ParameterDeclaration& d, const ParameterTexts& texts)
+{
+    switch (d.kind)
+    {
+        case ParameterKind::choice: return tembra::ParameterShape::choice(*texts.choices, static_cast<int>(d.defaultValue));
+        case ParameterKind::integer:
+            return tembra::ParameterShape::integer(static_cast<int>(d.range.start), static_cast<int>(d.range.end),
+                                                   static_cast<int>(d.defaultValue));
+        case ParameterKind::boolean: return tembra::ParameterShape::boolean(d.defaultValue >= 0.5f, d.automatable);
+        case ParameterKind::floating: break;
+    }
+    return tembra::ParameterShape::floating(makeFloatRange(d.range), d.defaultValue);
+}
 
 const ProcessTexts& processTexts()
 {
@@ -91,6 +124,15 @@ const ProcessTexts& processTexts()
         made.texts.reserve(declarations.size());
         for (const auto& declaration : declarations)
             made.texts.push_back(textsOf(declaration, made.choiceTexts));
+        std::map<ShapeKey, const tembra::ParameterShape*> byKey;
+        made.shapes.reserve(declarations.size());
+        for (size_t i = 0; i < declarations.size(); ++i)
+        {
+            auto [it, inserted] = byKey.try_emplace(shapeKeyOf(declarations[i], made.texts[i]), nullptr);
+            if (inserted)
+                it->second = &made.distinctShapes.emplace_back(shapeOf(declarations[i], made.texts[i]));
+            made.shapes.push_back(it->second);
+        }
         return made;
     }();
     return shared;
@@ -116,6 +158,21 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParameterDeclara
             break;
     }
     return std::make_unique<tembra::ValueHookedFloatParameter>(id, name, makeFloatRange(d.range), d.defaultValue);
+}
+
+// A parameter of the processor's own layout, reading its shape from the process's.
+std::unique_ptr<juce::RangedAudioParameter> makeSharedShapeParameter(const ParameterDeclaration& d, const ParameterTexts& texts,
+                                                                     const tembra::ParameterShape& shape)
+{
+    const juce::ParameterID id { texts.id, parameterVersionHint };
+    switch (d.kind)
+    {
+        case ParameterKind::choice: return std::make_unique<tembra::SharedShapeChoiceParameter>(id, texts.name, shape);
+        case ParameterKind::integer: return std::make_unique<tembra::SharedShapeIntParameter>(id, texts.name, shape);
+        case ParameterKind::boolean: return std::make_unique<tembra::SharedShapeBoolParameter>(id, texts.name, shape);
+        case ParameterKind::floating: break;
+    }
+    return std::make_unique<tembra::SharedShapeFloatParameter>(id, texts.name, shape);
 }
 
 using Parameters = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
@@ -150,7 +207,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout Tembra3AudioProcessor::creat
     Parameters parameters;
     parameters.reserve(declarations.size());
     for (size_t i = 0; i < declarations.size(); ++i)
-        parameters.push_back(makeParameter(declarations[i], shared.texts[i]));
+        parameters.push_back(makeSharedShapeParameter(declarations[i], shared.texts[i], *shared.shapes[i]));
     return layoutOf(parameters);
 }
 

@@ -2,6 +2,7 @@
 // host parameters and controls, the binding list and its properties, stable-ID
 // combos, the generator level with its fallback and effective values.
 #include "tests/ui/ControlTestKit.h"
+#include "plugin/parameterstate/SharedShapeParameters.h"
 #include "ui/foundation/ParameterAttachments.h"
 #include "ui/foundation/SliderTravel.h"
 
@@ -123,9 +124,9 @@ TEST_F(ParameterAttachments, RemovingABindingKeepsOtherOwnersAndToleratesDeadCon
 TEST_F(ParameterAttachments, ChoiceComboRecordsTheSelectionTheParameterTook)
 {
     juce::ComboBox combo;
-    const auto* choice = dynamic_cast<juce::AudioParameterChoice*>(state().getParameter("mod1Source"));
-    ASSERT_NE(choice, nullptr);
-    combo.addItemList(choice->choices, 1);
+    const auto* choices = tembra::choiceTextsOf(state().getParameter("mod1Source"));
+    ASSERT_NE(choices, nullptr);
+    combo.addItemList(*choices, 1);
     combo.getProperties().set("tembraEffectiveChoiceText", "stale");
     ParameterComboAttachment attachment(state(), "mod1Source", combo);
     EXPECT_FALSE(combo.getProperties().contains("tembraEffectiveChoiceText"));
@@ -134,7 +135,7 @@ TEST_F(ParameterAttachments, ChoiceComboRecordsTheSelectionTheParameterTook)
     combo.setSelectedItemIndex(3, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ(plain("mod1Source"), 3.0f);
     EXPECT_EQ(static_cast<int>(combo.getProperties()["tembraObservedChoice"]), 4);
-    EXPECT_EQ(combo.getProperties()["tembraObservedChoiceText"].toString(), choice->choices[3]);
+    EXPECT_EQ(combo.getProperties()["tembraObservedChoiceText"].toString(), (*choices)[3]);
 
     setPlain("mod1Source", 5.0f);
     EXPECT_EQ(combo.getSelectedItemIndex(), 5) << "host change reaches the combo";

@@ -1,4 +1,5 @@
 #include "ui/fx/FxSlotTypeEditor.h"
+#include "plugin/parameterstate/SharedShapeParameters.h"
 #include "ui/foundation/StoredParameterValue.h"
 
 #include "engine/effects/CoreFxControls.h"
@@ -43,8 +44,8 @@ juce::StringArray itemsOf(const std::array<const char*, N>& texts)
 // The choice texts of a choice parameter: the items its combo offers.
 juce::StringArray parameterItems(juce::AudioProcessorValueTreeState& state, const juce::String& id)
 {
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(state.getParameter(id)))
-        return choice->choices;
+    if (const auto* choices = tembra::choiceTextsOf(state.getParameter(id)))
+        return *choices;
     return { "Off", "On" };
 }
 

@@ -4,6 +4,7 @@
 // binding key (source, rate field, contour, grid) changes; everything else
 // is synced each frame without notifications. [message]
 #include "ui/home/Tembra3Dashboard.h"
+#include "plugin/parameterstate/SharedShapeParameters.h"
 
 #include "engine/modulation/LfoSyncLengths.h"
 #include "plugin/processor/PluginProcessor.h"
@@ -186,8 +187,8 @@ void Tembra3Dashboard::fillSyncRates(const juce::String& divisionId, int grid)
 {
     syncRateBox.clear(juce::dontSendNotification);
     juce::StringArray names;
-    if (const auto* choice = dynamic_cast<juce::AudioParameterChoice*>(processor.getParameterState().getParameter(divisionId)))
-        names = choice->choices;
+    if (const auto* choices = tembra::choiceTextsOf(processor.getParameterState().getParameter(divisionId)))
+        names = *choices;
     if (grid < 0)
     {
         for (int k = 0; k < names.size(); ++k)

@@ -1,6 +1,7 @@
 // SUB / NOISE panel of HOME: bindings, power texts, Escape and layout.
 // [message]
 #include "ui/home/HomeSubNoisePanel.h"
+#include "plugin/parameterstate/SharedShapeParameters.h"
 
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/PanelArt.h"
@@ -44,10 +45,10 @@ void setupLabel(juce::Component& owner, juce::Label& label, const juce::String& 
 std::unique_ptr<tembra::ui::ParameterComboAttachment> attachChoices(juce::AudioProcessorValueTreeState& state,
                                                                      const juce::String& id, juce::ComboBox& box)
 {
-    auto* choice = dynamic_cast<juce::AudioParameterChoice*>(state.getParameter(id));
-    if (choice == nullptr)
+    const auto* choices = tembra::choiceTextsOf(state.getParameter(id));
+    if (choices == nullptr)
         return {};
-    box.addItemList(choice->choices, 1);
+    box.addItemList(*choices, 1);
     return std::make_unique<tembra::ui::ParameterComboAttachment>(state, id, box);
 }
 } // namespace

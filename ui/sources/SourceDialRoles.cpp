@@ -4,6 +4,7 @@
 // rebound only when its parameter ID changed, so attachments and display
 // bindings survive repeated refreshes.
 #include "ui/sources/Tembra3SourceArchitecturePanel.h"
+#include "plugin/parameterstate/SharedShapeParameters.h"
 
 #include "engine/oscillators/OscillatorTables.h"
 #include "engine/oscillators/SourceEngine.h"
@@ -140,11 +141,11 @@ void Tembra3SourceArchitecturePanel::bindShape(int zadedMode)
         shapeBox.getProperties().remove("tembraObservedChoice");
         shapeBox.getProperties().remove("tembraObservedChoiceText");
         shapeId = id;
-        if (const auto* choice = dynamic_cast<juce::AudioParameterChoice*>(tree.getParameter(shapeId)))
+        if (const auto* choices = tembra::choiceTextsOf(tree.getParameter(shapeId)))
         {
             shapeBox.clear(juce::dontSendNotification);
-            for (int i = 0; i < choice->choices.size(); ++i)
-                shapeBox.addItem(choice->choices[i], i + 1);
+            for (int i = 0; i < choices->size(); ++i)
+                shapeBox.addItem((*choices)[i], i + 1);
         }
         if (tree.getParameter(shapeId) != nullptr)
             shapeAttachment = std::make_unique<tembra::ui::IdMappedComboAttachment>(tree, shapeId, shapeBox);

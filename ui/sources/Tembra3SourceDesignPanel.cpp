@@ -1,4 +1,5 @@
 #include "ui/sources/Tembra3SourceDesignPanel.h"
+#include "plugin/parameterstate/SharedShapeParameters.h"
 
 #include "engine/oscillators/OscillatorTables.h"
 #include "plugin/processor/PluginProcessor.h"
@@ -349,8 +350,8 @@ void Tembra3SourceDesignPanel::buildWarpStages()
         auto& type = warpTypeBoxes[static_cast<std::size_t>(s)];
         type.setComponentID("source.vector.warp" + stage);
         const auto typeId = prefix + "Warp" + stage + "TypeV6";
-        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(state.getParameter(typeId)))
-            kit::fillCombo(type, choice->choices);
+        if (const auto* choices = tembra::choiceTextsOf(state.getParameter(typeId)))
+            kit::fillCombo(type, *choices);
         addChildComponent(type);
 
         auto& input = warpInputBoxes[static_cast<std::size_t>(s)];

@@ -2,6 +2,7 @@
 // IDs, names, kinds, ranges and texts, and the framework's own normalised and
 // round-tripped defaults bit for bit equal to those the declarations compute.
 #include "plugin/parameters/ParameterLayout.h"
+#include "plugin/parameterstate/SharedShapeParameters.h"
 #include "plugin/processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -62,25 +63,26 @@ TEST_F(ProcessorParameters, MatchTheDeclarationsOneByOne)
         {
             case ParameterKind::choice:
             {
-                auto* choice = dynamic_cast<juce::AudioParameterChoice*>(p);
-                ASSERT_NE(choice, nullptr) << d.id;
-                ASSERT_EQ(static_cast<std::size_t>(choice->choices.size()), d.choices->size()) << d.id;
-                for (int k = 0; k < choice->choices.size(); ++k)
-                    EXPECT_EQ(choice->choices[k].toStdString(), d.choices->at(static_cast<std::size_t>(k))) << d.id;
+                ASSERT_EQ(typeid(*p), typeid(tembra::SharedShapeChoiceParameter)) << d.id;
+                const auto* choices = tembra::choiceTextsOf(p);
+                ASSERT_NE(choices, nullptr) << d.id;
+                ASSERT_EQ(static_cast<std::size_t>(choices->size()), d.choices->size()) << d.id;
+                for (int k = 0; k < choices->size(); ++k)
+                    EXPECT_EQ((*choices)[k].toStdString(), d.choices->at(static_cast<std::size_t>(k))) << d.id;
                 // Defaults, not current values: the start-up sound moves a few parameters.
                 EXPECT_EQ(static_cast<int>(std::lround(p->convertFrom0to1(p->getDefaultValue()))), static_cast<int>(d.defaultValue)) << d.id;
                 break;
             }
             case ParameterKind::integer:
-                ASSERT_NE(dynamic_cast<juce::AudioParameterInt*>(p), nullptr) << d.id;
+                ASSERT_EQ(typeid(*p), typeid(tembra::SharedShapeIntParameter)) << d.id;
                 EXPECT_EQ(static_cast<int>(std::lround(p->convertFrom0to1(p->getDefaultValue()))), static_cast<int>(d.defaultValue)) << d.id;
                 break;
             case ParameterKind::boolean:
-                ASSERT_NE(dynamic_cast<juce::AudioParameterBool*>(p), nullptr) << d.id;
+                ASSERT_EQ(typeid(*p), typeid(tembra::SharedShapeBoolParameter)) << d.id;
                 EXPECT_EQ(p->getDefaultValue() >= 0.5f, d.defaultValue >= 0.5f) << d.id;
                 break;
             case ParameterKind::floating:
-                ASSERT_NE(dynamic_cast<juce::AudioParameterFloat*>(p), nullptr) << d.id;
+                ASSERT_EQ(typeid(*p), typeid(tembra::SharedShapeFloatParameter)) << d.id;
                 break;
         }
     }

@@ -1,7 +1,8 @@
-// The one zero-mapped family as the host sees it: the framework's parameter
+// The one zero-mapped family as the host sees it: the float parameter
 // reads 0 at every position and snaps every value to 0, while its range still
 // runs from 0 to 1 with interval 1.
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/parameterstate/SharedShapeParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ TEST(ZeroMappedParameters, VectorEqualizerModesAlwaysReadZero)
     for (int slot = 1; slot <= 16; ++slot)
     {
         const juce::String id = "fxSlot" + juce::String(slot) + "VectorEqualizerMode";
-        auto* parameter = dynamic_cast<juce::AudioParameterFloat*>(state.getParameter(id));
+        auto* parameter = dynamic_cast<tembra::SharedShapeFloatParameter*>(state.getParameter(id));
         ASSERT_NE(parameter, nullptr) << id;
         const auto& range = parameter->getNormalisableRange();
         EXPECT_EQ(range.start, 0.0f);

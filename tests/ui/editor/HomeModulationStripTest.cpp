@@ -3,6 +3,7 @@
 // and sync boxes, and the rate-law sync list named from the divisions.
 // State goes through the processor.
 #include "tests/ui/editor/HomeEditorFixture.h"
+#include "plugin/parameterstate/SharedShapeParameters.h"
 #include "ui/home/Tembra3Dashboard.h"
 #include "ui/modulation/LfoRateContour.h"
 #include "ui/modulation/LfoDesignerPanel.h"
@@ -153,7 +154,7 @@ TEST_F(HomeStrip, WithTheRateLawGridZeroOffersTwentySevenDivisionsByName)
     auto& rates = as<juce::ComboBox>("home.modulation.syncRate");
     ASSERT_TRUE(rates.isVisible());
     ASSERT_EQ(rates.getNumItems(), 27);
-    const auto* division = dynamic_cast<juce::AudioParameterChoice*>(tree().getParameter("lfo1SyncDivision"));
+    const auto* division = tembra::choiceTextsOf(tree().getParameter("lfo1SyncDivision"));
     ASSERT_NE(division, nullptr);
     for (int k = 0; k < 27; ++k)
     {
@@ -163,7 +164,7 @@ TEST_F(HomeStrip, WithTheRateLawGridZeroOffersTwentySevenDivisionsByName)
             if (std::abs(tembra::ui::lfo::syncDivisionBeats(j) - beats) <= 1.0e-4)
                 named = j;
         ASSERT_GE(named, 0) << k;
-        EXPECT_EQ(rates.getItemText(k), division->choices[named]) << k;
+        EXPECT_EQ(rates.getItemText(k), (*division)[named]) << k;
     }
     EXPECT_EQ(rates.getSelectedId(), 14); // 0.5 of 26 positions
     EXPECT_EQ(as<Tembra3Dial>("home.modulation.dial0").getCaption(), "RATE POS");
@@ -180,7 +181,7 @@ TEST_F(HomeStrip, WithTheRateLawGridZeroOffersTwentySevenDivisionsByName)
     // Without the rate law the box lists the division choices and RATE is read-only.
     set("lfo1RateLawV199", 0);
     home().refreshModulationControls();
-    EXPECT_EQ(rates.getNumItems(), division->choices.size());
+    EXPECT_EQ(rates.getNumItems(), division->size());
     set("lfo1RateBaseV6", -1.0f);
     home().refreshModulationControls();
     EXPECT_TRUE(as<Tembra3Dial>("home.modulation.dial0").isReadOnly());
