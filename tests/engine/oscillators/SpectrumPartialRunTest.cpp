@@ -9,12 +9,14 @@
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/OscillatorTables.h"
 #include "engine/oscillators/StereoOvertoneRun.h"
+#include "engine/oscillators/sources/ChromaPartialCore.h"
 #include "engine/oscillators/sources/PartialLaw.h"
 #include "tests/engine/oscillators/SourceRig.h"
 #include "tests/support/GoldenChecksums.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -190,4 +192,52 @@ TEST(SpectrumPartialRun, RunsAndSamplesMatchTheRecordedChecksums)
     {
         EXPECT_TRUE(golden.save()) << golden.path();
     }
+}
+
+// A core's runs against its samples where the runs' lanes must step aside:
+// phases starting at -0, far out, not finite or past the lanes' range, a
+// read offset not finite, and the settings the runs leave to the samples.
+TEST(SpectrumPartialRun, RunsEqualSamplesForOddPhasesAndSettings)
+{
+    const double starts[] = {-0.0, 0.0, 0.7, -3.7, 1.0e12, 0x1p31 + 0.25, std::nan("")};
+    for (const int n : {1, 4, 5, 11, 16, 33})
+        for (const double start : starts)
+            for (int setting = 0; setting < 4; ++setting)
+            {
+                SpectrumPartialCore::Controls c {};
+                for (std::size_t k = 0; k < c.size(); ++k)
+                    c[k] = partialStructureControls[k].defaultValue;
+                c[partials] = static_cast<float>(n);
+                c[limit] = static_cast<float>(n);
+                c[oddPan] = -0.5f;
+                SpectrumPartialCore::Options options;
+                options.smoothPartials = setting == 1;
+                if (setting == 2)
+                    c[ratioFm] = 0.25f;
+                SpectrumPartialCore run, samples;
+                for (SpectrumPartialCore* core : {&run, &samples})
+                {
+                    core->prepare(48000.0);
+                    core->restart(start, 11u);
+                    core->set(c, 64, 0.0, options);
+                }
+                std::vector<double> deltas(300);
+                for (std::size_t k = 0; k < deltas.size(); ++k)
+                    deltas[k] = setting == 3 && k == 150 ? std::nan("") : 0.001 * static_cast<double>(k % 37) - 0.018;
+                std::vector<float> mid(deltas.size()), side(deltas.size());
+                for (std::size_t k = 0; k < deltas.size(); k += 75)
+                    run.processRun(deltas.data() + k, 330.0 / 48000.0, mid.data() + k, side.data() + k, 75);
+                for (std::size_t k = 0; k < deltas.size(); ++k)
+                {
+                    const float y = samples.process(deltas[k], 330.0 / 48000.0); // the reference stays 0
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(y), std::bit_cast<std::uint32_t>(mid[k]))
+                        << n << " partials from " << start << ", setting " << setting << ", sample " << k;
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(samples.sideOutput()), std::bit_cast<std::uint32_t>(side[k]))
+                        << n << " partials from " << start << ", setting " << setting << ", sample " << k;
+                }
+                for (int j = 0; j < n; ++j)
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(run.partialPhase(j)),
+                              std::bit_cast<std::uint64_t>(samples.partialPhase(j)))
+                        << n << " partials from " << start << ", setting " << setting << ", partial " << j;
+            }
 }
