@@ -581,18 +581,24 @@ void SpectrumPartialCore::processRun(const double* deltas, double increment, flo
         std::fill(sideLanes, sideLanes + 4 * m, 0.0f);
         sumPartialRunWide(ratios_, pitch.b, deltas + k, amplitudes_.data(), midGains_.data(), sideGains_.data(),
                           phases_.data(), pitch.count, midLanes, sideLanes, m);
+        // Held in locals: the outputs' stores could reach the members.
+        const float norm = normalisation_, gain = outputGain_;
+        const double secondStep = 1.0 / sampleRate_;
+        double modPhase = modPhase_, elapsed = elapsedSeconds_;
         for (int i = 0; i < m; ++i)
         {
             const float* l = midLanes + 4 * i;
             const float* r = sideLanes + 4 * i;
             const float midSum = (l[0] + l[1]) + (l[2] + l[3]);
             const float sideSum = (r[0] + r[1]) + (r[2] + r[3]);
-            modPhase_ = frac(modPhase_ + modStep);
-            elapsedSeconds_ += 1.0 / sampleRate_;
-            sideOutput_ = sideSum * normalisation_ * outputGain_;
-            mid[k + i] = midSum * normalisation_ * outputGain_;
-            side[k + i] = sideOutput_;
+            modPhase = frac(modPhase + modStep);
+            elapsed += secondStep;
+            mid[k + i] = midSum * norm * gain;
+            side[k + i] = sideSum * norm * gain;
         }
+        modPhase_ = modPhase;
+        elapsedSeconds_ = elapsed;
+        sideOutput_ = side[k + m - 1];
         k += m;
     }
 }
