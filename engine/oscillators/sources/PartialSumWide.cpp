@@ -18,7 +18,6 @@ namespace tembra::partialLaw
 namespace
 {
 #define TEMBRA_WIDE [[gnu::target("avx2"), gnu::always_inline]] inline
-#define TEMBRA_WIDE_LAMBDA __attribute__((target("avx2"), always_inline))
 
 // floor with -0 where it is zero (the portable loop's floorNear): x minus
 // it is frac(x) bit for bit.
@@ -46,6 +45,17 @@ TEMBRA_WIDE __m128 narrowMask(__m256d m) noexcept
 TEMBRA_WIDE void sineIndex(__m256d x, __m128i& index, __m128& fraction) noexcept
 {
     const __m256d s = _mm256_mul_pd(_mm256_sub_pd(x, floorNear(x)), _mm256_set1_pd(2048.0));
+    const __m256d f = _mm256_min_pd(_mm256_cvtepi32_pd(_mm256_cvttpd_epi32(s)), _mm256_set1_pd(2047.0));
+    fraction = _mm256_cvtpd_ps(_mm256_sub_pd(s, f));
+    index = _mm256_cvttpd_epi32(f);
+}
+
+// sineIndex with a plain floor: x - floor(x) is x - floorNear(x) bit for
+// bit (floor is +0 only on [+0, 1), where x - +0 and x - -0 are both x, and
+// -0 at -0, as floorNear is).
+TEMBRA_WIDE void sineIndexPlainFloor(__m256d x, __m128i& index, __m128& fraction) noexcept
+{
+    const __m256d s = _mm256_mul_pd(_mm256_sub_pd(x, _mm256_floor_pd(x)), _mm256_set1_pd(2048.0));
     const __m256d f = _mm256_min_pd(_mm256_cvtepi32_pd(_mm256_cvttpd_epi32(s)), _mm256_set1_pd(2047.0));
     fraction = _mm256_cvtpd_ps(_mm256_sub_pd(s, f));
     index = _mm256_cvttpd_epi32(f);
@@ -207,9 +217,8 @@ bool wideKernelAvailable() noexcept
 
 // Four partials a group, the group's ratios, steps, levels, gains and
 // guard held in registers over the run's samples; lanes past the count read
-// phase 0 and add +0, and their phases are not written. A plain floor gives
-// floorNear's differences: it is +0 only for x in [+0, 1), where x - +0 and
-// x - -0 are the same, and -0 for -0, as floorNear.
+// phase 0 and add +0, and their phases are not written. The floors are
+// plain ones (see sineIndexPlainFloor).
 [[gnu::target("avx2")]] void sumPartialRunWide(const RatioTable& ratios, double b, const double* deltas,
                                                const float* amplitudes, const float* midGains, const float* sideGains,
                                                double* phases, int count, float* mid, float* side, int n) noexcept
@@ -219,12 +228,6 @@ bool wideKernelAvailable() noexcept
     const __m256d bb = _mm256_set1_pd(b);
     const __m256d limit = _mm256_set1_pd(0.49), negativeLimit = _mm256_set1_pd(-0.49);
     const float* table = sourceSines.data();
-    const auto sineIndexOf = [](__m256d x, __m128i& index, __m128& fraction) TEMBRA_WIDE_LAMBDA {
-        const __m256d s = _mm256_mul_pd(_mm256_sub_pd(x, _mm256_floor_pd(x)), _mm256_set1_pd(2048.0));
-        const __m256d f = _mm256_min_pd(_mm256_cvtepi32_pd(_mm256_cvttpd_epi32(s)), _mm256_set1_pd(2047.0));
-        fraction = _mm256_cvtpd_ps(_mm256_sub_pd(s, f));
-        index = _mm256_cvttpd_epi32(f);
-    };
     for (int j = 0; j < count; j += 4)
     {
         const int valid = count - j < 4 ? count - j : 4;
@@ -245,7 +248,7 @@ bool wideKernelAvailable() noexcept
             const __m256d x = _mm256_and_pd(_mm256_add_pd(ph, _mm256_mul_pd(_mm256_set1_pd(deltas[k]), r)), keepDoubles);
             __m128i index;
             __m128 t;
-            sineIndexOf(x, index, t);
+            sineIndexPlainFloor(x, index, t);
             const int i0 = _mm_cvtsi128_si32(index), i1 = _mm_extract_epi32(index, 1);
             const int i2 = _mm_extract_epi32(index, 2), i3 = _mm_extract_epi32(index, 3);
             const __m128 lo = pairsAt(table, i0, i1), hi = pairsAt(table, i2, i3);
