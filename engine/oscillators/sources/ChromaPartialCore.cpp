@@ -506,6 +506,105 @@ TEMBRA_OSC_INLINE double ratioModulator(const float* c, double modPhase, double 
 
 float SpectrumPartialCore::process(double readPhase, double increment) noexcept
 {
+    return processAt(unitRemainder(readPhase - phaseReference_), increment);
+}
+
+bool SpectrumPartialCore::runInRange(double b, const double* deltas, int count, int n) const noexcept
+{
+    // Phases start within +-2^29 and stay in [0, 1] after a step; with every
+    // |ratio| x max(|delta|, |b|) below 2^29 no read or next phase reaches
+    // 2^31. NaN anywhere fails a comparison.
+    double reach = std::abs(b);
+    bool inRange = reach < 0x1p40;
+    for (int k = 0; k < n; ++k)
+    {
+        const double d = std::abs(deltas[k]);
+        inRange = inRange && d < 0x1p40;
+        reach = d > reach ? d : reach;
+    }
+    for (int j = 0; j < count && inRange; ++j)
+    {
+        const double phase = phases_[static_cast<std::size_t>(j)];
+        inRange = std::abs(phase) < 0x1p29 && std::abs(ratios_.ratio(j)) * reach < 0x1p29;
+    }
+    return inRange;
+}
+
+void SpectrumPartialCore::processRun(const double* deltas, double increment, float* mid, float* side, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    const float* c = controls_.data();
+    if (options_.smoothPartials || c[ratioFm] != 0.0f || c[windowFm] != 0.0f || !wideKernelAvailable())
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            mid[k] = processAt(deltas[k], increment);
+            side[k] = sideOutput_;
+        }
+        return;
+    }
+    rotating_ = false;
+    const PitchFrame pitch = heldPitchFrame(increment);
+    // Without ratio and window modulation the ratios hold over the run (the
+    // modulator term is B x spread x 0 with B = 0, as every sample has it).
+    const RatioFrame frame {c, 0.0, pitch.spread, options_.clusterTail};
+    ratios_.begin(frame);
+    if (!runInRange(pitch.b, deltas, pitch.count, n))
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            mid[k] = processAt(deltas[k], increment);
+            side[k] = sideOutput_;
+        }
+        return;
+    }
+    constexpr int stretch = 32; // a refresh every 32 samples
+    alignas(16) float midLanes[4 * stretch];
+    alignas(16) float sideLanes[4 * stretch];
+    const double modStep = std::min(pitch.modulatorHz, 0.49 * sampleRate_) / sampleRate_;
+    for (int k = 0; k < n;)
+    {
+        int m = 0;
+        if (refreshCountdown_ <= 0)
+        {
+            refresh(frame, pitch.b, pitch.count);
+            m = std::min(n - k, stretch);
+            refreshCountdown_ = 31 - (m - 1);
+        }
+        else
+        {
+            m = std::min(n - k, refreshCountdown_);
+            refreshCountdown_ -= m;
+        }
+        std::fill(midLanes, midLanes + 4 * m, 0.0f);
+        std::fill(sideLanes, sideLanes + 4 * m, 0.0f);
+        sumPartialRunWide(ratios_, pitch.b, deltas + k, amplitudes_.data(), midGains_.data(), sideGains_.data(),
+                          phases_.data(), pitch.count, midLanes, sideLanes, m);
+        // Held in locals: the outputs' stores could reach the members.
+        const float norm = normalisation_, gain = outputGain_;
+        const double secondStep = 1.0 / sampleRate_;
+        double modPhase = modPhase_, elapsed = elapsedSeconds_;
+        for (int i = 0; i < m; ++i)
+        {
+            const float* l = midLanes + 4 * i;
+            const float* r = sideLanes + 4 * i;
+            const float midSum = (l[0] + l[1]) + (l[2] + l[3]);
+            const float sideSum = (r[0] + r[1]) + (r[2] + r[3]);
+            modPhase = frac(modPhase + modStep);
+            elapsed += secondStep;
+            mid[k + i] = midSum * norm * gain;
+            side[k + i] = sideSum * norm * gain;
+        }
+        modPhase_ = modPhase;
+        elapsedSeconds_ = elapsed;
+        sideOutput_ = side[k + m - 1];
+        k += m;
+    }
+}
+
+float SpectrumPartialCore::processAt(double delta, double increment) noexcept
+{
     rotating_ = false; // the phases move on here, not the rotation
     const float* c = controls_.data();
     const auto [b, modHzNow, u, spread, count] = heldPitchFrame(increment);
@@ -514,7 +613,6 @@ float SpectrumPartialCore::process(double readPhase, double increment) noexcept
     if (refreshCountdown_-- <= 0)
         refresh(frame, b, count);
 
-    const double delta = unitRemainder(readPhase - phaseReference_);
     int J = count;
     if (options_.smoothPartials)
         J = std::max(count, std::min(activeCount_, static_cast<int>(std::ceil(c[limit]))));
@@ -575,12 +673,20 @@ void Oscillator::renderIndependentPartialsStereo(double phaseModulation, float* 
     // The controls, note and options hold over the run; the phase moves.
     partialCore_->set(stored_.partialStructure, noteNumber_, phase_, independentPartialOptions());
     const double inc = clampTo(frequency_ / sampleRate_, 0.0, 0.49);
-    for (int k = 0; k < n; ++k)
+    constexpr int chunk = 64;
+    double deltas[chunk];
+    for (int k = 0; k < n; k += chunk)
     {
-        partialCore_->setPhase(phase_);
-        mid[k] = partialCore_->process(frac(phase_ + phaseModulation), inc);
-        side[k] = partialCore_->sideOutput();
-        advancePhase(inc);
+        const int m = std::min(n - k, chunk);
+        double reference = phase_;
+        for (int i = 0; i < m; ++i)
+        {
+            reference = phase_;
+            deltas[i] = unitRemainder(frac(phase_ + phaseModulation) - reference);
+            advancePhase(inc);
+        }
+        partialCore_->processRun(deltas, inc, mid + k, side + k, m);
+        partialCore_->setPhase(reference);
     }
     lastOutput = mid[n - 1];
     secondOutput = side[n - 1];

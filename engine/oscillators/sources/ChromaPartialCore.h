@@ -168,6 +168,13 @@ public:
     // The phase reference alone, as set takes it (a run that keeps the rest).
     void setPhase(double phase) noexcept { phaseReference_ = phase; }
     float process(double readPhase, double increment) noexcept;
+    // n samples of process, sample k reading deltas[k] ahead of the phase
+    // handed to set or setPhase before it (unitRemainder of the difference):
+    // mid into mid, side into side, the same bits and state. Without ratio
+    // or window modulation and smoothing, on processors with AVX2, each
+    // stretch between refreshes runs the partials over all its samples at
+    // once (PartialSumWide.h).
+    void processRun(const double* deltas, double increment, float* mid, float* side, int n) noexcept;
     // n samples of process(readPhase, increment) whose read phase stays
     // `delta` ahead of the phase handed to set, by rotation (PartialRotation.h)
     // while the ratios hold (no ratio or window modulation) and amplitudes are
@@ -194,6 +201,10 @@ private:
         int count;
     };
     PitchFrame pitchFrame(double increment) const noexcept;
+    float processAt(double delta, double increment) noexcept;
+    // Whether every partial's read and next phase stay far inside the
+    // lanes' range over a run with steps b and these read offsets.
+    bool runInRange(double b, const double* deltas, int count, int n) const noexcept;
     // The ratio table and the pitch frame for the controls set last; both are
     // found again only when the controls, the options, the note, the
     // increment or the rate changed.

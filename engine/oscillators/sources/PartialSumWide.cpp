@@ -50,6 +50,17 @@ TEMBRA_WIDE void sineIndex(__m256d x, __m128i& index, __m128& fraction) noexcept
     index = _mm256_cvttpd_epi32(f);
 }
 
+// sineIndex with a plain floor: x - floor(x) is x - floorNear(x) bit for
+// bit (floor is +0 only on [+0, 1), where x - +0 and x - -0 are both x, and
+// -0 at -0, as floorNear is).
+TEMBRA_WIDE void sineIndexPlainFloor(__m256d x, __m128i& index, __m128& fraction) noexcept
+{
+    const __m256d s = _mm256_mul_pd(_mm256_sub_pd(x, _mm256_floor_pd(x)), _mm256_set1_pd(2048.0));
+    const __m256d f = _mm256_min_pd(_mm256_cvtepi32_pd(_mm256_cvttpd_epi32(s)), _mm256_set1_pd(2047.0));
+    fraction = _mm256_cvtpd_ps(_mm256_sub_pd(s, f));
+    index = _mm256_cvttpd_epi32(f);
+}
+
 // Entries i and i + 1 of the sine table for two indices, as four floats.
 // Each pair is copied as 8 bytes (a float pair needs no 8-byte alignment, a
 // double read would); the compiler still makes one load per pair.
@@ -204,6 +215,57 @@ bool wideKernelAvailable() noexcept
     return wideLanesAvailable();
 }
 
+// Four partials a group, the group's ratios, steps, levels, gains and
+// guard held in registers over the run's samples; lanes past the count read
+// phase 0 and add +0, and their phases are not written. The floors are
+// plain ones (see sineIndexPlainFloor).
+[[gnu::target("avx2")]] void sumPartialRunWide(const RatioTable& ratios, double b, const double* deltas,
+                                               const float* amplitudes, const float* midGains, const float* sideGains,
+                                               double* phases, int count, float* mid, float* side, int n) noexcept
+{
+    const double* base = ratios.bases();
+    const __m256d modulatorTerm = _mm256_set1_pd(ratios.modulatorTerm());
+    const __m256d bb = _mm256_set1_pd(b);
+    const __m256d limit = _mm256_set1_pd(0.49), negativeLimit = _mm256_set1_pd(-0.49);
+    const float* table = sourceSines.data();
+    for (int j = 0; j < count; j += 4)
+    {
+        const int valid = count - j < 4 ? count - j : 4;
+        const __m256i keep = _mm256_cmpgt_epi64(_mm256_set1_epi64x(valid), _mm256_set_epi64x(3, 2, 1, 0));
+        const __m128 keepFloats = _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(valid), _mm_set_epi32(3, 2, 1, 0)));
+        const __m256d keepDoubles = _mm256_castsi256_pd(keep);
+        const __m256d r = _mm256_add_pd(_mm256_maskload_pd(base + j, keep), modulatorTerm);
+        const __m256d step = _mm256_mul_pd(bb, r);
+        const __m256d audible64 = _mm256_and_pd(_mm256_cmp_pd(step, limit, _CMP_LT_OQ),
+                                                _mm256_cmp_pd(step, negativeLimit, _CMP_GT_OQ));
+        const __m128 audible = _mm_and_ps(narrowMask(audible64), keepFloats);
+        const __m128 amplitude = _mm_and_ps(_mm_loadu_ps(amplitudes + j), keepFloats);
+        const __m128 midGain = _mm_loadu_ps(midGains + j);
+        const __m128 sideGain = _mm_loadu_ps(sideGains + j);
+        __m256d ph = _mm256_maskload_pd(phases + j, keep);
+        for (int k = 0; k < n; ++k)
+        {
+            const __m256d x = _mm256_and_pd(_mm256_add_pd(ph, _mm256_mul_pd(_mm256_set1_pd(deltas[k]), r)), keepDoubles);
+            __m128i index;
+            __m128 t;
+            sineIndexPlainFloor(x, index, t);
+            const int i0 = _mm_cvtsi128_si32(index), i1 = _mm_extract_epi32(index, 1);
+            const int i2 = _mm_extract_epi32(index, 2), i3 = _mm_extract_epi32(index, 3);
+            const __m128 lo = pairsAt(table, i0, i1), hi = pairsAt(table, i2, i3);
+            const __m128 a = _mm_shuffle_ps(lo, hi, 0x88);
+            const __m128 an = _mm_shuffle_ps(lo, hi, 0xDD);
+            const __m128 y = _mm_mul_ps(amplitude, _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(an, a), t)));
+            float* m = mid + 4 * k;
+            float* sd = side + 4 * k;
+            _mm_storeu_ps(m, _mm_add_ps(_mm_loadu_ps(m), _mm_and_ps(_mm_mul_ps(y, midGain), audible)));
+            _mm_storeu_ps(sd, _mm_add_ps(_mm_loadu_ps(sd), _mm_and_ps(_mm_mul_ps(y, sideGain), audible)));
+            const __m256d p = _mm256_add_pd(ph, step);
+            ph = _mm256_sub_pd(p, _mm256_floor_pd(p));
+        }
+        _mm256_maskstore_pd(phases + j, keep, ph);
+    }
+}
+
 int sumPartialsWide(const RatioTable& ratios, double b, double delta, const float* amplitudes,
                     const float* midGains, const float* sideGains, double* phases, int begin, int count, float* mid,
                     float* side) noexcept
@@ -224,6 +286,11 @@ int sumPartialsWide(const RatioTable&, double, double, const float*, const float
                     int, float*, float*) noexcept
 {
     return begin;
+}
+
+void sumPartialRunWide(const RatioTable&, double, const double*, const float*, const float*, const float*, double*, int,
+                       float*, float*, int) noexcept
+{
 }
 #endif
 } // namespace tembra::partialLaw

@@ -19,4 +19,14 @@ bool wideKernelAvailable() noexcept;
 int sumPartialsWide(const RatioTable& ratios, double b, double delta, const float* amplitudes,
                     const float* midGains, const float* sideGains, double* phases, int begin, int count, float* mid,
                     float* side) noexcept;
+
+// n samples of partials 0..count-1 with the ratios held (no window
+// modulation), sample k read deltas[k] ahead: each sample's four lane sums
+// (partial j into lane j mod 4, in order) are added to mid[4k..4k+3] and
+// side[4k..4k+3] and the phases advance n steps, every partial's steps the
+// portable loop's bit for bit. Only call when available, the ratio table is
+// not windowed and every read and next phase stays inside +-2^31.
+void sumPartialRunWide(const RatioTable& ratios, double b, const double* deltas, const float* amplitudes,
+                       const float* midGains, const float* sideGains, double* phases, int count, float* mid,
+                       float* side, int n) noexcept;
 } // namespace tembra::partialLaw
