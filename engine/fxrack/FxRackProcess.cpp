@@ -901,6 +901,14 @@ void FxRack::processSlot(int k, float& left, float& right) noexcept
 {
     if (k < 0 || k >= slotCount)
         return;
+    const auto& p = parameters.slots[static_cast<std::size_t>(k)];
+    if (p.type == FxKind::empty && p.insertMode == FxInsertMode::none)
+    {
+        // An empty slot only steps its smoothers (processSlotHeld's first
+        // case), which read nothing of the held values.
+        processSlotHeld(k, SlotHeld {}, left, right);
+        return;
+    }
     const SlotHeld held = slotHeld(k);
     if (held.copiesControls)
         for (int i = 0; i < 16; ++i)

@@ -626,6 +626,12 @@ private:
     int prismLaneShape() const noexcept;
     static void renderPrismLanes(Oscillator* copies, const float* phaseModulation, int variant, int lanes,
                                  float (*out)[architectureLaneBlock], int m) noexcept;
+    // Prism over n samples with settled controls and a held table position
+    // (sources/PrismVoices.cpp); prismVoiceMix sums a run's three voices.
+    void renderPrismVoices(double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
+                           int n) noexcept;
+    template <SourceShape Shape>
+    void prismVoiceMix(const void* run, const FramePair* pair, double* mix, int from, int m) noexcept;
     template <SourceEngine Engine>
     [[gnu::noinline]] void renderModel(float position, double phaseModulation, OscWarpMode warpMode,
                                        float warpAmount, float* out, int n, const float* targets) noexcept;

@@ -316,6 +316,14 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
             return;
         }
     }
+    if constexpr (Block && Engine == SourceEngine::prism)
+    {
+        if (controlsSettled_ && positionHeld)
+        {
+            renderPrismVoices(phaseModulation, warpMode, warpAmount, out, n);
+            return;
+        }
+    }
     if constexpr (Block && Engine == SourceEngine::overtone)
     {
         // The partial structure turns its partials by rotation while its pitch and ratios hold.

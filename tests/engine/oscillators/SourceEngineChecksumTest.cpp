@@ -8,6 +8,7 @@
 // TEMBRA_RECORD_CHECKSUMS=1 (tests/README.md).
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/OscillatorTables.h"
+#include "engine/oscillators/sources/WideLanes.h"
 #include "tests/support/GoldenChecksums.h"
 
 #include <gtest/gtest.h>
@@ -312,6 +313,105 @@ TEST(SourceEngineChecksum, RendersMatchTheRecordedChecksums)
             const std::uint64_t h = renderFmUnison(algorithm, drift);
             EXPECT_TRUE(golden.matches(name, h)) << name << " rendered " << test::GoldenChecksums::hex(h);
         }
+    if (test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save()) << golden.path();
+    }
+}
+
+namespace
+{
+// One Prism copy (the engine's three voices) at a rate: a shape, a frame
+// blend (0 the basic wave alone, 1 the frames alone) and a drift, over a
+// pitch sweep, held and moving table positions, a colour change and block
+// sizes from 1 to 200; in blocks, or sample by sample into samples.
+std::uint64_t renderPrism(int shape, float blend, float drift, double rate, bool bank, std::uint64_t* samples)
+{
+    OscillatorSourceParameters p {};
+    p.engine = static_cast<int>(SourceEngine::prism);
+    p.sourceShape = shape;
+    p.character = 0.34f;
+    p.detail1 = 0.16f;
+    p.detail2 = 0.15f;
+    p.detail3 = blend;
+    p.drift = drift;
+    std::vector<Oscillator> two(2);
+    for (Oscillator& o : two)
+    {
+        o.prepare(rate, bank ? &WavetableBank::factory() : nullptr, rate);
+        o.setFrequency(55.0);
+        o.setDriftIdentity(3);
+        o.reset(0.3);
+    }
+    Oscillator::setUnisonSourceParameters(std::span(two.data(), 1), p, fmRecord(0));
+    Oscillator::setUnisonSourceParameters(std::span(two.data() + 1, 1), p, fmRecord(0));
+    for (Oscillator& o : two)
+    {
+        o.setNoteExpression(1.0f, false, 33);
+        o.sourceNoteOn(true);
+    }
+    std::uint64_t h = test::GoldenChecksums::hashStart, hs = test::GoldenChecksums::hashStart;
+    std::vector<float> out(200), one(200);
+    const double pitches[] = {55.0, 220.0, 880.0, 3520.0, 12000.0};
+    const int sizes[] = {64, 7, 200, 1, 33, 128};
+    for (int b = 0; b < 400; ++b)
+    {
+        if (b % 80 == 0)
+            for (Oscillator& o : two)
+                o.setFrequency(pitches[static_cast<std::size_t>(b / 80)] * (1.0 + 0.001 * b));
+        if (b == 250)
+        {
+            p.character = 0.8f;
+            p.detail2 = 0.6f;
+            Oscillator::setUnisonSourceParameters(std::span(two.data(), 1), p, fmRecord(0));
+            Oscillator::setUnisonSourceParameters(std::span(two.data() + 1, 1), p, fmRecord(0));
+        }
+        const float position = b < 330 ? 0.45f : 0.7f;
+        const int n = sizes[static_cast<std::size_t>(b % 6)];
+        two[0].renderSamples(position, 0.0, OscWarpMode::off, 0.0f, out.data(), n);
+        for (int k = 0; k < n; ++k)
+            one[static_cast<std::size_t>(k)] =
+                two[1].processSample(position, 0.0, OscWarpMode::off, 0.0f, 0.0f, OscWarpMode::off, 0.0f, false);
+        for (int k = 0; k < n; ++k)
+        {
+            h = hashStep(h, out[static_cast<std::size_t>(k)]);
+            hs = hashStep(hs, one[static_cast<std::size_t>(k)]);
+        }
+    }
+    *samples = hs;
+    return h;
+}
+} // namespace
+
+// The Prism engine's voices (every shape, the basic wave, the frames and a
+// blend, without and with drift, with and without a bank, three rates): the
+// blocks hold the recorded bits and those of the sample-by-sample path, in
+// lanes where the processor has them and one sample at a time.
+TEST(SourceEngineChecksum, PrismVoicesMatchTheRecordedChecksums)
+{
+    test::GoldenChecksums golden("prism-voices");
+    struct Lift
+    {
+        ~Lift() { limitLaneWidth(LaneWidth::eight); }
+    } lift;
+    for (const LaneWidth width : {LaneWidth::eight, LaneWidth::one})
+        for (const double rate : {44100.0, 48000.0, 96000.0})
+            for (int shape = 0; shape < 4; ++shape)
+                for (const float blend : {0.0f, 0.25f, 1.0f})
+                    for (const float drift : {0.0f, 0.22f, 6.0f})
+                        for (const bool bank : {true, false})
+                        {
+                            if (!bank && blend != 0.25f)
+                                continue;
+                            const std::string name = "shape " + std::to_string(shape) + " blend "
+                                + std::to_string(blend).substr(0, 4) + " drift " + std::to_string(drift).substr(0, 4)
+                                + (bank ? "" : " no bank") + " at " + std::to_string(static_cast<int>(rate));
+                            limitLaneWidth(width);
+                            std::uint64_t samples = 0;
+                            const std::uint64_t h = renderPrism(shape, blend, drift, rate, bank, &samples);
+                            EXPECT_EQ(h, samples) << name;
+                            EXPECT_TRUE(golden.matches(name, h)) << name << " rendered " << test::GoldenChecksums::hex(h);
+                        }
     if (test::GoldenChecksums::recording())
     {
         EXPECT_TRUE(golden.save()) << golden.path();

@@ -1,0 +1,168 @@
+// Prism's triangle voices in lanes of four samples (AVX2; taken where the
+// processor has it): each lane takes the steps and precision of
+// architectureSource's Prism voice with the triangle wave (the bent phase,
+// the band limit, the factory row's read and its harmonic, the frame pair's
+// read), so the mix keeps the bits of the sample-by-sample path. A group of
+// samples with a phase outside [0, 1) is left to the scalar steps.
+#include "engine/oscillators/sources/PrismVoiceRun.h"
+#include "engine/oscillators/sources/ArchitectureLaneState.h"
+
+#include <bit>
+#include <cstdint>
+
+#if TEMBRA_ARCHITECTURE_LANES
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#include "engine/oscillators/sources/ArchitectureLaneSteps.h"
+
+namespace tembra::prismVoices
+{
+namespace
+{
+using namespace architectureLanes;
+
+// The byte offsets of each lane's row from base.
+[[gnu::always_inline]] inline M4 rowOffsets(const float* const* table, const int* level, const float* base) noexcept
+{
+    const auto from = reinterpret_cast<std::uintptr_t>(base);
+    M4 offsets;
+    for (int l = 0; l < 4; ++l)
+        offsets[l] = static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(table[level[l]]) - from);
+    return offsets;
+}
+
+// readTableRows' index (clamped) and fraction at a phase.
+[[gnu::always_inline]] inline void tableIndex(D4 phase, N4& i, F4& t) noexcept
+{
+    const D4 x = phase * static_cast<double>(WavetableBank::tableSize);
+    i = truncated(x);
+    i = i < 0 ? N4 {} : i;
+    i = i < WavetableBank::tableSize - 1 ? i : N4 {} + (WavetableBank::tableSize - 1);
+    t = toFloat(x - toDouble(i));
+}
+
+[[gnu::always_inline]] inline F4 rowRead(const float* base, M4 offsets, N4 i, F4 t) noexcept
+{
+    F4 a0, a1;
+    gatherPairsAt(base, offsets + (__builtin_convertvector(i, M4) << 2), a0, a1);
+    return a0 + (a1 - a0) * t;
+}
+
+// chooseMipLevel(d, 1) in each lane (d within the clamped increments).
+[[gnu::always_inline]] inline void mipLevels(D4 d, int* level) noexcept
+{
+    alignas(32) double ratio[4];
+    store(ratio, 0.48 / d);
+    for (int l = 0; l < 4; ++l)
+    {
+        if (!(ratio[l] < 2048.0))
+        {
+            level[l] = levels - 1;
+            continue;
+        }
+        const auto partials = static_cast<unsigned>(ratio[l]);
+        const int top = static_cast<int>(std::bit_width(partials)) - 1;
+        level[l] = top < 0 ? 0 : (top > levels - 1 ? levels - 1 : top);
+    }
+}
+
+template <bool Wave, bool Frames>
+[[gnu::target("avx2"), gnu::noinline]] int voicesFour(const RunValues& values, const Rows& rows, double blend,
+                                                      float amount, double* mix, int m) noexcept
+{
+    const double a = amount;
+    const double waveGain = 1.0 - blend;
+    const float* triangleBase = rows.triangle[0];
+    const float* frameBase = rows.frameA[0];
+    int done = 0;
+    for (; done + 4 <= m; done += 4)
+    {
+        const D4 fade = load<D4>(values.fades + done);
+        const D4 cross = load<D4>(values.cross + done);
+        D4 voice[voices];
+        bool inside = true;
+        for (int v = 0; v < voices && inside; ++v)
+        {
+            const D4 e = fracLanes(load<D4>(values.phases[v] + done) + cross);
+            if (!allInside(e))
+            {
+                inside = false;
+                break;
+            }
+            D4 y {};
+            if constexpr (Wave)
+            {
+                const D4 bent = fracLanes(e + 0.02 * fade * sinePairLanes(e));
+                if (!allInside(bent))
+                {
+                    inside = false;
+                    break;
+                }
+                D4 d = load<D4>(values.steps[v] + done) * (1.0 + 0.13 * fade);
+                d = 0.49 < d ? D4 {} + 0.49 : d;
+                d = d < 1.0e-10 ? D4 {} + 1.0e-10 : (d > 0.49 ? D4 {} + 0.49 : d);
+                F4 limit = toFloat((0.45 - 7.0 * d) / 0.3);
+                limit = limit < 0.0f ? F4 {} : (limit > 1.0f ? F4 {} + 1.0f : limit);
+                alignas(16) int mip[4];
+                mipLevels(d, mip);
+                N4 i;
+                F4 t;
+                tableIndex(bent, i, t);
+                const D4 s = toDouble(rowRead(triangleBase, rowOffsets(rows.triangle, mip, triangleBase), i, t));
+                const D4 h = keep(2.0 * d < 0.45, sinePairLanes(fracLanes(2.0 * bent + 0.19)));
+                const F4 w = toFloat((s + 0.36 * a * toDouble(limit) * h) / (1.0 + 0.08 * a));
+                y = waveGain * toDouble(w);
+            }
+            if constexpr (Frames)
+            {
+                int mip[4];
+                for (int l = 0; l < 4; ++l)
+                {
+                    const int k = values.levels[done + l];
+                    mip[l] = k < 0 ? 0 : (k > levels - 1 ? levels - 1 : k);
+                }
+                N4 i;
+                F4 t;
+                tableIndex(e, i, t);
+                F4 f = rowRead(frameBase, rowOffsets(rows.frameA, mip, frameBase), i, t);
+                if (rows.blend)
+                {
+                    const F4 g = rowRead(frameBase, rowOffsets(rows.frameB, mip, frameBase), i, t);
+                    f = f + (g - f) * rows.fraction;
+                }
+                y = y + blend * toDouble(f);
+            }
+            voice[v] = y;
+        }
+        if (!inside)
+            break;
+        const D4 sum = 0.52 * voice[0] + 0.24 * voice[1] + 0.24 * voice[2];
+        store(mix + done, sum);
+    }
+    return done;
+}
+} // namespace
+
+int triangleVoicesFour(const RunValues& values, const Rows& rows, double blend, float amount, double* mix,
+                       int m) noexcept
+{
+    const bool wave = blend < 1.0;
+    if (wave && rows.frames)
+        return voicesFour<true, true>(values, rows, blend, amount, mix, m);
+    if (wave)
+        return voicesFour<true, false>(values, rows, blend, amount, mix, m);
+    if (rows.frames)
+        return voicesFour<false, true>(values, rows, blend, amount, mix, m);
+    return 0;
+}
+} // namespace tembra::prismVoices
+#pragma GCC pop_options
+#else
+namespace tembra::prismVoices
+{
+int triangleVoicesFour(const RunValues&, const Rows&, double, float, double*, int) noexcept
+{
+    return 0;
+}
+} // namespace tembra::prismVoices
+#endif

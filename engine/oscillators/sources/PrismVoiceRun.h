@@ -1,0 +1,40 @@
+// Internal to the Prism block renderer (PrismVoices.cpp) and its lanes
+// (PrismVoiceLanes.cpp): what a run's voices read, made in sample order,
+// and the table rows they read.
+#pragma once
+
+#include "engine/oscillators/WavetableBank.h"
+
+namespace tembra::prismVoices
+{
+constexpr int run = 64;
+constexpr int voices = 3;
+constexpr int levels = WavetableBank::mipLevelCount;
+
+struct RunValues
+{
+    alignas(32) double phases[voices][run]; // each voice's phase before the cross modulation
+    alignas(32) double steps[voices][run];  // each voice's increment, as the basic wave takes it
+    alignas(32) double cross[run];
+    alignas(32) double fades[run];
+    alignas(32) float coefficients[run]; // the low pass's coefficient at the sample
+    alignas(32) int levels[run];         // the frames' mip level at the sample
+};
+
+// The triangle's factory rows and the frame pair's rows at every level.
+struct Rows
+{
+    const float* triangle[levels];
+    const float* frameA[levels];
+    const float* frameB[levels];
+    float fraction = 0.0f;
+    bool blend = false;  // the pair's two frames differ
+    bool frames = false; // the frames sound (a bank with frames and a blend above 0)
+};
+
+// The triangle voices of a run into mix, four samples at a time in lanes
+// (AVX2), each lane the scalar steps: the samples done (a multiple of four,
+// the rest for the scalar steps).
+int triangleVoicesFour(const RunValues& values, const Rows& rows, double blend, float amount, double* mix,
+                       int m) noexcept;
+} // namespace tembra::prismVoices

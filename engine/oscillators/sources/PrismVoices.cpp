@@ -1,0 +1,144 @@
+// One Prism copy in blocks while its controls have settled and its table
+// position holds (drift and warps may move): the frame's steps of a run
+// first (read phase, drift, increment, phase), then the engine's per-sample
+// values in order (the 32-sample refresh, the cross modulation, the voices'
+// phases and steps), then each of the three voices through the run with the
+// shape fixed, then the low pass, the mix, the DC block and the declick in
+// order. Each value comes from the expression architectureSource takes, so
+// the run keeps the per-sample path's bits (SourceEngineChecksum.Prism*).
+#include "engine/oscillators/sources/ArchitectureKernels.h"
+#include "engine/oscillators/sources/PrismVoiceRun.h"
+#include "engine/oscillators/sources/WideLanes.h"
+#include "engine/oscillators/OscillatorWarps.h"
+
+#include <algorithm>
+
+namespace tembra
+{
+namespace
+{
+using prismVoices::RunValues;
+constexpr int prismRun = prismVoices::run;
+constexpr int prismVoiceCount = prismVoices::voices;
+} // namespace
+
+template <SourceShape Shape>
+void Oscillator::prismVoiceMix(const void* run, const FramePair* pair, double* mix, int from, int m) noexcept
+{
+    using namespace architectureSteps;
+    const auto& values = *static_cast<const RunValues*>(run);
+    const double T = detailNow_[2];
+    const float amount = positionNow_;
+    for (int v = 0; v < prismVoiceCount; ++v)
+    {
+        const double gain = v == 0 ? 0.52 : 0.24;
+        const double* phases = values.phases[v];
+        const double* steps = values.steps[v];
+        for (int k = from; k < m; ++k)
+        {
+            const double fadeP = values.fades[k];
+            const double e = frac(phases[k] + values.cross[k]);
+            double y = 0.0;
+            if (T < 1.0)
+                y = (1.0 - T)
+                    * static_cast<double>(architectureWaveInline(frac(e + 0.02 * fadeP * sine(e)),
+                                                                 std::min(steps[k] * (1.0 + 0.13 * fadeP), 0.49),
+                                                                 amount, Shape));
+            if (pair != nullptr)
+                y += T * static_cast<double>(readFrames(*pair, values.levels[k], e));
+            mix[k] = v == 0 ? gain * y : mix[k] + gain * y;
+        }
+    }
+}
+
+void Oscillator::renderPrismVoices(double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
+                                   int n) noexcept
+{
+    using namespace architectureSteps;
+    const auto shape = static_cast<SourceShape>(stored_.sourceShape);
+    const double C = characterNow_, P1 = detailNow_[0], P2 = detailNow_[1], T = detailNow_[2];
+    const double fs = sampleRate_;
+    const FramePair* pair = bank_ != nullptr && T > 0.0 ? &framePair(positionNow_) : nullptr;
+    const double D = std::max((0.35 - C) / 0.35, 0.0), B = std::max((C - 0.35) / 0.65, 0.0);
+    RunValues values;
+    // The triangle voices in lanes: its factory rows and the frame pair's.
+    prismVoices::Rows rows;
+    const bool lanes = shape == SourceShape::triangle && laneWidth() != LaneWidth::one
+        && (pair == nullptr || pair->frameCount > 0);
+    if (lanes)
+    {
+        const WavetableBank& factory = WavetableBank::factory();
+        for (int level = 0; level < prismVoices::levels; ++level)
+        {
+            rows.triangle[level] = factory.table(1, level);
+            rows.frameA[level] = pair != nullptr ? bank_->table(pair->frameA, level) : nullptr;
+            rows.frameB[level] = pair != nullptr ? bank_->table(pair->frameB, level) : nullptr;
+        }
+        rows.frames = pair != nullptr;
+        rows.blend = pair != nullptr && pair->frameB != pair->frameA;
+        rows.fraction = pair != nullptr ? pair->fraction : 0.0f;
+    }
+    double increments[prismRun], mix[prismRun];
+    for (int done = 0; done < n; done += prismRun)
+    {
+        const int m = std::min(prismRun, n - done);
+        for (int k = 0; k < m; ++k)
+        {
+            const double r = wrapPhase(warpPhaseInline(wrapPhase(phase_ + phaseModulation), warpMode, warpAmount));
+            stepDriftPhases();
+            const double inc = driftedIncrement(increment_);
+            values.phases[0][k] = r;
+            increments[k] = clampTo(inc, 1.0e-10, 0.49);
+            advancePhase(inc);
+        }
+        for (int k = 0; k < m; ++k)
+        {
+            const double inc = increments[k];
+            if (architectureCountdown_-- <= 0)
+            {
+                architectureCountdown_ = 31;
+                const double up = std::exp2(P1 * 50.0 / 1200.0);
+                thirdRatio_ = up;
+                secondRatio_ = 1.0 / up;
+                if (bank_ != nullptr)
+                    prismLevel_ = WavetableBank::chooseMipLevel(up * inc * fs * (1.0 + 0.6 * P2), fs);
+                prismLowPassCoefficient_ = static_cast<float>(1.0 - std::exp(-twoPi * std::min(4.0 * inc, 0.3)));
+            }
+            const double fadeP = clampTo((0.45 - 12.0 * inc) / 0.35, 0.0, 1.0);
+            values.cross[k] = 0.055 * P2 * fadeP * sine(thirdPhase_);
+            const double iLow = clampIncrement(inc * secondRatio_), iHigh = clampIncrement(inc * thirdRatio_);
+            const double spread = 1.0 + 0.6 * P2 * fadeP;
+            values.steps[0][k] = std::min(inc * spread, 0.49);
+            values.steps[1][k] = std::min(iLow * spread, 0.49);
+            values.steps[2][k] = std::min(iHigh * spread, 0.49);
+            values.phases[1][k] = partnerPhase_;
+            values.phases[2][k] = thirdPhase_;
+            partnerPhase_ = frac(partnerPhase_ + iLow);
+            thirdPhase_ = frac(thirdPhase_ + iHigh);
+            values.fades[k] = fadeP;
+            values.coefficients[k] = prismLowPassCoefficient_;
+            values.levels[k] = prismLevel_;
+        }
+        switch (shape)
+        {
+            case SourceShape::saw: prismVoiceMix<SourceShape::saw>(&values, pair, mix, 0, m); break;
+            case SourceShape::pulse: prismVoiceMix<SourceShape::pulse>(&values, pair, mix, 0, m); break;
+            case SourceShape::triangle:
+            {
+                const int inLanes = lanes ? prismVoices::triangleVoicesFour(values, rows, T, positionNow_, mix, m) : 0;
+                prismVoiceMix<SourceShape::triangle>(&values, pair, mix, inLanes, m);
+                break;
+            }
+            default: prismVoiceMix<SourceShape::sine>(&values, pair, mix, 0, m); break;
+        }
+        for (int k = 0; k < m; ++k)
+        {
+            const double y = mix[k];
+            prismLowPass_ += values.coefficients[k] * (static_cast<float>(y) - prismLowPass_);
+            const double low = prismLowPass_;
+            out[done + k] = declick(dcBlock(static_cast<float>(y * (1.0 - 0.65 * D) + 0.65 * D * low
+                                                                + 0.7 * B * (y - low))));
+        }
+    }
+}
+} // namespace tembra
