@@ -363,6 +363,110 @@ TEMBRA_ALWAYS_INLINE void allBoth(UnflushedRun<Step>& a, UnflushedRun<Step>& b, 
     exactB = b.exact();
 }
 
+// Two step-2 runs of one length (count a multiple of 4, at least 4) with the
+// same coefficients, step for step as allBoth runs them, the coefficients
+// held once and the checks kept for both together: two UnflushedRuns hold
+// more vectors than there are registers. Each run's values are those all()
+// gives it alone; exact() fails for both when either might differ.
+struct TwinRun
+{
+    struct Track
+    {
+        Floats z1, z2, y;
+        const float* inLeft;
+        const float* inRight;
+        float* outLeft;
+        float* outRight;
+    };
+
+    Floats b0, b1, a1, a2;
+    Track a, b;
+    int count;
+    Bits seen {};
+    Floats smallest { small, small, small, small };
+
+    TEMBRA_ALWAYS_INLINE Floats run(Track& k, Floats x) noexcept
+    {
+        k.y = Biquad::step(x, b0, b1, b0, a1, a2, k.z1, k.z2, [](Floats v) { return v; });
+        smallest = least(k.y, smallest);
+        return k.y;
+    }
+
+    TEMBRA_ALWAYS_INLINE void first(Track& k) noexcept
+    {
+        const Floats keepZ1 = k.z1, keepZ2 = k.z2;
+        const Floats head { k.inLeft[0], k.inRight[0], 0.0f, 0.0f };
+        seen |= tiny(k.z1) | tiny(k.z2) | tiny(head);
+        (void) run(k, head);
+        k.z1 = shuffle<0, 1, 6, 7>(k.z1, keepZ1);
+        k.z2 = shuffle<0, 1, 6, 7>(k.z2, keepZ2);
+    }
+
+    TEMBRA_ALWAYS_INLINE void single(Track& k, int t) noexcept
+    {
+        const Floats x { k.inLeft[t], k.inRight[t], k.y[0], k.y[1] };
+        seen |= tiny(x);
+        (void) run(k, x);
+        keep<2>(k.y, t, 2, k.outLeft, k.outRight);
+    }
+
+    template <bool final>
+    TEMBRA_ALWAYS_INLINE void four(Track& k, int t, Floats l, Floats r) noexcept
+    {
+        seen |= tiny(l) | tiny(r);
+        const Floats pairs01 = shuffle<0, 4, 1, 5>(l, r), pairs23 = shuffle<2, 6, 3, 7>(l, r);
+        (void) run(k, shuffle<0, 1, 4, 5>(pairs01, k.y));
+        const Floats y1 = run(k, shuffle<2, 3, 4, 5>(pairs01, k.y));
+        (void) run(k, shuffle<0, 1, 4, 5>(pairs23, k.y));
+        const Floats keepZ1 = k.z1, keepZ2 = k.z2;
+        const Floats y3 = run(k, shuffle<2, 3, 4, 5>(pairs23, k.y));
+        if constexpr (final)
+        {
+            k.z1 = shuffle<0, 1, 6, 7>(keepZ1, k.z1);
+            k.z2 = shuffle<0, 1, 6, 7>(keepZ2, k.z2);
+        }
+        // Steps t + 1 and t + 3 (t is odd): a left pair and a right pair.
+        const Floats kept = shuffle<2, 6, 3, 7>(y1, y3);
+        std::memcpy(k.outLeft + (t + 1) / 2 - 1, &kept, 2 * sizeof(float));
+        std::memcpy(k.outRight + (t + 1) / 2 - 1, reinterpret_cast<const char*>(&kept) + 2 * sizeof(float),
+                    2 * sizeof(float));
+    }
+
+    TEMBRA_ALWAYS_INLINE void finalFour(Track& k, int t) noexcept
+    {
+        four<true>(k, t, shuffle<1, 2, 3, 4>(load(k.inLeft + count - 4), Floats {}),
+                   shuffle<1, 2, 3, 4>(load(k.inRight + count - 4), Floats {}));
+    }
+
+    TEMBRA_ALWAYS_INLINE bool all() noexcept
+    {
+        first(a);
+        first(b);
+        // Steps 1 .. count % 4 one by one, so that the groups of four end at count.
+        int t = 1;
+        for (; t <= count % 4; ++t)
+        {
+            single(a, t);
+            single(b, t);
+        }
+        for (; t + 4 <= count; t += 4)
+        {
+            four<false>(a, t, load(a.inLeft + t), load(a.inRight + t));
+            four<false>(b, t, load(b.inLeft + t), load(b.inRight + t));
+        }
+        finalFour(a, t);
+        finalFour(b, t);
+        const Floats limit { largest, largest, largest, largest };
+        auto finite = [&](Floats v) {
+            return std::bit_cast<Floats>(std::bit_cast<Bits>(v) & 0x7fffffff) <= limit;
+        };
+        const Bits bad = seen | ~(finite(a.z1) & finite(a.z2) & finite(b.z1) & finite(b.z2)) | (smallest < belowSmall);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &bad, sizeof halves);
+        return (halves[0] | halves[1]) == 0;
+    }
+};
+
 // False (lanes untouched, outputs to be rewritten) when the unflushed result
 // might differ from the flushed one.
 template <int Step>
@@ -504,6 +608,33 @@ void OversamplingLowpass::decimateStereoPair(const StereoRun& a, const StereoRun
         && sameCoefficients(a.left.section1, b.left.section1) && sameCoefficients(a.right.section1, b.right.section1)
         && sameCoefficients(a.left.section2, b.left.section2) && sameCoefficients(a.right.section2, b.right.section2))
     {
+        if (count >= 4)
+        {
+            const Lanes lanesA(a.left.section1, a.right.section1, a.left.section2, a.right.section2);
+            const Lanes lanesB(b.left.section1, b.right.section1, b.left.section2, b.right.section2);
+            TwinRun twin { lanesA.b0, lanesA.b1, lanesA.a1, lanesA.a2,
+                           { lanesA.z1, lanesA.z2, {}, a.inLeft, a.inRight, a.outLeft, a.outRight },
+                           { lanesB.z1, lanesB.z2, {}, b.inLeft, b.inRight, b.outLeft, b.outRight }, count };
+            if (twin.all())
+            {
+                Lanes done = lanesA;
+                done.z1 = twin.a.z1;
+                done.z2 = twin.a.z2;
+                done.store(a.left.section1, a.right.section1, a.left.section2, a.right.section2);
+                done.z1 = twin.b.z1;
+                done.z2 = twin.b.z2;
+                done.store(b.left.section1, b.right.section1, b.left.section2, b.right.section2);
+            }
+            else
+            {
+                // Both again, flushed, from the states they started with (the biquads still hold them).
+                runFlushed(a.left.section1, a.right.section1, a.left.section2, a.right.section2, a.inLeft, a.inRight,
+                           count, step, a.outLeft, a.outRight);
+                runFlushed(b.left.section1, b.right.section1, b.left.section2, b.right.section2, b.inLeft, b.inRight,
+                           count, step, b.outLeft, b.outRight);
+            }
+            return;
+        }
         UnflushedRun<2> runA { Lanes(a.left.section1, a.right.section1, a.left.section2, a.right.section2),
                                a.inLeft, a.inRight, count, step, a.outLeft, a.outRight };
         UnflushedRun<2> runB { runA.s, b.inLeft, b.inRight, count, step, b.outLeft, b.outRight };

@@ -241,6 +241,42 @@ void Oscillator::addSamples(float position, double phaseModulation, OscWarpMode 
                    });
 }
 
+bool Oscillator::addRoutedSamples(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                                  const RoutedBuses& buses, int n) noexcept
+{
+    // renderBlock's steady clean case alone.
+    if (n <= 0)
+        return false;
+    if (!std::isfinite(phaseModulation))
+        phaseModulation = 0.0;
+    const bool cleanWarp =
+        warpMode == OscWarpMode::off || (warpMode != OscWarpMode::bendBipolar && !(warpAmount > 1.0e-6f));
+    if (!(cleanWarp && cleanSteady_))
+        return false;
+    // One sum whole per channel, or two halved ('both' filters).
+    const int targets = buses.targets;
+    if (targets < 0 || targets > 2 || (targets == 1 && buses.half[0])
+        || (targets == 2 && !(buses.half[0] && buses.half[1])))
+        return false;
+    secondOutput = 0.0f;
+    auto render = [&]<int Targets, bool Panned>() {
+        const RoutedSink<Targets, Panned> sink { buses.leftGain, buses.rightGain, buses.scale, buses.leftPan,
+                                                 buses.rightPan, buses.left[0], buses.right[0], buses.left[1],
+                                                 buses.right[1] };
+        renderSteadyClean(position, phaseModulation, n, sink);
+    };
+    switch (targets * 2 + (buses.panned ? 1 : 0))
+    {
+        case 0: render.template operator()<0, false>(); break;
+        case 1: render.template operator()<0, true>(); break;
+        case 2: render.template operator()<1, false>(); break;
+        case 3: render.template operator()<1, true>(); break;
+        case 4: render.template operator()<2, false>(); break;
+        default: render.template operator()<2, true>(); break;
+    }
+    return true;
+}
+
 void Oscillator::renderSamplesAt(const float* positions, double phaseModulation, OscWarpMode warpMode,
                                  float warpAmount, float* out, int n) noexcept
 {

@@ -220,6 +220,24 @@ public:
     // buses may be the same array).
     void addSamples(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount, float* left,
                     float* right, float leftGain, float rightGain, int n) noexcept;
+    // A copy's two buses taken on into router sums: per channel the bus sample is 0 + y * gain, scaled by
+    // scale (then by the channel's pan when panned) and added to each target, half of it where halved.
+    struct RoutedBuses
+    {
+        float leftGain, rightGain;
+        float scale;
+        bool panned;
+        float leftPan, rightPan;
+        int targets; // 0 to 2
+        float* left[2];
+        float* right[2];
+        bool half[2];
+    };
+    // [audio] The sums of addSamples into zeroed buses, each bus then scaled into its targets as
+    // `buses` gives, without the buses: the same bits. Only the settled clean table read takes this
+    // way; false (nothing rendered, nothing changed) for anything else, or n <= 0.
+    bool addRoutedSamples(float position, double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                          const RoutedBuses& buses, int n) noexcept;
     // [audio] addSamples of each copy in turn, copy i with phaseModulation[i] and the gains leftGains[i],
     // rightGains[i]: the same sums bit for bit. Copies of the FM Operators and Voltage engines render side
     // by side.

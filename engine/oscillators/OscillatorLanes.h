@@ -213,6 +213,81 @@ struct AddSink
     AddSink from(int i) const noexcept { return {left + i, right + i, leftGain, rightGain}; }
 };
 
+// Samples taken through a copy's buses into router sums (Oscillator::RoutedBuses):
+// lane by lane the operations the bus sums and the voice's scaled adds do.
+// Targets sums per channel, halved when there are two; the fields are
+// copied in (the sums' stores could otherwise reach them).
+template <int Targets, bool Panned>
+struct RoutedSink
+{
+    float leftGain, rightGain, scale, leftPan, rightPan;
+    float* left0;
+    float* right0;
+    float* left1;
+    float* right1;
+
+    template <typename F>
+    TEMBRA_OSC_INLINE F channel(F y, float gain, float pan) const noexcept
+    {
+        F v = (0.0f + y * gain) * scale;
+        if constexpr (Panned)
+            v *= pan;
+        if constexpr (Targets == 2)
+            v = 0.5f * v;
+        return v;
+    }
+
+    TEMBRA_OSC_INLINE void operator()(int i, float y) const noexcept
+    {
+        const float l = channel(y, leftGain, leftPan);
+        const float r = channel(y, rightGain, rightPan);
+        if constexpr (Targets >= 1)
+        {
+            left0[i] += l;
+            right0[i] += r;
+        }
+        if constexpr (Targets == 2)
+        {
+            left1[i] += l;
+            right1[i] += r;
+        }
+    }
+
+    TEMBRA_OSC_INLINE static void addTo(float* sum, SampleLanes v) noexcept
+    {
+        SampleLanes x;
+        std::memcpy(&x, sum, sizeof x);
+        x += v;
+        std::memcpy(sum, &x, sizeof x);
+    }
+
+    TEMBRA_OSC_INLINE void four(int i, SampleLanes y) const noexcept
+    {
+        const SampleLanes l = channel(y, leftGain, leftPan);
+        const SampleLanes r = channel(y, rightGain, rightPan);
+        if constexpr (Targets >= 1)
+        {
+            addTo(left0 + i, l);
+            addTo(right0 + i, r);
+        }
+        if constexpr (Targets == 2)
+        {
+            addTo(left1 + i, l);
+            addTo(right1 + i, r);
+        }
+    }
+
+    RoutedSink from(int i) const noexcept
+    {
+        RoutedSink s = *this;
+        s.left0 += Targets >= 1 ? i : 0;
+        s.right0 += Targets >= 1 ? i : 0;
+        s.left1 += Targets == 2 ? i : 0;
+        s.right1 += Targets == 2 ? i : 0;
+        return s;
+    }
+};
+
 // m samples of `count` copies (copy c's at y + c * stride) added to the
 // buses as AddSink adds them one copy after the other: each bus sample
 // takes the copies' terms in copy order (left and right may be one bus, in

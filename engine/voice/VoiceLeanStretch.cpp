@@ -608,15 +608,92 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                                                   k == 0 ? rendered0 : rendered1, n);
                 }
         }
+        // Bus scaling and the post-unison pan of oscillators with their own count.
+        std::array<float, oscillatorCount> busScale {};
+        std::array<std::array<float, 2>, oscillatorCount> panScale {};
+        std::array<bool, oscillatorCount> panned {};
+        std::array<bool, oscillatorCount> clouded {}; // its bus scaled and clouded in place
+        // Router inputs, summed source by source in the per-sample order: each
+        // bus sample scaled (and panned) as it is added. A sum nothing reaches
+        // stays all zeros and is read from a shared silent run; the first
+        // source a sum takes is added to 0 (the same bits as filling it with 0 first).
+        std::array<bool, 6> touched {};
+        auto addBus = [&](std::size_t k, std::size_t ch, std::size_t sum, bool half) {
+            const float pan = panScale[k][ch];
+            const bool scales = levelGlides[k] && !clouded[k];
+            addScaledBus(buses[k][ch].data() + at, clouded[k] ? 1.0f : busScale[k],
+                         scales ? glidingScales[k].data() + at : nullptr, panned[k] ? &pan : nullptr, half, !touched[sum],
+                         sums[sum].data() + at, n);
+            touched[sum] = true;
+        };
+        // With nothing between a slot's bus and the sums (no clouds, gliding
+        // levels, shaping or moved rows), each slot's bus goes into the sums
+        // as soon as it renders, slot after slot as below (OSC 1 and 2 first
+        // when they render as plain rows); a lone copy on the settled clean
+        // table read goes there without its buses.
+        bool immediate = !(cloudAmount > 0.0f || cloudGlides)
+                         && !(pairRows && (stereoPair[0] || stereoPair[1] || (sampleSlots & 3u) != 0u));
+        for (std::size_t k = 0; k < oscillatorCount && immediate; ++k)
+            immediate = !renders[k]
+                        || (!perSample[k] && !levelGlides[k] && !rendersStereoOvertone(k)
+                            && !(plan.sculpting && plan.sculptDepth[k] > 0.0f) && !plan.bankSide[k]);
+        auto addBusTargets = [&](std::size_t k) {
+            forEachRouteTarget(routes[k], [&](int pair, bool half) {
+                const auto leftSum = static_cast<std::size_t>(2 * pair); // left, then right
+                addBus(k, 0, leftSum, half);
+                addBus(k, 1, leftSum + 1, half);
+            });
+        };
+        if (immediate)
+        {
+            for (std::size_t k = 0; k < oscillatorCount; ++k)
+            {
+                busScale[k] = busGain(k, plan.gains[k]);
+                panned[k] = postUnisonPanGains(k, panScale[k][0], panScale[k][1]);
+            }
+            for (std::size_t k = 0; k < 2 && pairRows; ++k)
+                if (renders[k])
+                    addBusTargets(k);
+        }
         for (std::size_t k = pairRows ? 2 : 0; k < oscillatorCount; ++k)
         {
             if (!renders[k])
                 continue;
             const int copies = copiesOf(k);
+            if (immediate && copies == 1)
+            {
+                Oscillator::RoutedBuses direct { unison.leftGains[k][0], unison.rightGains[k][0], busScale[k],
+                                                 panned[k], panScale[k][0], panScale[k][1], 0, {}, {}, {} };
+                forEachRouteTarget(routes[k], [&](int pair, bool half) {
+                    const auto leftSum = static_cast<std::size_t>(2 * pair);
+                    for (std::size_t sum : { leftSum, leftSum + 1 })
+                        if (!touched[sum])
+                        {
+                            std::fill_n(sums[sum].data() + at, n, 0.0f);
+                            touched[sum] = true;
+                        }
+                    const auto t = static_cast<std::size_t>(direct.targets++);
+                    direct.left[t] = sums[leftSum].data() + at;
+                    direct.right[t] = sums[leftSum + 1].data() + at;
+                    direct.half[t] = half;
+                });
+                if (oscillators[k][0].addRoutedSamples(positions[k], phaseInputs[k][0], plan.classicWarps[k],
+                                                       plan.warps[k], direct, n))
+                    continue;
+            }
             float* busL = buses[k][0].data() + at;
             float* busR = buses[k][1].data() + at;
             std::fill_n(busL, n, 0.0f);
             std::fill_n(busR, n, 0.0f);
+            if (immediate)
+            {
+                Oscillator::addUnisonSamples(std::span(oscillators[k].data(), static_cast<std::size_t>(copies)),
+                                             &fmLaneStores[k], positions[k], phaseInputs[k].data(),
+                                             plan.classicWarps[k], plan.warps[k], busL, busR,
+                                             unison.leftGains[k].data(), unison.rightGains[k].data(), n);
+                addBusTargets(k);
+                continue;
+            }
             if (perSample[k])
             {
                 renderMovedSlotCopies(plan, k, copies, samplePositions[k].data() + at, glidingScales[k].data() + at,
@@ -665,11 +742,6 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                                          busL, busR, unison.leftGains[k].data(), unison.rightGains[k].data(), n);
         }
 
-        // Bus scaling and the post-unison pan of oscillators with their own count.
-        std::array<float, oscillatorCount> busScale {};
-        std::array<std::array<float, 2>, oscillatorCount> panScale {};
-        std::array<bool, oscillatorCount> panned {};
-        std::array<bool, oscillatorCount> clouded {}; // its bus scaled and clouded in place
         for (std::size_t k = 0; k < oscillatorCount; ++k)
         {
             busScale[k] = busGain(k, plan.gains[k]);
@@ -749,26 +821,9 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             }
         }
 
-        // Router inputs, summed source by source in the per-sample order: each
-        // bus sample scaled (and panned) as it is added. A sum nothing reaches
-        // stays all zeros and is read from a shared silent run; the first
-        // source a sum takes is added to 0 (the same bits as filling it with 0 first).
-        std::array<bool, 6> touched {};
-        auto addBus = [&](std::size_t k, std::size_t ch, std::size_t sum, bool half) {
-            const float pan = panScale[k][ch];
-            const bool scales = levelGlides[k] && !clouded[k];
-            addScaledBus(buses[k][ch].data() + at, clouded[k] ? 1.0f : busScale[k],
-                         scales ? glidingScales[k].data() + at : nullptr, panned[k] ? &pan : nullptr, half, !touched[sum],
-                         sums[sum].data() + at, n);
-            touched[sum] = true;
-        };
-        for (std::size_t k = 0; k < oscillatorCount; ++k)
+        for (std::size_t k = 0; k < oscillatorCount && !immediate; ++k)
             if (renders[k])
-                forEachRouteTarget(routes[k], [&](int pair, bool half) {
-                    const auto leftSum = static_cast<std::size_t>(2 * pair); // left, then right
-                    addBus(k, 0, leftSum, half);
-                    addBus(k, 1, leftSum + 1, half);
-                });
+                addBusTargets(k);
         // A sum's run, all zeros when no source reached it yet (as the
         // per-sample sums start at +0).
         auto sumRun = [&](Sum t) {

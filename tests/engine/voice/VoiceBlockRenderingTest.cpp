@@ -133,6 +133,29 @@ const Patch patches[] = {
           p.oscillatorBasics[0].gain = 0.6f;
           p.filterRoute = { 2, 3, 0, 0, 2, 2 };
       } },
+    // Lone copies of a settled table go from the read straight into the
+    // router sums; a slot of several copies, or OSC 1 and 2 as rows under
+    // FM (from midway), keeps its bus, in slot order.
+    { "four oscillators on every route, one slot of three copies, panned after unison, FM midway", [](SynthVoiceParameters& p) {
+          p.ownUnisonMask = 0b1011; // OSC 3 takes the shared count
+          p.oscillatorUnisonVoices = { 1, 3, 1, 1 };
+          p.detuneCents = 9.0f;
+          p.postUnisonPan = true;
+          p.oscillatorPostUnisonPan = { true, true, false, true };
+          p.pan = 0.25f;
+          const float pans[] = { 0.3f, -0.7f, 0.8f }, gains[] = { 0.5f, 0.4f, 0.6f };
+          for (std::size_t k = 0; k < 3; ++k)
+          {
+              p.oscillatorEnabled[k + 1] = 1;
+              p.oscillatorBasics[k].pan = pans[k];
+              p.oscillatorBasics[k].gain = gains[k];
+          }
+          p.filterRoute = { 3, 2, 1, 0, 2, 2 };
+      },
+      [](SynthVoiceParameters& p) {
+          p.filterRoute = { 2, 0, 1, 1, 2, 2 }; // three sources in filter 2's sums
+          p.fmAmount = 0.3f;
+      } },
     { "noise on", [](SynthVoiceParameters& p) {
           p.noiseEnabled = 1;
           p.noiseType = 1;
