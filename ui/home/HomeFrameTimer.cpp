@@ -72,6 +72,7 @@ void Tembra3Dashboard::timerCallback()
     const tembra::ui::ShowingPass pass;
     if (!pageShowing(true))
         return;
+    ++refreshCounts.frames;
 
     auto& options = processor.getProjectOptions();
     const int quality = options.getUiVisualQuality();
@@ -205,12 +206,15 @@ void Tembra3Dashboard::timerCallback()
     // The filter cards' captions under their response areas read "LIVE" while
     // voices sound: drawn again when that flips, not every frame.
     if (const bool voiced = telemetryLive && telemetry.activeVoiceCount > 0; voiced != wasVoiced && !facts.fullRepaint)
+    {
+        const tembra::ui::home::HomeLayerCache::MarksOnly overCards(*layerCache);
         for (size_t f = 0; f < 2; ++f)
             if (!filterPaused[f])
             {
                 const auto& box = filterBoxes[f];
                 repaint(box.x + 16, box.y + 72 + std::max(box.h - 168, 0) + 2, std::max((2 * box.w - 80) / 3, 0), 12);
             }
+    }
 
     applyWorkspaceVisibility();
 }
@@ -285,6 +289,7 @@ void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
     if (facts.fullRepaint)
     {
         vectorSound = {};
+        filterCurvesShown = {};
         lastRepaint.whole = true;
         repaint();
         return;
@@ -318,17 +323,23 @@ void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
 
     lastRepaint.liveBand = (telemetryLive && !tembra::ui::home::scopeSilent(telemetry)) || facts.liveChanged
                            || !facts.wasSilent;
+    lastRepaint.animatedAreas = isAudible || facts.wasAudible || facts.liveChanged || a.outputEnergy > 0.002f;
+    if (lastRepaint.animatedAreas)
+    {
+        if (sceneEditorShown)
+            repaint(sceneMapBounds().expanded(2.0f).getSmallestIntegerContainer());
+        else
+            repaint(modulationBox.x + 145, modulationBox.y + 60, std::max(modulationBox.w - 158, 0),
+                    std::max(modulationBox.h - 138, 0));
+    }
+
+    // The wells, plots and the live band draw over the cards' still pictures,
+    // which stay.
+    const tembra::ui::home::HomeLayerCache::MarksOnly overCards(*layerCache);
     if (lastRepaint.liveBand)
         repaint(dnaBox.x + 12, dnaBox.y + 33, std::max(dnaBox.w - 24, 0), 83);
-
-    lastRepaint.animatedAreas = isAudible || facts.wasAudible || facts.liveChanged || a.outputEnergy > 0.002f;
     if (!lastRepaint.animatedAreas)
         return;
-    if (sceneEditorShown)
-        repaint(sceneMapBounds().expanded(2.0f).getSmallestIntegerContainer());
-    else
-        repaint(modulationBox.x + 145, modulationBox.y + 60, std::max(modulationBox.w - 158, 0),
-                std::max(modulationBox.h - 138, 0));
     for (size_t osc = 0; osc < oscillatorBoxes.size(); ++osc)
     {
         const auto& box = oscillatorBoxes[osc];
@@ -336,9 +347,16 @@ void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
             repaint(box.x + 13, box.y + 59, std::max(static_cast<int>(0.44f * static_cast<float>(box.w)) - 16, 0),
                     std::max(box.h - 69, 0));
     }
+    // A filter's curves move only with its live cutoff, resonance and spread:
+    // a held chord draws them once.
     for (size_t f = 0; f < 2; ++f)
         if (!filterPaused[f])
         {
+            const auto inputs = filterCurveInputs(static_cast<int>(f));
+            if (filterCurvesShown[f] == inputs)
+                continue;
+            filterCurvesShown[f] = inputs;
+            ++lastRepaint.filterCurves;
             const auto& box = filterBoxes[f];
             repaint(box.x + 16 - curveGlowOverhang, box.y + 72,
                     std::max((2 * box.w - 80) / 3, 0) + 2 * curveGlowOverhang, std::max(box.h - 168, 0));

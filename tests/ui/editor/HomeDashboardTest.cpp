@@ -598,6 +598,36 @@ TEST_F(HomeDashboard, AHeldChordThatHasSettledDoesNotRedrawTheVectorCard)
     EXPECT_TRUE(page.getLastRepaint().vectorSection) << "the release moves the energy";
 }
 
+// A filter card's curves follow the live cutoff and resonance: while a
+// settled chord holds them still the frames leave the plots alone; a moved
+// cutoff draws them once more, then they rest again.
+TEST_F(HomeDashboard, AFiltersCurvesAreRepaintedOnlyWhenWhatTheyShowMoves)
+{
+    auto& page = home();
+    processor->getProjectOptions().setUiVisualQuality(2);
+    tick();
+    renderBlocks(3000, chord()); // 16 s: the envelope at its sustain
+    const auto framesDrawingCurves = [&](int frames) {
+        int drawn = 0;
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            renderBlocks(3);
+            tick();
+            EXPECT_TRUE(page.getLastRepaint().animatedAreas) << "the chord still sounds";
+            drawn += page.getLastRepaint().filterCurves;
+        }
+        return drawn;
+    };
+    (void) framesDrawingCurves(3);
+    EXPECT_EQ(framesDrawingCurves(30), 0) << "frames that drew still curves again";
+
+    set("filterCutoffHz", 700.0f);
+    tick(); // the parameter repaints the whole page
+    ASSERT_TRUE(page.getLastRepaint().whole);
+    EXPECT_GE(framesDrawingCurves(3), 1) << "the live cutoff moved";
+    EXPECT_EQ(framesDrawingCurves(30), 0) << "and settled";
+}
+
 // The page as the window paints it: through the editor, whose paint reaches
 // the page through its parent and so uses the page's cached pictures.
 class HomeDashboardInWindow : public HomeDashboard
