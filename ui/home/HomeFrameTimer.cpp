@@ -10,10 +10,13 @@
 #include "ui/foundation/ShowingCheck.h"
 #include "ui/foundation/Typography.h"
 #include "ui/home/vector/VectorDisplayPainter.h"
+#include "ui/modulation/GeneratorLevelSummary.h"
+#include "ui/modulation/Tembra3EnvelopeEditor.h"
 #include "ui/shell/EditorPassMemo.h"
 #include "ui/shell/VisualTick.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace
@@ -290,6 +293,7 @@ void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
     {
         vectorSound = {};
         filterCurvesShown = {};
+        envelopeShown = {};
         lastRepaint.whole = true;
         repaint();
         return;
@@ -326,9 +330,10 @@ void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
     lastRepaint.animatedAreas = isAudible || facts.wasAudible || facts.liveChanged || a.outputEnergy > 0.002f;
     if (lastRepaint.animatedAreas)
     {
+        lastRepaint.modulationPreview = sceneEditorShown || modulationPreviewMoved();
         if (sceneEditorShown)
             repaint(sceneMapBounds().expanded(2.0f).getSmallestIntegerContainer());
-        else
+        else if (lastRepaint.modulationPreview)
             repaint(modulationBox.x + 145, modulationBox.y + 60, std::max(modulationBox.w - 158, 0),
                     std::max(modulationBox.h - 138, 0));
     }
@@ -361,6 +366,42 @@ void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
             repaint(box.x + 16 - curveGlowOverhang, box.y + 72,
                     std::max((2 * box.w - 80) / 3, 0) + 2 * curveGlowOverhang, std::max(box.h - 168, 0));
         }
+}
+
+// Under an envelope the preview area holds only the envelope editor, which
+// draws its shape from the effective values (its geometry), its live fields
+// and the output range of the envelope's level: the same three draw the
+// same picture. LFO curves and MSEG editors follow the sound every frame.
+bool Tembra3Dashboard::modulationPreviewMoved()
+{
+    if (envelopeEditor == nullptr || !envelopeEditor->isVisible())
+    {
+        envelopeShown = {};
+        return true;
+    }
+    // The modulation sources of ENV 1..8, in the editor's envelope order.
+    constexpr int envelopeSources[] = { 18, 3, 4, 30, 38, 39, 40, 41 };
+    const auto& e = *envelopeEditor;
+    const auto g = e.geometry();
+    const auto level = tembra::ui::generatorLevelSummary(
+        processor.getParameterState(), static_cast<tembra::ModSource>(envelopeSources[std::clamp(e.getEnvelopeIndex(), 0, 7)]), &e);
+    const auto bits = [](float v) { return static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(v)); };
+    std::vector<std::int64_t> key;
+    key.reserve(48);
+    for (const float v : { g.plotLeft, g.plotTop, g.plotWidth, g.plotHeight, g.amount, g.scale, g.baseline, g.amplitude,
+                           e.getLiveLevel(), e.getLiveProgress(), level.minimum, level.maximum })
+        key.push_back(bits(v));
+    for (const auto& p : g.points)
+    {
+        key.push_back(bits(p.x));
+        key.push_back(bits(p.y));
+    }
+    for (const float v : g.display)
+        key.push_back(bits(v));
+    for (const int v : { e.getEnvelopeIndex(), e.getLiveStage(), e.isLive() ? 1 : 0, level.levelKnown ? 1 : 0,
+                         g.adMode ? 1 : 0, g.flat ? 1 : 0, g.bipolar ? 1 : 0, static_cast<int>(g.curveLaw) })
+        key.push_back(v);
+    return envelopeShown.note(key);
 }
 
 // The Surface and Orbit graphs show the sound through its energy (mist,

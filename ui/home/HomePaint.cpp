@@ -70,7 +70,7 @@ void gridLines(juce::Graphics& g, juce::Rectangle<float> area, int columns, int 
 void Tembra3Dashboard::paint(juce::Graphics& g)
 {
     paintStartMs = clock();
-    refreshPaintingState(g);
+    paintingStateReady = false;
     using Layers = tembra::ui::home::HomeLayerCache;
     if (layerCache == nullptr || !layerCache->usable(g))
     {
@@ -117,6 +117,12 @@ namespace
 // and the panel's shadow below.
 constexpr int cardReach = 2, cardShadowReach = 4;
 
+juce::Rectangle<int> cardReachOf(const tembra::ui::Box& box)
+{
+    const auto r = Tembra3Dashboard::rect(box);
+    return r.isEmpty() ? r : r.expanded(cardReach).withBottom(r.getBottom() + cardShadowReach);
+}
+
 // Draws one card under a clip of its own rectangle and the reach of its
 // shadow (3 px down): a path's edge table then spans the card's part of the
 // damage, not the whole damaged region (under a chord a dozen rectangles
@@ -125,7 +131,7 @@ template <typename Draw>
 void inCard(juce::Graphics& g, const tembra::ui::Box& box, Draw&& draw)
 {
     const auto r = Tembra3Dashboard::rect(box);
-    const auto reach = r.expanded(cardReach).withBottom(r.getBottom() + cardShadowReach);
+    const auto reach = cardReachOf(box);
     if (r.isEmpty() || !g.clipRegionIntersects(reach))
         return;
     const juce::Graphics::ScopedSaveState saved(g);
@@ -136,6 +142,7 @@ void inCard(juce::Graphics& g, const tembra::ui::Box& box, Draw&& draw)
 
 void Tembra3Dashboard::paintCards(juce::Graphics& g)
 {
+    preparePainting(g);
     g.fillAll(palette.background);
 
     const auto accent1 = categoryAccent(palette, 1), accent2 = categoryAccent(palette, 2);
@@ -175,11 +182,25 @@ void Tembra3Dashboard::paintLiveLayer(juce::Graphics& g)
 {
     if (isVectorWorkspace())
         return;
+    const auto meetsCard = [&g](const tembra::ui::Box& box) { return g.clipRegionIntersects(cardReachOf(box)); };
+    if (std::any_of(oscillatorBoxes.begin(), oscillatorBoxes.end(), meetsCard)
+        || std::any_of(filterBoxes.begin(), filterBoxes.end(), meetsCard) || meetsCard(dnaBox))
+        preparePainting(g);
     for (size_t i = 0; i < oscillatorBoxes.size(); ++i)
         inCard(g, oscillatorBoxes[i], [&] { drawOscillator(g, static_cast<int>(i), CardLayer::live); });
     for (size_t f = 0; f < filterBoxes.size(); ++f)
         inCard(g, filterBoxes[f], [&] { drawFilter(g, static_cast<int>(f), CardLayer::live); });
     inCard(g, dnaBox, [&] { drawDna(g, CardLayer::live); });
+}
+
+// Once a paint, by the first layer that draws (a paint that only shows the
+// kept picture, or redraws only the corner marks, reads nothing).
+void Tembra3Dashboard::preparePainting(const juce::Graphics& g)
+{
+    if (paintingStateReady)
+        return;
+    paintingStateReady = true;
+    refreshPaintingState(g);
 }
 
 void Tembra3Dashboard::refreshPaintingState(const juce::Graphics& g)

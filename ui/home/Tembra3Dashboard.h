@@ -295,6 +295,7 @@ public:
         bool animatedAreas = false;
         bool cornerHalos = false; // only the four turning halos, not the whole section
         int filterCurves = 0;     // filter cards whose curves moved and were repainted
+        bool modulationPreview = false; // the modulation strip's preview area (or the scene map)
     };
     const RepaintPlan& getLastRepaint() const noexcept { return lastRepaint; }
     // What corner A..D's halo, marker and glow cover in the Ruvoro Vovo graph.
@@ -463,6 +464,8 @@ private:
     RefreshCounts refreshCounts;
     void layoutCards();
     void refreshPaintingState(const juce::Graphics& g);
+    void preparePainting(const juce::Graphics& g);
+    bool paintingStateReady = false; // refreshed in the paint under way
     void refreshSourcePreviews(const juce::Graphics& g);
     void refreshSculpt();
     juce::Component* childWithId(const juce::String& id) const;
@@ -656,6 +659,10 @@ private:
     // views; forgotten while nothing sounds and after a whole repaint.
     tembra::ui::PassKey<std::vector<std::int64_t>> vectorSound;
     bool vectorSoundChanged();
+    // What the modulation strip's envelope editor last showed; forgotten
+    // after a whole repaint and while another source shows.
+    tembra::ui::PassKey<std::vector<std::int64_t>> envelopeShown;
+    bool modulationPreviewMoved();
     juce::var cardEffectiveFrame, cardStaticFrame;
     std::array<std::pair<std::shared_ptr<const tembra::WavetableBank>, juce::String>, 4> bankCache;
 

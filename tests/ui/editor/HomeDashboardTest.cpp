@@ -628,6 +628,40 @@ TEST_F(HomeDashboard, AFiltersCurvesAreRepaintedOnlyWhenWhatTheyShowMoves)
     EXPECT_EQ(framesDrawingCurves(30), 0) << "and settled";
 }
 
+// Under an envelope the modulation strip's preview shows the envelope
+// editor, whose picture a settled chord leaves still; an LFO's curve follows
+// the sound on every frame.
+TEST_F(HomeDashboard, AHeldChordLeavesAnEnvelopePreviewAloneAndAnLfoPreviewFollowsIt)
+{
+    auto& page = home();
+    processor->getProjectOptions().setUiVisualQuality(2);
+    page.selectModulationSource(0); // ENV 1
+    tick();
+    renderBlocks(3000, chord());
+    const auto previewFrames = [&](int frames) {
+        int drawn = 0;
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            renderBlocks(3);
+            tick();
+            EXPECT_TRUE(page.getLastRepaint().animatedAreas) << "the chord still sounds";
+            drawn += page.getLastRepaint().modulationPreview ? 1 : 0;
+        }
+        return drawn;
+    };
+    (void) previewFrames(3);
+    EXPECT_EQ(previewFrames(20), 0) << "frames that drew the still envelope again";
+
+    page.selectModulationSource(3); // LFO 1
+    tick();
+    EXPECT_EQ(previewFrames(20), 20);
+
+    page.selectModulationSource(0);
+    tick();
+    (void) previewFrames(3);
+    EXPECT_EQ(previewFrames(20), 0) << "back on the envelope";
+}
+
 // The page as the window paints it: through the editor, whose paint reaches
 // the page through its parent and so uses the page's cached pictures.
 class HomeDashboardInWindow : public HomeDashboard
