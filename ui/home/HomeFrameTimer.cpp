@@ -239,8 +239,23 @@ bool Tembra3Dashboard::cardInputsChanged(bool banksChanged)
         effective = editor->getProperties()[effectiveFrameId];
         fixed = editor->getProperties()[staticFrameId];
     }
-    const auto address = [](const juce::var& v) {
-        return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(v.getDynamicObject()));
+    // A frame by what it holds: while a sound plays the editor publishes a new
+    // object every pass, mostly with the same values.
+    const auto content = [](const juce::var& v) {
+        std::uint64_t h = 1469598103934665603ull;
+        const auto mix = [&h](std::uint64_t x) {
+            h ^= x;
+            h *= 1099511628211ull;
+        };
+        if (auto* object = v.getDynamicObject())
+            for (const auto& entry : object->getProperties())
+            {
+                mix(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(entry.name.getCharPointer().getAddress())));
+                mix(std::bit_cast<std::uint64_t>(static_cast<double>(entry.value)));
+            }
+        else
+            mix(0);
+        return static_cast<std::int64_t>(h);
     };
     const auto flag = [](bool b) { return static_cast<std::int64_t>(b ? 1 : 0); };
 
@@ -248,8 +263,8 @@ bool Tembra3Dashboard::cardInputsChanged(bool banksChanged)
     key.reserve(cardInputs.last.size());
     key.push_back(static_cast<std::int64_t>(stateChanges->count()));
     key.push_back(static_cast<std::int64_t>(view));
-    key.push_back(address(effective));
-    key.push_back(address(fixed));
+    key.push_back(content(effective));
+    key.push_back(content(fixed));
     key.push_back(flag(telemetryLive));
     for (const auto& [bank, id] : bankCache)
         key.push_back(static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(bank.get())));

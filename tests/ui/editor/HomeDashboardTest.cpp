@@ -628,6 +628,37 @@ TEST_F(HomeDashboard, AFiltersCurvesAreRepaintedOnlyWhenWhatTheyShowMoves)
     EXPECT_EQ(framesDrawingCurves(30), 0) << "and settled";
 }
 
+// The card refreshes read the editor's published frames by what they hold:
+// a settled chord, whose feedback passes publish the same values in new
+// frames, leaves them alone.
+TEST_F(HomeDashboard, ASettledChordLeavesTheCardRefreshesAlone)
+{
+    auto& page = home();
+    processor->getProjectOptions().setUiVisualQuality(2);
+    tick();
+    renderBlocks(3000, chord());
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        renderBlocks(3);
+        editor->timerCallback();
+        tick();
+    }
+    const int before = page.getRefreshCounts().cardPasses;
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        renderBlocks(3);
+        editor->timerCallback(); // a new effective frame each pass
+        tick();
+        ASSERT_TRUE(page.isTelemetryLive());
+    }
+    EXPECT_EQ(page.getRefreshCounts().cardPasses - before, 0);
+
+    set("filterCutoffHz", 900.0f);
+    editor->timerCallback();
+    tick();
+    EXPECT_EQ(page.getRefreshCounts().cardPasses - before, 1) << "a parameter moved";
+}
+
 // Under an envelope the modulation strip's preview shows the envelope
 // editor, whose picture a settled chord leaves still; an LFO's curve follows
 // the sound on every frame.
