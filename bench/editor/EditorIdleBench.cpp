@@ -17,6 +17,7 @@
 #include "bench/BenchClock.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/PluginEditor.h"
+#include "ui/home/Tembra3Dashboard.h"
 #include "ui/shell/NavigationModel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -156,6 +157,17 @@ double measure(double seconds)
     return (tembra::bench::threadCpuSeconds() - cpu0) / (wallSeconds() - wall0);
 }
 
+// The HOME page under the editor, when it was built.
+const Tembra3Dashboard* findHome(const juce::Component& c)
+{
+    if (const auto* home = dynamic_cast<const Tembra3Dashboard*>(&c))
+        return home;
+    for (const auto* child : c.getChildren())
+        if (const auto* home = findHome(*child))
+            return home;
+    return nullptr;
+}
+
 bool listed(const std::string& list, const std::string& name)
 {
     if (list.empty())
@@ -245,6 +257,7 @@ int main(int argc, char** argv)
             tembraEditor->openWorkspace(nav::pages[static_cast<std::size_t>(target)]);
             double figures[3] = { -1.0, -1.0, -1.0 };
             double paintRates[3] = { -1.0, -1.0, -1.0 };
+            double homeFrames[3] = { -1.0, -1.0, -1.0 };
             const char* modeNames[3] = { "idle", "chord8", "off" };
             for (int mode = 0; mode < 3; ++mode)
             {
@@ -264,19 +277,28 @@ int main(int argc, char** argv)
                 }
                 runLoop(rangOut ? std::max(settle, meterFallSeconds) : settle);
                 const long paintsBefore = window.paints;
+                const auto* home = findHome(*editor);
+                const int framesBefore = home != nullptr ? home->getRefreshCounts().frames : 0;
                 figures[mode] = measure(seconds);
                 paintRates[mode] = static_cast<double>(window.paints - paintsBefore) / seconds;
+                if (home != nullptr && home->isShowing())
+                    homeFrames[mode] = static_cast<double>(home->getRefreshCounts().frames - framesBefore) / seconds;
             }
             audio.chord = false;
             options.setUiVisualQuality(defaultQuality);
             std::printf("%-8s", name.c_str());
             for (double f : figures)
                 f < 0.0 ? std::printf(" %8s", "-") : std::printf(" %8.3f", f);
-            // The window's paints a second and the CPU milliseconds each took.
+            // The window's paints a second and the CPU milliseconds each took;
+            // on HOME its frames a second.
             for (int mode = 0; mode < 3; ++mode)
                 if (paintRates[mode] > 0.0)
+                {
                     std::printf("  %s %.1f paints/s %.2f ms", modeNames[mode], paintRates[mode],
                                 1000.0 * figures[mode] / paintRates[mode]);
+                    if (homeFrames[mode] >= 0.0)
+                        std::printf(" %.1f frames/s", homeFrames[mode]);
+                }
             std::printf("\n");
             std::fflush(stdout);
         }

@@ -131,7 +131,7 @@ void Tembra3Dashboard::drawScenes(juce::Graphics& g) const
     }
 }
 
-void Tembra3Dashboard::drawDna(juce::Graphics& g) const
+void Tembra3Dashboard::drawDna(juce::Graphics& g, CardLayer layer) const
 {
     // The SUB / NOISE and DORAZI panels cover the whole card while open.
     for (const auto* child : getChildren())
@@ -140,12 +140,19 @@ void Tembra3Dashboard::drawDna(juce::Graphics& g) const
 
     const auto& b = dnaBox;
     const auto accent1 = categoryAccent(palette, 1);
-    panel(g, b, "DEZUV EDU", accent1, true);
     const juce::Rectangle<float> P { static_cast<float>(b.x + 14), static_cast<float>(b.y + 52),
                                      static_cast<float>(b.w - 28), dnaPlotHeight };
-    g.setColour(palette.well);
-    g.fillRoundedRectangle(P, 3.0f);
     const float c = P.getY() + dnaPlotHeight / 2.0f;
+    if (layer == CardLayer::still)
+    {
+        panel(g, b, "DEZUV EDU", accent1, true);
+        g.setColour(palette.well);
+        g.fillRoundedRectangle(P, 3.0f);
+        // The caption above the plot (drawn over this) never reaches the centre line.
+        g.setColour(palette.grid.withAlpha(0.6f));
+        g.drawHorizontalLine(juce::roundToInt(c), P.getX(), P.getRight());
+        return;
+    }
 
     float peak = 0.0f;
     for (const float s : telemetry.scope)
@@ -155,9 +162,6 @@ void Tembra3Dashboard::drawDna(juce::Graphics& g) const
     const char* caption = output ? "OUTPUT / AUTO SCALE"
                                  : (lastQuality == 0 ? "DNA PREVIEW / VISUALS OFF" : "DNA PREVIEW / PLAY A NOTE");
     label(g, caption, { b.x + 14, b.y + 34, b.w - 28, 15 }, 9.0f, palette.textSecondary, juce::Justification::centredLeft);
-
-    g.setColour(palette.grid.withAlpha(0.6f));
-    g.drawHorizontalLine(juce::roundToInt(c), P.getX(), P.getRight());
 
     const float mass = value("soundDnaMass", 0.0f) / 100.0f;
     const float grain = value("soundDnaGrain", 0.0f) / 100.0f;

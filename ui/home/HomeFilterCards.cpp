@@ -60,32 +60,10 @@ tembra::ui::FilterPreviewState Tembra3Dashboard::filterState(int f) const
     return tembra::ui::readFilterPreviewState(f, [this](const char* id) { return value(id, 0.0f); });
 }
 
-void Tembra3Dashboard::drawFilter(juce::Graphics& g, int f)
+Tembra3Dashboard::FilterCurveInputs Tembra3Dashboard::filterCurveInputs(int f) const
 {
     const auto slot = static_cast<size_t>(f);
-    const auto& box = filterBoxes[slot];
-    const juce::String N(f + 1), prefix = "filter" + N;
-    const auto accent = categoryAccent(palette, f == 0 ? 1 : 2);
-    const auto rightColour = categoryAccent(palette, f == 0 ? 2 : 3);
-    // The title stops where the SCENE button starts: a longer translation or
-    // a larger text size is fitted into that space instead of running beneath it.
-    panel(g, box, {}, accent, true);
-    g.setColour(palette.text);
-    g.setFont(tembra::ui::style::font(13.0f, true));
-    tembra::ui::i18n::drawFittedText(g, "FILTER " + N,
-                                     { juce::roundToInt(static_cast<float>(box.x) + 0.5f + 31.0f),
-                                       juce::roundToInt(static_cast<float>(box.y) + 0.5f + 1.0f), filterTitleWidth, 31 },
-                                     juce::Justification::centredLeft, 1, 0.72f);
-
-    const juce::Rectangle<float> P { static_cast<float>(box.x + 16), static_cast<float>(box.y + 72),
-                                     static_cast<float>((2 * box.w - 80) / 3), static_cast<float>(box.h - 168) };
-    g.setColour(palette.well);
-    g.fillRoundedRectangle(P, 3.0f);
-    g.setGradientFill({ accent.withAlpha(0.14f), P.getX() + 0.35f * P.getWidth(), P.getY() + 0.25f * P.getHeight(),
-                        juce::Colours::transparentBlack, P.getRight(), P.getBottom(), true });
-    g.fillRoundedRectangle(P, 3.0f);
-    gridLines(g, P, 10, 5, palette.grid.withAlpha(0.82f), 0.6f);
-
+    const juce::String prefix = "filter" + juce::String(f + 1);
     // The stored cutoff; FILTER 1 follows the TONE layer on a log scale.
     const juce::String cutoffId = f == 0 ? "filterCutoffHz" : "filter2CutoffHz";
     const juce::String resonanceId = f == 0 ? "filterResonance" : "filter2Resonance";
@@ -99,52 +77,92 @@ void Tembra3Dashboard::drawFilter(juce::Graphics& g, int f)
         c = std::exp2(from + depth * (std::log2(std::max(t, lowestHz)) - from));
     }
 
-    const auto combState = filterState(f);
-    const bool comb = combState.model == combFamily && value(prefix + "CombP1V56", 0.0f) >= 0.5f;
-    const bool paused = filterPaused[slot];
-    const bool live = telemetryLive && telemetry.activeVoiceCount > 0;
-    double C, R;
-    if (paused)
+    FilterCurveInputs in;
+    const auto S = filterState(f);
+    in.comb = S.model == combFamily && value(prefix + "CombP1V56", 0.0f) >= 0.5f;
+    in.paused = filterPaused[slot];
+    in.live = telemetryLive && telemetry.activeVoiceCount > 0;
+    if (in.paused)
     {
-        C = pausedCutoffs[slot];
-        R = pausedResonances[slot];
+        in.cutoff = pausedCutoffs[slot];
+        in.resonance = pausedResonances[slot];
     }
-    else if (live)
+    else if (in.live)
     {
-        C = telemetry.filterDisplay[slot];
-        R = telemetry.filterDisplay[2 + slot];
+        in.cutoff = telemetry.filterDisplay[slot];
+        in.resonance = telemetry.filterDisplay[2 + slot];
     }
-    else if (comb)
+    else if (in.comb)
     {
-        C = displayValue(prefix + "CombP3V56", 129.0f);
-        R = displayValue(prefix + "CombP4V56", 0.0f) * 0.01;
+        in.cutoff = displayValue(prefix + "CombP3V56", 129.0f);
+        in.resonance = displayValue(prefix + "CombP4V56", 0.0f) * 0.01;
     }
     else
     {
-        C = tembra::ui::effectiveParameterValue(*this, cutoffId, c, false);
-        R = tembra::ui::effectiveParameterValue(*this, resonanceId, value(resonanceId, 0.0f), false) / 100.0;
+        in.cutoff = tembra::ui::effectiveParameterValue(*this, cutoffId, c, false);
+        in.resonance = tembra::ui::effectiveParameterValue(*this, resonanceId, value(resonanceId, 0.0f), false) / 100.0;
+    }
+    if (in.comb)
+    {
+        in.combDamping = displayValue(prefix + "CombP5V56", 8000.0f);
+        in.combBlend = displayValue(prefix + "CombP6V56", 0.0f) * 0.01;
     }
 
+    double spread = 0.0;
+    if (S.model != monoFamily && S.mode != tembra::FilterMode::bypass)
+    {
+        if (in.paused)
+            spread = pausedSpreads[slot];
+        else if (value(prefix + "StereoEnabled", 1.0f) >= 0.5f)
+            spread = displayValue(prefix + "CutoffSpread", 0.0f);
+    }
+    const auto channels = tembra::ui::responseChannels(in.cutoff, spread);
+    in.left = channels.cutoffHz[0];
+    in.right = channels.cutoffHz[1];
+    return in;
+}
+
+void Tembra3Dashboard::drawFilter(juce::Graphics& g, int f, CardLayer layer)
+{
+    const auto& box = filterBoxes[static_cast<size_t>(f)];
+    const juce::String N(f + 1), prefix = "filter" + N;
+    const auto accent = categoryAccent(palette, f == 0 ? 1 : 2);
+    const auto rightColour = categoryAccent(palette, f == 0 ? 2 : 3);
+    const juce::Rectangle<float> P { static_cast<float>(box.x + 16), static_cast<float>(box.y + 72),
+                                     static_cast<float>((2 * box.w - 80) / 3), static_cast<float>(box.h - 168) };
+    const float zeroY = P.getY() + 8.0f + std::max(P.getHeight() - 16.0f, 0.0f) * 48.0f / 102.0f;
+    if (layer == CardLayer::still)
+    {
+        // The title stops where the SCENE button starts: a longer translation or
+        // a larger text size is fitted into that space instead of running beneath it.
+        panel(g, box, {}, accent, true);
+        g.setColour(palette.text);
+        g.setFont(tembra::ui::style::font(13.0f, true));
+        tembra::ui::i18n::drawFittedText(g, "FILTER " + N,
+                                         { juce::roundToInt(static_cast<float>(box.x) + 0.5f + 31.0f),
+                                           juce::roundToInt(static_cast<float>(box.y) + 0.5f + 1.0f), filterTitleWidth, 31 },
+                                         juce::Justification::centredLeft, 1, 0.72f);
+        g.setColour(palette.well);
+        g.fillRoundedRectangle(P, 3.0f);
+        g.setGradientFill({ accent.withAlpha(0.14f), P.getX() + 0.35f * P.getWidth(), P.getY() + 0.25f * P.getHeight(),
+                            juce::Colours::transparentBlack, P.getRight(), P.getBottom(), true });
+        g.fillRoundedRectangle(P, 3.0f);
+        gridLines(g, P, 10, 5, palette.grid.withAlpha(0.82f), 0.6f);
+        g.setColour(palette.textMuted.withAlpha(0.35f));
+        g.drawLine(P.getX() + 6.0f, zeroY, P.getX() + 6.0f + std::max(P.getWidth() - 12.0f, 0.0f), zeroY, 0.7f);
+        return;
+    }
+
+    // Over the plot: the response curves and the captions.
+    const auto in = filterCurveInputs(f);
+    const bool comb = in.comb, paused = in.paused, live = in.live;
+    const double C = in.cutoff, R = in.resonance;
     const auto S = filterState(f);
     const int vowelA = whole(value(prefix + "VowelA", 0.0f));
     const int vowelB = whole(value(prefix + "VowelB", 3.0f));
     const double morph = value(prefix + "VowelMorph", 0.0f) / 100.0;
     const double shift = value(prefix + "FormantShift", 0.0f);
-
-    double spread = 0.0;
-    if (S.model != monoFamily && S.mode != tembra::FilterMode::bypass)
-    {
-        if (paused)
-            spread = pausedSpreads[slot];
-        else if (value(prefix + "StereoEnabled", 1.0f) >= 0.5f)
-            spread = displayValue(prefix + "CutoffSpread", 0.0f);
-    }
-    const auto channels = tembra::ui::responseChannels(C, spread);
-    const double left = channels.cutoffHz[0], right = channels.cutoffHz[1];
-
-    const float zeroY = P.getY() + 8.0f + std::max(P.getHeight() - 16.0f, 0.0f) * 48.0f / 102.0f;
-    g.setColour(palette.textMuted.withAlpha(0.35f));
-    g.drawLine(P.getX() + 6.0f, zeroY, P.getX() + 6.0f + std::max(P.getWidth() - 12.0f, 0.0f), zeroY, 0.7f);
+    const double left = in.left, right = in.right;
 
     const juce::Rectangle<float> area { P.getX() + 6.0f, P.getY() + 8.0f, std::max(P.getWidth() - 12.0f, 0.0f),
                                         std::max(P.getHeight() - 16.0f, 0.0f) };
@@ -154,8 +172,7 @@ void Tembra3Dashboard::drawFilter(juce::Graphics& g, int f)
         if (comb && S.mode != tembra::FilterMode::bypass)
         {
             auto& kernel = previewComb();
-            kernel.set(whole(value(prefix + "CombP2V56", 0.0f)), cutoff, R, displayValue(prefix + "CombP5V56", 8000.0f),
-                       displayValue(prefix + "CombP6V56", 0.0f) * 0.01);
+            kernel.set(whole(value(prefix + "CombP2V56", 0.0f)), cutoff, R, in.combDamping, in.combBlend);
             for (auto& point : points.points)
             {
                 const double hz = 20.0 * std::pow(1000.0, static_cast<double>(point.x));

@@ -10,10 +10,13 @@
 #include "ui/foundation/ShowingCheck.h"
 #include "ui/foundation/Typography.h"
 #include "ui/home/vector/VectorDisplayPainter.h"
+#include "ui/modulation/GeneratorLevelSummary.h"
+#include "ui/modulation/Tembra3EnvelopeEditor.h"
 #include "ui/shell/EditorPassMemo.h"
 #include "ui/shell/VisualTick.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace
@@ -72,6 +75,7 @@ void Tembra3Dashboard::timerCallback()
     const tembra::ui::ShowingPass pass;
     if (!pageShowing(true))
         return;
+    ++refreshCounts.frames;
 
     auto& options = processor.getProjectOptions();
     const int quality = options.getUiVisualQuality();
@@ -205,12 +209,15 @@ void Tembra3Dashboard::timerCallback()
     // The filter cards' captions under their response areas read "LIVE" while
     // voices sound: drawn again when that flips, not every frame.
     if (const bool voiced = telemetryLive && telemetry.activeVoiceCount > 0; voiced != wasVoiced && !facts.fullRepaint)
+    {
+        const tembra::ui::home::HomeLayerCache::MarksOnly overCards(*layerCache);
         for (size_t f = 0; f < 2; ++f)
             if (!filterPaused[f])
             {
                 const auto& box = filterBoxes[f];
                 repaint(box.x + 16, box.y + 72 + std::max(box.h - 168, 0) + 2, std::max((2 * box.w - 80) / 3, 0), 12);
             }
+    }
 
     applyWorkspaceVisibility();
 }
@@ -232,8 +239,23 @@ bool Tembra3Dashboard::cardInputsChanged(bool banksChanged)
         effective = editor->getProperties()[effectiveFrameId];
         fixed = editor->getProperties()[staticFrameId];
     }
-    const auto address = [](const juce::var& v) {
-        return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(v.getDynamicObject()));
+    // A frame by what it holds: while a sound plays the editor publishes a new
+    // object every pass, mostly with the same values.
+    const auto content = [](const juce::var& v) {
+        std::uint64_t h = 1469598103934665603ull;
+        const auto mix = [&h](std::uint64_t x) {
+            h ^= x;
+            h *= 1099511628211ull;
+        };
+        if (auto* object = v.getDynamicObject())
+            for (const auto& entry : object->getProperties())
+            {
+                mix(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(entry.name.getCharPointer().getAddress())));
+                mix(std::bit_cast<std::uint64_t>(static_cast<double>(entry.value)));
+            }
+        else
+            mix(0);
+        return static_cast<std::int64_t>(h);
     };
     const auto flag = [](bool b) { return static_cast<std::int64_t>(b ? 1 : 0); };
 
@@ -241,8 +263,8 @@ bool Tembra3Dashboard::cardInputsChanged(bool banksChanged)
     key.reserve(cardInputs.last.size());
     key.push_back(static_cast<std::int64_t>(stateChanges->count()));
     key.push_back(static_cast<std::int64_t>(view));
-    key.push_back(address(effective));
-    key.push_back(address(fixed));
+    key.push_back(content(effective));
+    key.push_back(content(fixed));
     key.push_back(flag(telemetryLive));
     for (const auto& [bank, id] : bankCache)
         key.push_back(static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(bank.get())));
@@ -285,6 +307,8 @@ void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
     if (facts.fullRepaint)
     {
         vectorSound = {};
+        filterCurvesShown = {};
+        envelopeShown = {};
         lastRepaint.whole = true;
         repaint();
         return;
@@ -318,17 +342,24 @@ void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
 
     lastRepaint.liveBand = (telemetryLive && !tembra::ui::home::scopeSilent(telemetry)) || facts.liveChanged
                            || !facts.wasSilent;
+    lastRepaint.animatedAreas = isAudible || facts.wasAudible || facts.liveChanged || a.outputEnergy > 0.002f;
+    if (lastRepaint.animatedAreas)
+    {
+        lastRepaint.modulationPreview = sceneEditorShown || modulationPreviewMoved();
+        if (sceneEditorShown)
+            repaint(sceneMapBounds().expanded(2.0f).getSmallestIntegerContainer());
+        else if (lastRepaint.modulationPreview)
+            repaint(modulationBox.x + 145, modulationBox.y + 60, std::max(modulationBox.w - 158, 0),
+                    std::max(modulationBox.h - 138, 0));
+    }
+
+    // The wells, plots and the live band draw over the cards' still pictures,
+    // which stay.
+    const tembra::ui::home::HomeLayerCache::MarksOnly overCards(*layerCache);
     if (lastRepaint.liveBand)
         repaint(dnaBox.x + 12, dnaBox.y + 33, std::max(dnaBox.w - 24, 0), 83);
-
-    lastRepaint.animatedAreas = isAudible || facts.wasAudible || facts.liveChanged || a.outputEnergy > 0.002f;
     if (!lastRepaint.animatedAreas)
         return;
-    if (sceneEditorShown)
-        repaint(sceneMapBounds().expanded(2.0f).getSmallestIntegerContainer());
-    else
-        repaint(modulationBox.x + 145, modulationBox.y + 60, std::max(modulationBox.w - 158, 0),
-                std::max(modulationBox.h - 138, 0));
     for (size_t osc = 0; osc < oscillatorBoxes.size(); ++osc)
     {
         const auto& box = oscillatorBoxes[osc];
@@ -336,13 +367,56 @@ void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
             repaint(box.x + 13, box.y + 59, std::max(static_cast<int>(0.44f * static_cast<float>(box.w)) - 16, 0),
                     std::max(box.h - 69, 0));
     }
+    // A filter's curves move only with its live cutoff, resonance and spread:
+    // a held chord draws them once.
     for (size_t f = 0; f < 2; ++f)
         if (!filterPaused[f])
         {
+            const auto inputs = filterCurveInputs(static_cast<int>(f));
+            if (filterCurvesShown[f] == inputs)
+                continue;
+            filterCurvesShown[f] = inputs;
+            ++lastRepaint.filterCurves;
             const auto& box = filterBoxes[f];
             repaint(box.x + 16 - curveGlowOverhang, box.y + 72,
                     std::max((2 * box.w - 80) / 3, 0) + 2 * curveGlowOverhang, std::max(box.h - 168, 0));
         }
+}
+
+// Under an envelope the preview area holds only the envelope editor, which
+// draws its shape from the effective values (its geometry), its live fields
+// and the output range of the envelope's level: the same three draw the
+// same picture. LFO curves and MSEG editors follow the sound every frame.
+bool Tembra3Dashboard::modulationPreviewMoved()
+{
+    if (envelopeEditor == nullptr || !envelopeEditor->isVisible())
+    {
+        envelopeShown = {};
+        return true;
+    }
+    // The modulation sources of ENV 1..8, in the editor's envelope order.
+    constexpr int envelopeSources[] = { 18, 3, 4, 30, 38, 39, 40, 41 };
+    const auto& e = *envelopeEditor;
+    const auto g = e.geometry();
+    const auto level = tembra::ui::generatorLevelSummary(
+        processor.getParameterState(), static_cast<tembra::ModSource>(envelopeSources[std::clamp(e.getEnvelopeIndex(), 0, 7)]), &e);
+    const auto bits = [](float v) { return static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(v)); };
+    std::vector<std::int64_t> key;
+    key.reserve(48);
+    for (const float v : { g.plotLeft, g.plotTop, g.plotWidth, g.plotHeight, g.amount, g.scale, g.baseline, g.amplitude,
+                           e.getLiveLevel(), e.getLiveProgress(), level.minimum, level.maximum })
+        key.push_back(bits(v));
+    for (const auto& p : g.points)
+    {
+        key.push_back(bits(p.x));
+        key.push_back(bits(p.y));
+    }
+    for (const float v : g.display)
+        key.push_back(bits(v));
+    for (const int v : { e.getEnvelopeIndex(), e.getLiveStage(), e.isLive() ? 1 : 0, level.levelKnown ? 1 : 0,
+                         g.adMode ? 1 : 0, g.flat ? 1 : 0, g.bipolar ? 1 : 0, static_cast<int>(g.curveLaw) })
+        key.push_back(v);
+    return envelopeShown.note(key);
 }
 
 // The Surface and Orbit graphs show the sound through its energy (mist,

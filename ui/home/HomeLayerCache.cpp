@@ -95,12 +95,16 @@ void HomeLayerCache::draw(juce::Graphics& g, const Key& key, const Painter& base
     const auto clip = toPixels(g.getClipBounds()).getIntersection(baseImage.getBounds());
     if (clip.isEmpty())
         return;
+    // Subtractions leave a list of slivers; merged, a path's clip to them is
+    // a few rectangles instead of dozens.
     juce::RectangleList<int> need(clip);
     need.subtract(shownValid);
+    need.consolidate();
     if (!need.isEmpty())
     {
         juce::RectangleList<int> baseNeed(need);
         baseNeed.subtract(baseValid);
+        baseNeed.consolidate();
         // Marked valid first: a repaint the painters ask for stays asked for.
         shownValid.add(need);
         if (!baseNeed.isEmpty())

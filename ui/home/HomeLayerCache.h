@@ -1,12 +1,14 @@
 // The HOME page's own painting kept as two pictures at device resolution:
-// the cards without their live marks ("base") and the page as last shown
-// ("shown": the base with the corner marks over it). A paint blits the shown
-// picture without a transform and redraws only what became invalid since.
+// the cards' still pictures ("base") and the page as last shown ("shown":
+// the base with what moves over it, the wells' traces, the filter curves,
+// the live band and the corner marks). A paint blits the shown picture
+// without a transform and redraws only what became invalid since.
 //
 // Installed as the page's cached component image, the cache hears every
 // repaint of the page and of its controls and forgets both pictures there.
-// A repaint of the marks alone (the turning halos) forgets only the shown
-// picture, which is then rebuilt from the base and the marks. The pictures
+// A repaint of what moves alone (a frame's traces, the turning halos)
+// forgets only the shown picture, which is then rebuilt from the base and
+// the moving parts. The pictures
 // are dropped whole when what they were drawn for changes (scale, sub-pixel
 // origin, size, skin, text size, language, the page's drawing switches).
 //
@@ -45,11 +47,11 @@ public:
 
     explicit HomeLayerCache(juce::Component& owner);
 
-    // The page's paint: draws `base` and then `marks` where the pictures are
-    // not valid, then the shown picture.
+    // The page's paint: draws `base` and then `marks` (what moves over it)
+    // where the pictures are not valid, then the shown picture.
     void draw(juce::Graphics& g, const Key& key, const Painter& base, const Painter& marks);
 
-    // While held, repaints forget only the shown picture (the marks moved).
+    // While held, repaints forget only the shown picture (only what moves moved).
     struct MarksOnly
     {
         explicit MarksOnly(HomeLayerCache& c) : cache(c) { cache.marksOnly = true; }

@@ -91,7 +91,7 @@ float wrapUnit(float t)
 }
 } // namespace
 
-void Tembra3Dashboard::drawOscillator(juce::Graphics& g, int i) const
+void Tembra3Dashboard::drawOscillator(juce::Graphics& g, int i, CardLayer layer) const
 {
     const auto slot = static_cast<size_t>(i);
     const auto& box = oscillatorBoxes[slot];
@@ -102,41 +102,44 @@ void Tembra3Dashboard::drawOscillator(juce::Graphics& g, int i) const
     const auto accent = cardAccent(palette, i);
     const bool enabled = value("osc" + N + "Enabled", 1.0f) >= 0.5f;
     const auto ink = enabled ? palette.text : palette.textMuted;
-
-    tembra::ui::style::panelSurface(g, rect(box).toFloat().reduced(0.5f), palette, accent, enabled, false);
-    const float bandWidth = static_cast<float>(std::max(box.w - 1, 0));
-    g.setGradientFill({ palette.surface.brighter(enabled ? 0.13f : 0.075f), x + 1.5f, y + 1.5f,
-                        juce::Colours::transparentBlack, x + 1.5f, y + 25.5f, false });
-    g.fillRoundedRectangle({ x + 1.5f, y + 1.5f, bandWidth - 2.0f, 24.0f }, 6.0f);
-    g.setColour(palette.outline.withAlpha(0.42f));
-    g.drawLine(x + 1.5f, y + 26.0f, x + bandWidth - 0.5f, y + 26.0f, 1.0f);
-
-    text(g, "OSC " + juce::String::charToString(static_cast<juce::juce_wchar>('A' + i)),
-         { box.x + 43, box.y + 1, std::max(box.w, 203) - 143, 24 }, TextRole::title, ink,
-         juce::Justification::centredLeft);
-
     const int engine = processor.getOscillatorEngine(i);
     const bool instrument = processor.oscillatorUsesInstrument(i);
     const int choice = processor.getOscillatorEngineChoice(i);
-    juce::String engineLine = processor.getOscillatorEngineDisplayName(i);
-    if (engine == 0 && (instrument || choice == 1))
-        engineLine << "  /  " << processor.getOscillatorWavetableName(i);
-    text(g, engineLine, { box.x + 14, box.y + 35, wp - 16, 20 }, TextRole::body,
-         enabled ? palette.textSecondary : palette.textMuted, juce::Justification::centredLeft);
 
-    g.setColour(palette.well);
-    g.fillRoundedRectangle(well.toFloat(), 4.0f);
-    gridLines(g, well.reduced(3).toFloat(), 7, 3, palette.grid.withAlpha(0.65f), 0.6f);
+    if (layer == CardLayer::still)
+    {
+        tembra::ui::style::panelSurface(g, rect(box).toFloat().reduced(0.5f), palette, accent, enabled, false);
+        const float bandWidth = static_cast<float>(std::max(box.w - 1, 0));
+        g.setGradientFill({ palette.surface.brighter(enabled ? 0.13f : 0.075f), x + 1.5f, y + 1.5f,
+                            juce::Colours::transparentBlack, x + 1.5f, y + 25.5f, false });
+        g.fillRoundedRectangle({ x + 1.5f, y + 1.5f, bandWidth - 2.0f, 24.0f }, 6.0f);
+        g.setColour(palette.outline.withAlpha(0.42f));
+        g.drawLine(x + 1.5f, y + 26.0f, x + bandWidth - 0.5f, y + 26.0f, 1.0f);
+
+        text(g, "OSC " + juce::String::charToString(static_cast<juce::juce_wchar>('A' + i)),
+             { box.x + 43, box.y + 1, std::max(box.w, 203) - 143, 24 }, TextRole::title, ink,
+             juce::Justification::centredLeft);
+
+        juce::String engineLine = processor.getOscillatorEngineDisplayName(i);
+        if (engine == 0 && (instrument || choice == 1))
+            engineLine << "  /  " << processor.getOscillatorWavetableName(i);
+        text(g, engineLine, { box.x + 14, box.y + 35, wp - 16, 20 }, TextRole::body,
+             enabled ? palette.textSecondary : palette.textMuted, juce::Justification::centredLeft);
+
+        g.setColour(palette.well);
+        g.fillRoundedRectangle(well.toFloat(), 4.0f);
+        gridLines(g, well.reduced(3).toFloat(), 7, 3, palette.grid.withAlpha(0.65f), 0.6f);
+        if (!enabled)
+            text(g, "MUTED", { box.x + 18, box.y + 64, std::max(wp - 26, 0), std::max(box.h - 79, 0) }, TextRole::small,
+                 palette.textMuted, juce::Justification::centred);
+        return;
+    }
+    // Over the well: what the oscillator plays.
+    if (!enabled)
+        return;
 
     const juce::Rectangle<int> labelArea { box.x + 18, box.y + 64, std::max(wp - 26, 0),
                                            std::min(std::max(box.h - 79, 0), 12) };
-    if (!enabled)
-    {
-        text(g, "MUTED", { box.x + 18, box.y + 64, std::max(wp - 26, 0), std::max(box.h - 79, 0) }, TextRole::small,
-             palette.textMuted, juce::Justification::centred);
-        return;
-    }
-
     const auto ownBank = processor.getOscillatorWavetableBank(i);
     const bool ownSample = ownBank != nullptr && ownBank->sample() != nullptr;
     if (engine == 0 && instrument && ownSample)

@@ -70,19 +70,23 @@ void gridLines(juce::Graphics& g, juce::Rectangle<float> area, int columns, int 
 void Tembra3Dashboard::paint(juce::Graphics& g)
 {
     paintStartMs = clock();
+    paintingStateReady = false;
     using Layers = tembra::ui::home::HomeLayerCache;
     if (layerCache == nullptr || !layerCache->usable(g))
     {
         paintCards(g);
+        paintLiveLayer(g);
         paintVectorMarks(g);
         return;
     }
-    layoutCards();
     Layers::Key key;
     Layers::placement(g, *this, key);
     key.look = paintedLook();
-    layerCache->draw(
-        g, key, [this](juce::Graphics& cards) { paintCards(cards); }, [this](juce::Graphics& marks) { paintVectorMarks(marks); });
+    layerCache->draw(g, key, [this](juce::Graphics& cards) { paintCards(cards); },
+                     [this](juce::Graphics& over) {
+                         paintLiveLayer(over);
+                         paintVectorMarks(over);
+                     });
 }
 
 std::uint64_t Tembra3Dashboard::paintedLook() const
@@ -112,27 +116,36 @@ namespace
 // What a card draws past its rectangle: a pixel of anti-aliasing around it
 // and the panel's shadow below.
 constexpr int cardReach = 2, cardShadowReach = 4;
+
+juce::Rectangle<int> cardReachOf(const tembra::ui::Box& box)
+{
+    const auto r = Tembra3Dashboard::rect(box);
+    return r.isEmpty() ? r : r.expanded(cardReach).withBottom(r.getBottom() + cardShadowReach);
+}
+
+// Draws one card under a clip of its own rectangle and the reach of its
+// shadow (3 px down): a path's edge table then spans the card's part of the
+// damage, not the whole damaged region (under a chord a dozen rectangles
+// across the page). A damage that meets only that reach draws the card too.
+template <typename Draw>
+void inCard(juce::Graphics& g, const tembra::ui::Box& box, Draw&& draw)
+{
+    const auto r = Tembra3Dashboard::rect(box);
+    const auto reach = cardReachOf(box);
+    if (r.isEmpty() || !g.clipRegionIntersects(reach))
+        return;
+    const juce::Graphics::ScopedSaveState saved(g);
+    g.reduceClipRegion(reach);
+    draw();
+}
 } // namespace
 
 void Tembra3Dashboard::paintCards(juce::Graphics& g)
 {
-    refreshPaintingState(g);
+    preparePainting(g);
     g.fillAll(palette.background);
 
     const auto accent1 = categoryAccent(palette, 1), accent2 = categoryAccent(palette, 2);
-    // Each card draws under a clip of its own rectangle and the reach of its
-    // shadow (3 px down): a path's edge table then spans the card's part of the
-    // damage, not the whole damaged region (under a chord a dozen rectangles
-    // across the page). A damage that meets only that reach draws the card too.
-    const auto card = [&g](const tembra::ui::Box& box, auto&& draw) {
-        const auto r = rect(box);
-        const auto reach = r.expanded(cardReach).withBottom(r.getBottom() + cardShadowReach);
-        if (r.isEmpty() || !g.clipRegionIntersects(reach))
-            return;
-        const juce::Graphics::ScopedSaveState saved(g);
-        g.reduceClipRegion(reach);
-        draw();
-    };
     const auto modulationCard = [&] {
         panel(g, modulationBox, sceneEditorShown || isVectorWorkspace() ? "SCENES" : "MODULATION", accent2, true);
         if (sceneEditorShown || isVectorWorkspace())
@@ -142,24 +155,52 @@ void Tembra3Dashboard::paintCards(juce::Graphics& g)
     };
     if (isVectorWorkspace())
     {
-        card(vectorBox, [&] { drawVector(g); });
-        card(modulationBox, modulationCard);
+        inCard(g, vectorBox, [&] { drawVector(g); });
+        inCard(g, modulationBox, modulationCard);
         return;
     }
 
     for (size_t i = 0; i < oscillatorBoxes.size(); ++i)
-        card(oscillatorBoxes[i], [&] { drawOscillator(g, static_cast<int>(i)); });
-    card(vectorBox, [&] { drawVector(g); });
+        inCard(g, oscillatorBoxes[i], [&] { drawOscillator(g, static_cast<int>(i)); });
+    inCard(g, vectorBox, [&] { drawVector(g); });
     for (size_t f = 0; f < filterBoxes.size(); ++f)
-        card(filterBoxes[f], [&] { drawFilter(g, static_cast<int>(f)); });
-    card(dnaBox, [&] { drawDna(g); });
-    card(modulationBox, modulationCard);
-    card(performanceBox, [&] {
+        inCard(g, filterBoxes[f], [&] { drawFilter(g, static_cast<int>(f)); });
+    inCard(g, dnaBox, [&] { drawDna(g); });
+    inCard(g, modulationBox, modulationCard);
+    inCard(g, performanceBox, [&] {
         if (performanceFxShown)
             drawFx(g);
         else
             tembra::ui::style::panelSurface(g, rect(performanceBox).toFloat().reduced(0.5f), palette, accent1, false, true);
     });
+}
+
+// What moves with the sound, over the cards' still pictures. Each part lies
+// inside its card and is drawn last there, so the page shows what drawing
+// the cards whole would.
+void Tembra3Dashboard::paintLiveLayer(juce::Graphics& g)
+{
+    if (isVectorWorkspace())
+        return;
+    const auto meetsCard = [&g](const tembra::ui::Box& box) { return g.clipRegionIntersects(cardReachOf(box)); };
+    if (std::any_of(oscillatorBoxes.begin(), oscillatorBoxes.end(), meetsCard)
+        || std::any_of(filterBoxes.begin(), filterBoxes.end(), meetsCard) || meetsCard(dnaBox))
+        preparePainting(g);
+    for (size_t i = 0; i < oscillatorBoxes.size(); ++i)
+        inCard(g, oscillatorBoxes[i], [&] { drawOscillator(g, static_cast<int>(i), CardLayer::live); });
+    for (size_t f = 0; f < filterBoxes.size(); ++f)
+        inCard(g, filterBoxes[f], [&] { drawFilter(g, static_cast<int>(f), CardLayer::live); });
+    inCard(g, dnaBox, [&] { drawDna(g, CardLayer::live); });
+}
+
+// Once a paint, by the first layer that draws (a paint that only shows the
+// kept picture, or redraws only the corner marks, reads nothing).
+void Tembra3Dashboard::preparePainting(const juce::Graphics& g)
+{
+    if (paintingStateReady)
+        return;
+    paintingStateReady = true;
+    refreshPaintingState(g);
 }
 
 void Tembra3Dashboard::refreshPaintingState(const juce::Graphics& g)

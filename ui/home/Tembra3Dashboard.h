@@ -43,6 +43,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Tembra3AudioProcessor;
@@ -153,6 +154,7 @@ public:
         int rebinds = 0;
         int tooltips = 0;
         int cardPasses = 0;
+        int frames = 0; // frames run while the page showed
     };
     const RefreshCounts& getRefreshCounts() const noexcept { return refreshCounts; }
     juce::Rectangle<int> oscillatorGraphBounds(int i) const { return oscillatorWell(i); }
@@ -292,6 +294,8 @@ public:
         bool liveBand = false;
         bool animatedAreas = false;
         bool cornerHalos = false; // only the four turning halos, not the whole section
+        int filterCurves = 0;     // filter cards whose curves moved and were repainted
+        bool modulationPreview = false; // the modulation strip's preview area (or the scene map)
     };
     const RepaintPlan& getLastRepaint() const noexcept { return lastRepaint; }
     // What corner A..D's halo, marker and glow cover in the Ruvoro Vovo graph.
@@ -308,10 +312,18 @@ public:
     // Card frame: surface with header band and the section identity.
     void panel(juce::Graphics& g, const tembra::ui::Box& box, const juce::String& title, juce::Colour accent,
                bool active) const;
-    void drawOscillator(juce::Graphics& g, int i) const;
-    // The cards without the Ruvoro Vovo corner marks, and those marks: the
-    // page's paint is the one, then the other.
+    // A card's still picture (frame, titles, wells, grids), or what moves with
+    // the sound over it (traces, curves and their captions).
+    enum class CardLayer
+    {
+        still,
+        live
+    };
+    void drawOscillator(juce::Graphics& g, int i, CardLayer layer = CardLayer::still) const;
+    // The cards' still pictures, what moves over them, and the Ruvoro Vovo
+    // corner marks: the page's paint is the one, then the others.
     void paintCards(juce::Graphics& g);
+    void paintLiveLayer(juce::Graphics& g);
     void paintVectorMarks(juce::Graphics& g);
     // Whether the shown view draws the corner marks over its graph.
     bool vectorMarksShown() const;
@@ -320,7 +332,21 @@ public:
     std::uint64_t paintedLook() const;
     void drawInstrumentPreview(juce::Graphics& g, int i, juce::Rectangle<int> area, juce::Colour accent,
                                const std::shared_ptr<const tembra::WavetableBank>& bank) const;
-    void drawFilter(juce::Graphics& g, int f);
+    void drawFilter(juce::Graphics& g, int f, CardLayer layer = CardLayer::still);
+    // What a filter card's curves are drawn from besides the parameters.
+    struct FilterCurveInputs
+    {
+        double cutoff = 0.0, resonance = 0.0, left = 0.0, right = 0.0;
+        double combDamping = 0.0, combBlend = 0.0; // the comb's effective tone and blend
+        bool live = false, paused = false, comb = false;
+        bool operator==(const FilterCurveInputs& o) const noexcept
+        {
+            return cutoff == o.cutoff && resonance == o.resonance && left == o.left && right == o.right
+                   && combDamping == o.combDamping && combBlend == o.combBlend && live == o.live && paused == o.paused
+                   && comb == o.comb;
+        }
+    };
+    FilterCurveInputs filterCurveInputs(int f) const;
     // The Ruvoro Vovo card: view, corners, motion, markers and readouts (ui/home/vector).
     void drawVector(juce::Graphics& g);
     // The Ruvoro Vovo colour ramp at x (0..1).
@@ -350,7 +376,7 @@ public:
     void drawModulation(juce::Graphics& g);
     void drawFx(juce::Graphics& g) const;
     void drawScenes(juce::Graphics& g) const;
-    void drawDna(juce::Graphics& g) const;
+    void drawDna(juce::Graphics& g, CardLayer layer = CardLayer::still) const;
 
     // Oscillator functions the cards and the Ruvoro Vovo views share.
     float oscillatorBasePosition(int i) const; // stored (scene-only) wavetable position 0..1
@@ -438,6 +464,8 @@ private:
     RefreshCounts refreshCounts;
     void layoutCards();
     void refreshPaintingState(const juce::Graphics& g);
+    void preparePainting(const juce::Graphics& g);
+    bool paintingStateReady = false; // refreshed in the paint under way
     void refreshSourcePreviews(const juce::Graphics& g);
     void refreshSculpt();
     juce::Component* childWithId(const juce::String& id) const;
@@ -631,10 +659,16 @@ private:
     // views; forgotten while nothing sounds and after a whole repaint.
     tembra::ui::PassKey<std::vector<std::int64_t>> vectorSound;
     bool vectorSoundChanged();
+    // What the modulation strip's envelope editor last showed; forgotten
+    // after a whole repaint and while another source shows.
+    tembra::ui::PassKey<std::vector<std::int64_t>> envelopeShown;
+    bool modulationPreviewMoved();
     juce::var cardEffectiveFrame, cardStaticFrame;
     std::array<std::pair<std::shared_ptr<const tembra::WavetableBank>, juce::String>, 4> bankCache;
 
     RepaintPlan lastRepaint;
+    // What each filter card's curves were last repainted for (none after a whole repaint).
+    std::array<std::optional<FilterCurveInputs>, 2> filterCurvesShown;
     tembra::ui::home::HomeLayerCache* layerCache = nullptr; // owned by the component as its cached image
     Clock clock;
     juce::Component::SafePointer<juce::Component> headlessRoot;

@@ -598,6 +598,101 @@ TEST_F(HomeDashboard, AHeldChordThatHasSettledDoesNotRedrawTheVectorCard)
     EXPECT_TRUE(page.getLastRepaint().vectorSection) << "the release moves the energy";
 }
 
+// A filter card's curves follow the live cutoff and resonance: while a
+// settled chord holds them still the frames leave the plots alone; a moved
+// cutoff draws them once more, then they rest again.
+TEST_F(HomeDashboard, AFiltersCurvesAreRepaintedOnlyWhenWhatTheyShowMoves)
+{
+    auto& page = home();
+    processor->getProjectOptions().setUiVisualQuality(2);
+    tick();
+    renderBlocks(3000, chord()); // 16 s: the envelope at its sustain
+    const auto framesDrawingCurves = [&](int frames) {
+        int drawn = 0;
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            renderBlocks(3);
+            tick();
+            EXPECT_TRUE(page.getLastRepaint().animatedAreas) << "the chord still sounds";
+            drawn += page.getLastRepaint().filterCurves;
+        }
+        return drawn;
+    };
+    (void) framesDrawingCurves(3);
+    EXPECT_EQ(framesDrawingCurves(30), 0) << "frames that drew still curves again";
+
+    set("filterCutoffHz", 700.0f);
+    tick(); // the parameter repaints the whole page
+    ASSERT_TRUE(page.getLastRepaint().whole);
+    EXPECT_GE(framesDrawingCurves(3), 1) << "the live cutoff moved";
+    EXPECT_EQ(framesDrawingCurves(30), 0) << "and settled";
+}
+
+// The card refreshes read the editor's published frames by what they hold:
+// a settled chord, whose feedback passes publish the same values in new
+// frames, leaves them alone.
+TEST_F(HomeDashboard, ASettledChordLeavesTheCardRefreshesAlone)
+{
+    auto& page = home();
+    processor->getProjectOptions().setUiVisualQuality(2);
+    tick();
+    renderBlocks(3000, chord());
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        renderBlocks(3);
+        editor->timerCallback();
+        tick();
+    }
+    const int before = page.getRefreshCounts().cardPasses;
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        renderBlocks(3);
+        editor->timerCallback(); // a new effective frame each pass
+        tick();
+        ASSERT_TRUE(page.isTelemetryLive());
+    }
+    EXPECT_EQ(page.getRefreshCounts().cardPasses - before, 0);
+
+    set("filterCutoffHz", 900.0f);
+    editor->timerCallback();
+    tick();
+    EXPECT_EQ(page.getRefreshCounts().cardPasses - before, 1) << "a parameter moved";
+}
+
+// Under an envelope the modulation strip's preview shows the envelope
+// editor, whose picture a settled chord leaves still; an LFO's curve follows
+// the sound on every frame.
+TEST_F(HomeDashboard, AHeldChordLeavesAnEnvelopePreviewAloneAndAnLfoPreviewFollowsIt)
+{
+    auto& page = home();
+    processor->getProjectOptions().setUiVisualQuality(2);
+    page.selectModulationSource(0); // ENV 1
+    tick();
+    renderBlocks(3000, chord());
+    const auto previewFrames = [&](int frames) {
+        int drawn = 0;
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            renderBlocks(3);
+            tick();
+            EXPECT_TRUE(page.getLastRepaint().animatedAreas) << "the chord still sounds";
+            drawn += page.getLastRepaint().modulationPreview ? 1 : 0;
+        }
+        return drawn;
+    };
+    (void) previewFrames(3);
+    EXPECT_EQ(previewFrames(20), 0) << "frames that drew the still envelope again";
+
+    page.selectModulationSource(3); // LFO 1
+    tick();
+    EXPECT_EQ(previewFrames(20), 20);
+
+    page.selectModulationSource(0);
+    tick();
+    (void) previewFrames(3);
+    EXPECT_EQ(previewFrames(20), 0) << "back on the envelope";
+}
+
 // The page as the window paints it: through the editor, whose paint reaches
 // the page through its parent and so uses the page's cached pictures.
 class HomeDashboardInWindow : public HomeDashboard
