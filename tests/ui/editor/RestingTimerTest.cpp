@@ -124,6 +124,44 @@ TEST_F(RestingTimer, PlayingMovesTheMatrixOnlyWhileItsPageIsOpen)
     EXPECT_GE(counts().matrixPasses, shown.matrixPasses + 5);
 }
 
+// After the last voice the output still decays for seconds (release tails,
+// effects): the published peak and scope move with every block, and nothing
+// the bound controls show depends on them.
+TEST_F(RestingTimer, AFadingOutputAfterTheLastVoiceRebuildsNoFeedbackModel)
+{
+    juce::MidiBuffer on, off;
+    for (int note : { 48, 55, 60, 64 })
+    {
+        on.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100)), 0);
+        off.addEvent(juce::MidiMessage::noteOff(1, note), 0);
+    }
+    renderBlocks(1, on);
+    renderBlocks(40);
+    renderBlocks(1, off);
+    for (int i = 0; i < 4000 && processor->getVisualTelemetry().activeVoiceCount > 0; ++i)
+        renderBlocks(1);
+    ASSERT_EQ(processor->getVisualTelemetry().activeVoiceCount, 0);
+    const auto tick = [&](int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            renderBlocks(1);
+            clock.advance(1000.0 / 60.0);
+            editor->timerCallback();
+        }
+    };
+    tick(8);
+    const auto before = counts();
+    const float peakBefore = processor->getVisualTelemetry().outputPeak;
+    tick(60);
+    ASSERT_NE(processor->getVisualTelemetry().outputPeak, peakBefore) << "the output still fades";
+    EXPECT_EQ(counts().feedbackPasses, before.feedbackPasses);
+    EXPECT_EQ(counts().controlWalks, before.controlWalks);
+
+    set("vectorX", 80.0f); // a change still shows on the next tick
+    tick(1);
+    EXPECT_NEAR(publishedX(), 80.0, 1e-3);
+}
+
 // The slow pass's page refreshes skip while resting; a host's change from its
 // own thread or a preset load still reaches them within one slow pass.
 TEST_F(RestingTimer, ChangesWhileRestingReachTheSlowPassPages)
