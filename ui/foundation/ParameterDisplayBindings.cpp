@@ -1,6 +1,7 @@
 #include "ui/foundation/ParameterDisplayBindings.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace tembra::ui
 {
@@ -59,11 +60,18 @@ double effectiveParameterValue(const juce::Component& from, const juce::String& 
 {
     if (parameterId.isEmpty())
         return fallback;
-    const juce::Identifier key(staticOnly ? "tembraStaticFrame" : "tembraEffectiveFrame");
+    // Made once: an Identifier made from text looks it up in the string pool.
+    static const juce::Identifier staticKey { "tembraStaticFrame" }, effectiveKey { "tembraEffectiveFrame" };
+    const auto& key = staticOnly ? staticKey : effectiveKey;
+    std::optional<juce::Identifier> id;
     for (const auto* component = &from; component != nullptr; component = component->getParentComponent())
         if (auto* frame = component->getProperties()[key].getDynamicObject())
-            if (frame->hasProperty(parameterId))
-                return static_cast<double>(frame->getProperty(parameterId));
+        {
+            if (!id.has_value())
+                id.emplace(parameterId);
+            if (const auto* value = frame->getProperties().getVarPointer(*id))
+                return static_cast<double>(*value);
+        }
     return fallback;
 }
 } // namespace tembra::ui

@@ -3,6 +3,7 @@
 // the selected step and the pattern status text current. The controls and
 // rectangles are ArpSeqPageLayout.cpp's.
 #include "ui/PluginEditor.h"
+#include "ui/shell/EditorPassMemo.h"
 
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/ControlValueText.h"
@@ -243,8 +244,12 @@ void Tembra3AudioProcessorEditor::updateStepPageVisibility()
 void Tembra3AudioProcessorEditor::updatePatternBankUi()
 {
     auto& page = tabPageControls.arpSeq;
-    page.patternButtons[ArpSeqPage::load].setEnabled(
-        processor.getSequencerPatterns().hasPatternBank(bankNumber(page.bank.combo) - 1));
+    // The banks live in the state tree, found by a walk of all its children:
+    // asked again only after the state or the chosen bank moved.
+    auto& passes = tembra::ui::EditorPassMemo::of(*this, processor);
+    const int bank = bankNumber(page.bank.combo) - 1;
+    if (passes.patternBank.note({ static_cast<std::int64_t>(passes.stateChanges()), bank }) || !passes.inTimerTick)
+        page.patternButtons[ArpSeqPage::load].setEnabled(processor.getSequencerPatterns().hasPatternBank(bank));
     if (page.patternStatusUntil > 0.0 && clock() >= page.patternStatusUntil)
     {
         page.patternStatus.setText({}, juce::dontSendNotification);

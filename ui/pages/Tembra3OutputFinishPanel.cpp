@@ -94,6 +94,12 @@ const auto left = juce::Justification::centredLeft;
 const auto right = juce::Justification::centredRight;
 const auto centred = juce::Justification::centred;
 
+// A channel's RMS reading, right of its peak reading.
+juce::Rectangle<int> rmsTextArea(int channel)
+{
+    return { 1324, 157 + (channel == 0 ? 0 : 123), 220, 27 };
+}
+
 float meterX(float fraction)
 {
     return 1052.0f + 492.0f * fraction;
@@ -246,15 +252,18 @@ void Tembra3OutputFinishPanel::refresh(const std::array<float, 2>& peaks, double
     if (const auto shown = shownNow(); !lastShown.has_value() || !(shown == *lastShown))
     {
         // Meters and analysis live in the monitor panel; the rest changes rarely.
-        const bool onlyMonitor = lastShown.has_value() && shown.finish == lastShown->finish
-                                 && shown.gainDb == lastShown->gainDb && shown.toneLow == lastShown->toneLow
-                                 && shown.toneHigh == lastShown->toneHigh;
-        if (!onlyMonitor)
+        const bool onlyReadings = lastShown.has_value() && shown.finish == lastShown->finish
+                                  && shown.toneLow == lastShown->toneLow && shown.toneHigh == lastShown->toneHigh;
+        if (!onlyReadings)
             repaint();
         else if (shown.mono != lastShown->mono)
             repaint(monitorBounds);
         else
+        {
+            if (shown.gainText != lastShown->gainText)
+                repaint(600, 118, 140, 30);
             repaintMonitorReadings(shown, *lastShown);
+        }
         lastShown = shown;
     }
 }
@@ -263,16 +272,18 @@ void Tembra3OutputFinishPanel::refresh(const std::array<float, 2>& peaks, double
 // alone (the panel behind them is large and costly to fill).
 void Tembra3OutputFinishPanel::repaintMonitorReadings(const Shown& now, const Shown& was)
 {
-    const auto signal = [](const Analysis& a) { return std::max(a.leftRms, a.rightRms) > 1.0e-5f; };
-    const bool signalChanged = signal(now.analysis) != signal(was.analysis);
-    // The meter rows with their readouts and RMS texts, and the headroom line under them.
+    // The meter rows with their readouts, and the headroom line under them;
+    // when only an RMS text moved, that text alone.
     if (now.level != was.level || now.held != was.held || now.clip != was.clip || now.floorPending != was.floorPending
-        || now.belowFloorPending != was.belowFloorPending || now.analysis.leftRms != was.analysis.leftRms
-        || now.analysis.rightRms != was.analysis.rightRms)
+        || now.belowFloorPending != was.belowFloorPending)
         repaint(1016, 150, 532, 288);
-    if (signalChanged || now.analysis.correlation != was.analysis.correlation)
+    else
+        for (int ch = 0; ch < 2; ++ch)
+            if (now.rms[static_cast<size_t>(ch)] != was.rms[static_cast<size_t>(ch)])
+                repaint(rmsTextArea(ch));
+    if (now.signal != was.signal || now.correlation != was.correlation || now.correlationText != was.correlationText)
         repaint(1016, 460, 532, 70); // the correlation reading and its bar
-    if (signalChanged || now.analysis.foldDownDb != was.analysis.foldDownDb)
+    if (now.foldDownText != was.foldDownText)
         repaint(1316, 572, 232, 40); // the fold-down reading
 }
 
@@ -280,10 +291,9 @@ bool Tembra3OutputFinishPanel::Shown::operator==(const Shown& o) const noexcept
 {
     return level == o.level && held == o.held && clip == o.clip && floorPending == o.floorPending
            && belowFloorPending == o.belowFloorPending
-           && analysis.leftRms == o.analysis.leftRms && analysis.rightRms == o.analysis.rightRms
-           && analysis.correlation == o.analysis.correlation && analysis.foldDownDb == o.analysis.foldDownDb
-           && mono == o.mono && finish == o.finish && gainDb == o.gainDb && toneLow == o.toneLow
-           && toneHigh == o.toneHigh;
+           && rms == o.rms && signal == o.signal && correlation == o.correlation
+           && correlationText == o.correlationText && foldDownText == o.foldDownText && gainText == o.gainText
+           && mono == o.mono && finish == o.finish && toneLow == o.toneLow && toneHigh == o.toneHigh;
 }
 
 Tembra3OutputFinishPanel::Shown Tembra3OutputFinishPanel::shownNow() const
@@ -297,10 +307,14 @@ Tembra3OutputFinishPanel::Shown Tembra3OutputFinishPanel::shownNow() const
         shown.floorPending[ch] = meter.lastTime >= 0.0 && meter.lastTime <= meter.atFloorUntil[ch];
         shown.belowFloorPending[ch] = meter.lastTime >= 0.0 && meter.lastTime <= meter.belowFloorUntil[ch];
     }
-    shown.analysis = analysis;
+    shown.rms = { rmsText(0), rmsText(1) };
+    shown.signal = hasSignal();
+    shown.correlation = shown.signal ? analysis.correlation : 0.0f;
+    shown.correlationText = correlationText();
+    shown.foldDownText = foldDownText();
+    shown.gainText = gainCompensationText();
     shown.mono = monoButton.getToggleState();
     shown.finish = finishButton.getToggleState();
-    shown.gainDb = finishButton.getToggleState() ? processor.finishMatchingGainDb() : 0.0f;
     shown.toneLow = static_cast<float>(tembra::ui::displayedParameterValue(dials[0].knob));
     shown.toneHigh = static_cast<float>(tembra::ui::displayedParameterValue(dials[1].knob));
     return shown;
@@ -311,6 +325,13 @@ juce::String Tembra3OutputFinishPanel::statusText() const
     if (meter.clip[0] || meter.clip[1])
         return "OVERLOAD / CLICK CLEAR PEAKS";
     return tembra::ui::peakHeadroomReadout(meter);
+}
+
+juce::String Tembra3OutputFinishPanel::rmsText(int channel) const
+{
+    const float rms = channel == 0 ? analysis.leftRms : analysis.rightRms;
+    return rms > 0.0f ? juce::String(20.0f * std::log10(rms), 1) + " dBFS"
+                      : juce::String(juce::CharPointer_UTF8("\xe2\x88\x92\xe2\x88\x9e dBFS"));
 }
 
 juce::String Tembra3OutputFinishPanel::correlationText() const
@@ -571,10 +592,7 @@ void Tembra3OutputFinishPanel::paintMeters(juce::Graphics& g, const Tembra3Palet
             g.fillRect(mx, 192.0f + offset, 2.0f, 30.0f);
         }
         text(g, tembra::ui::peakReadout(meter, ch, true), { 1052, 157 + offset, 220, 27 }, palette.text, 21.0f, true, left);
-        const float rms = ch == 0 ? analysis.leftRms : analysis.rightRms;
-        const auto rmsText = rms > 0.0f ? juce::String(20.0f * std::log10(rms), 1) + " dBFS"
-                                        : juce::String(juce::CharPointer_UTF8("\xe2\x88\x92\xe2\x88\x9e dBFS"));
-        text(g, rmsText, { 1324, 157 + offset, 220, 27 }, palette.textSecondary, 18.0f, false, right);
+        text(g, rmsText(static_cast<int>(ch)), rmsTextArea(static_cast<int>(ch)), palette.textSecondary, 18.0f, false, right);
     }
     const bool overload = meter.clip[0] || meter.clip[1];
     text(g, statusText(), { 1020, 403, 524, 30 }, overload ? palette.meterClip : palette.roleColour(0), 17.0f, true, left);

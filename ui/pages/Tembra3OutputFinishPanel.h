@@ -53,6 +53,7 @@ public:
     const tembra::ui::StereoMeterBallistics& getMeter() const noexcept { return meter; }
     // Status line, correlation and fold-down texts as painted.
     juce::String statusText() const;
+    juce::String rmsText(int channel) const;
     juce::String correlationText() const;
     juce::String foldDownText() const;
     juce::String gainCompensationText() const;
@@ -70,14 +71,19 @@ private:
         float leftRms = 0.0f, rightRms = 0.0f, correlation = 0.0f, foldDownDb = 0.0f;
     };
 
-    // What the monitor and the finish area show; a tick repaints only when it changes.
+    // What the monitor and the finish area show; a tick repaints only when it
+    // changes. Readings count as the texts they draw: a release tail moves
+    // the RMS for many seconds, most ticks within one displayed tenth.
     struct Shown
     {
         std::array<float, 2> level {}, held {};
         std::array<bool, 2> clip {}, floorPending {}, belowFloorPending {};
-        Analysis analysis;
+        std::array<juce::String, 2> rms;
+        bool signal = false;
+        float correlation = 0.0f; // the marker's place; 0 without signal
+        juce::String correlationText, foldDownText, gainText;
         bool mono = false, finish = false;
-        float gainDb = 0.0f, toneLow = 0.0f, toneHigh = 0.0f;
+        float toneLow = 0.0f, toneHigh = 0.0f;
         bool operator==(const Shown& o) const noexcept;
     };
     Shown shownNow() const;

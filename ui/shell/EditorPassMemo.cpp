@@ -89,6 +89,10 @@ FeedbackPassInputs FeedbackPassInputs::read(Tembra3AudioProcessor& processor, st
     {
         std::memcpy(static_cast<void*>(&in.telemetry), &frame, sizeof(VisualTelemetry));
         in.telemetry.sequence = 0; // a new number with the same content changes nothing shown
+        // The model reads neither the output peak nor the scope: a release
+        // tail moves them every block long after the last voice.
+        in.telemetry.outputPeak = 0.0f;
+        in.telemetry.scope.fill(0.0f);
     }
     in.engineQuality = processor.getProjectOptions().getEffectiveEngineQuality();
     for (int slot = 0; slot < 16; ++slot)

@@ -132,6 +132,7 @@ public:
     PassKey<std::vector<std::int64_t>> matrix, performance;
     PassKey<std::array<std::int64_t, 15>> character;
     PassKey<std::array<std::int64_t, 6>> vector, keyboard;
+    PassKey<std::array<std::int64_t, 2>> patternBank; // the state count and the chosen bank
 
 private:
     StateChangeCounter counter;

@@ -21,7 +21,8 @@ int visualRefreshHzFor(int visualQuality, int chosenFps, std::optional<double> d
 
 int visualRefreshHz(const juce::Component& editor, const juce::ValueTree& state, int visualQuality)
 {
-    const int chosen = static_cast<int>(state.getProperty("uiVisualFps", 0));
+    static const juce::Identifier chosenRate { "uiVisualFps" }; // made once, not from the string pool each tick
+    const int chosen = static_cast<int>(state.getProperty(chosenRate, 0));
     std::optional<double> displayHz;
     if (visualQuality > 0 && chosen <= 0)
         if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(editor.getScreenBounds()))

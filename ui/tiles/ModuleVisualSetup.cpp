@@ -117,11 +117,13 @@ void Tembra3AudioProcessorEditor::refreshModuleVisuals(const tembra::VisualTelem
     // Inside a tick the tiles read what only the state decides again after it changed.
     const auto* passes = tembra::ui::EditorPassMemo::find(*this);
     const std::uint64_t stateChanges = passes != nullptr && passes->inTimerTick ? passes->stateChanges() : 0;
+    // Every feedback pass publishes a new effective frame (+1: 0 means unknown).
+    const std::uint64_t frames = stateChanges != 0 ? static_cast<std::uint64_t>(passes->counts.feedbackPasses) + 1 : 0;
     for (auto& tile : moduleVisuals)
         if (tile != nullptr)
         {
             tile->setHeadlessRoot(headlessShowing ? this : nullptr);
-            tile->refresh(telemetry, live, stateChanges);
+            tile->refresh(telemetry, live, stateChanges, frames);
         }
     // The FX page's flow pop-over never animates (the OUTPUT page refreshes its own tile).
     if (auto* diagram = fxShell != nullptr ? fxShell->signalFlowDiagram() : nullptr)

@@ -246,6 +246,7 @@ Tembra3ModuleVisual::~Tembra3ModuleVisual()
 void Tembra3ModuleVisual::fillWatchedIds()
 {
     watchedIds.clear();
+    watchedHashChanges = 0; // the part folded so far read other IDs
     switch (kind)
     {
     case Kind::vector:
@@ -318,7 +319,8 @@ void Tembra3ModuleVisual::requestRepaint()
     repaint();
 }
 
-void Tembra3ModuleVisual::refresh(const tembra::VisualTelemetry& telemetry, bool live, std::uint64_t stateChanges)
+void Tembra3ModuleVisual::refresh(const tembra::VisualTelemetry& telemetry, bool live, std::uint64_t stateChanges,
+                                  std::uint64_t frames)
 {
     if (!showing())
         return;
@@ -338,7 +340,7 @@ void Tembra3ModuleVisual::refresh(const tembra::VisualTelemetry& telemetry, bool
                                  : EnvelopeLiveState { 0.0f, 0.0f, e.stage, false };
     }
 
-    const auto next = signature(telemetry, live, lorenz, stateChanges);
+    const auto next = signature(telemetry, live, lorenz, stateChanges, frames);
     if (next == lastSignature)
         return;
     lastSignature = next;
@@ -383,12 +385,26 @@ std::uint64_t Tembra3ModuleVisual::macroSignature(std::uint64_t stateChanges)
     return s;
 }
 
-std::uint64_t Tembra3ModuleVisual::signature(const tembra::VisualTelemetry& telemetry, bool live, float lorenz,
-                                             std::uint64_t stateChanges)
+// The watched values come from the state and the editor's effective frame;
+// a tick with neither moved takes the part it folded last.
+std::uint64_t Tembra3ModuleVisual::watchedSignature(std::uint64_t stateChanges, std::uint64_t frames)
 {
+    if (stateChanges != 0 && frames != 0 && stateChanges == watchedHashChanges && frames == watchedHashFrames)
+        return watchedHash;
+    ++watchedReads;
     std::uint64_t s = signatureSeed;
     for (const auto& id : watchedIds)
         fold(s, floatBits(value(id)));
+    watchedHash = s;
+    watchedHashChanges = stateChanges;
+    watchedHashFrames = frames;
+    return s;
+}
+
+std::uint64_t Tembra3ModuleVisual::signature(const tembra::VisualTelemetry& telemetry, bool live, float lorenz,
+                                             std::uint64_t stateChanges, std::uint64_t frames)
+{
+    std::uint64_t s = watchedSignature(stateChanges, frames);
 
     switch (kind)
     {

@@ -70,8 +70,10 @@ public:
     // Once per visual tick; `live` is the tick's active flag. `stateChanges`
     // is the state's change count where the caller keeps one (0: unknown):
     // the macro names and colours, looked up in the state tree, are read
-    // again only after it moves.
-    void refresh(const tembra::VisualTelemetry& telemetry, bool live, std::uint64_t stateChanges = 0);
+    // again only after it moves. `frames` counts the editor's effective
+    // frames: with the state count it gates the read of the watched values.
+    void refresh(const tembra::VisualTelemetry& telemetry, bool live, std::uint64_t stateChanges = 0,
+                 std::uint64_t frames = 0);
     // Envelope tiles: show envelope 0..3 (clamped); other kinds ignore it.
     void setEnvelopeIndex(int envelope);
 
@@ -127,6 +129,7 @@ public:
     int getRepaintRequests() const noexcept { return repaintRequests; }
     // Times the macro names and colours were read from the state.
     int getMacroReads() const noexcept { return macroReads; }
+    int getWatchedReads() const noexcept { return watchedReads; }
     int getRefreshWork() const noexcept { return refreshWork; }
     juce::Component* getCurveEditor() const noexcept { return curveEditor.get(); }
 
@@ -223,7 +226,9 @@ private:
     bool lorenzMode() const;
     void fillWatchedIds();
     void refreshLfo(const tembra::VisualTelemetry& telemetry, bool live, float lorenz);
-    std::uint64_t signature(const tembra::VisualTelemetry& telemetry, bool live, float lorenz, std::uint64_t stateChanges);
+    std::uint64_t signature(const tembra::VisualTelemetry& telemetry, bool live, float lorenz, std::uint64_t stateChanges,
+                            std::uint64_t frames);
+    std::uint64_t watchedSignature(std::uint64_t stateChanges, std::uint64_t frames);
     std::uint64_t macroSignature(std::uint64_t stateChanges);
     void requestRepaint();
     float drawnRate() const;
@@ -238,6 +243,7 @@ private:
     juce::StringArray watchedIds;
     std::uint64_t lastSignature = 0;
     std::uint64_t macroHash = 0, macroHashChanges = 0; // the macros' part and the count it was read at
+    std::uint64_t watchedHash = 0, watchedHashChanges = 0, watchedHashFrames = 0; // the watched values' part, likewise
     juce::Point<float> shownPosition { 0.5f, 0.5f };
     EnvelopeLiveState envelopeState;
     std::unique_ptr<juce::Component> curveEditor;
@@ -246,6 +252,7 @@ private:
     int repaintRequests = 0;
     int refreshWork = 0;
     int macroReads = 0;
+    int watchedReads = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Tembra3ModuleVisual)
 };

@@ -124,6 +124,44 @@ TEST_F(RestingTimer, PlayingMovesTheMatrixOnlyWhileItsPageIsOpen)
     EXPECT_GE(counts().matrixPasses, shown.matrixPasses + 5);
 }
 
+// After the last voice the output still decays for seconds (release tails,
+// effects): the published peak and scope move with every block, and nothing
+// the bound controls show depends on them.
+TEST_F(RestingTimer, AFadingOutputAfterTheLastVoiceRebuildsNoFeedbackModel)
+{
+    juce::MidiBuffer on, off;
+    for (int note : { 48, 55, 60, 64 })
+    {
+        on.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100)), 0);
+        off.addEvent(juce::MidiMessage::noteOff(1, note), 0);
+    }
+    renderBlocks(1, on);
+    renderBlocks(40);
+    renderBlocks(1, off);
+    for (int i = 0; i < 4000 && processor->getVisualTelemetry().activeVoiceCount > 0; ++i)
+        renderBlocks(1);
+    ASSERT_EQ(processor->getVisualTelemetry().activeVoiceCount, 0);
+    const auto tick = [&](int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            renderBlocks(1);
+            clock.advance(1000.0 / 60.0);
+            editor->timerCallback();
+        }
+    };
+    tick(8);
+    const auto before = counts();
+    const float peakBefore = processor->getVisualTelemetry().outputPeak;
+    tick(60);
+    ASSERT_NE(processor->getVisualTelemetry().outputPeak, peakBefore) << "the output still fades";
+    EXPECT_EQ(counts().feedbackPasses, before.feedbackPasses);
+    EXPECT_EQ(counts().controlWalks, before.controlWalks);
+
+    set("vectorX", 80.0f); // a change still shows on the next tick
+    tick(1);
+    EXPECT_NEAR(publishedX(), 80.0, 1e-3);
+}
+
 // The slow pass's page refreshes skip while resting; a host's change from its
 // own thread or a preset load still reaches them within one slow pass.
 TEST_F(RestingTimer, ChangesWhileRestingReachTheSlowPassPages)
@@ -338,4 +376,50 @@ TEST_F(RestingTimer, MacroTilesReadTheMacroNamesOnlyAfterTheStateMoves)
         ticks(60);
         EXPECT_EQ(tile->getMacroReads(), reads + 1) << slot;
     }
+}
+
+// A tile folds the values it watches (the step grid's 97) into the signature
+// that decides its repaint; at rest it takes the part it folded last, and a
+// host's change or a new effective frame has it read them again.
+TEST_F(RestingTimer, TilesReadTheirWatchedValuesOnlyAfterTheStateOrTheFrameMoves)
+{
+    editor->showEditorPage(static_cast<int>(Tembra3AudioProcessorEditor::Tab::arpSeq));
+    editor->resized();
+    Tembra3ModuleVisual* steps = nullptr;
+    for (int slot = 0; slot < 24 && steps == nullptr; ++slot)
+        if (auto* tile = editor->getModuleVisual(slot); tile != nullptr && tile->getWatchedIds().contains("seq3Pitch"))
+            steps = tile;
+    ASSERT_NE(steps, nullptr);
+    ticks(60);
+    ASSERT_GT(steps->getRefreshWork(), 0) << "the tile is refreshed while its page shows";
+    const int reads = steps->getWatchedReads(), repaints = steps->getRepaintRequests();
+    ticks(60);
+    EXPECT_EQ(steps->getWatchedReads(), reads) << "nothing moved";
+    EXPECT_EQ(steps->getRepaintRequests(), repaints);
+
+    auto* parameter = processor->getParameterState().getParameter("seq3Pitch");
+    ASSERT_NE(parameter, nullptr);
+    std::thread host([parameter] {
+        const float value = parameter->getValue() > 0.5f ? 0.2f : 0.8f;
+        parameter->setValue(value);
+        parameter->sendValueChangedMessageToListeners(value);
+    });
+    host.join();
+    ticks(1);
+    EXPECT_EQ(steps->getRepaintRequests(), repaints + 1) << "the new step shows on the next tick";
+    ticks(30);
+    EXPECT_EQ(steps->getWatchedReads(), reads + 1);
+
+    // Playing publishes a new effective frame each tick: the values are read with each.
+    juce::MidiBuffer on;
+    on.addEvent(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100)), 0);
+    renderBlocks(1, on);
+    const int playing = steps->getWatchedReads(), frames = counts().feedbackPasses;
+    for (int i = 0; i < 10; ++i)
+    {
+        renderBlocks(2);
+        ticks(1);
+    }
+    ASSERT_GT(counts().feedbackPasses, frames);
+    EXPECT_EQ(steps->getWatchedReads() - playing, counts().feedbackPasses - frames);
 }

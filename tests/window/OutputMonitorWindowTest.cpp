@@ -1,0 +1,118 @@
+// The OUTPUT page in a real window while a released chord fades: with the
+// meters at their floor, a tick repaints only the RMS readings that moved.
+// What the window shows after those ticks is what a whole repaint draws.
+#include "tests/ui/editor/EditorTestKit.h"
+#include "tests/window/WindowTestKit.h"
+#include "tools/editor-screenshots/ScreenGrab.h"
+#include "ui/pages/Tembra3OutputFinishPanel.h"
+#include "tests/support/TestPaths.h"
+
+using tembra::test::editor::EditorFixture;
+using tembra::test::window::ShownInHostWindow;
+using Tab = Tembra3AudioProcessorEditor::Tab;
+
+namespace
+{
+void turnTheLoop(int ms)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(ms);
+    while (juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+}
+
+// The monitor's readings as the screen shows them: the meter rows, the
+// correlation and the fold-down reading.
+juce::Image readingsOnScreen(const Tembra3OutputFinishPanel& panel)
+{
+    const auto screen = tembra::screengrab::captureScreen();
+    const auto area = panel.localAreaToGlobal(juce::Rectangle<int>(1016, 150, 532, 462)).getIntersection(screen.getBounds());
+    return area.isEmpty() ? juce::Image() : screen.getClippedImage(area).createCopy();
+}
+
+// Pixels apart by more than a few levels in a channel: a repaint whose
+// clip edge falls between device pixels may round an edge a level apart.
+int pixelsApart(const juce::Image& a, const juce::Image& b, juce::Rectangle<int>& where)
+{
+    const auto apart = [](juce::Colour p, juce::Colour q) {
+        return std::abs(p.getRed() - q.getRed()) > 3 || std::abs(p.getGreen() - q.getGreen()) > 3
+               || std::abs(p.getBlue() - q.getBlue()) > 3;
+    };
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (apart(a.getPixelAt(x, y), b.getPixelAt(x, y)))
+                where = count++ == 0 ? juce::Rectangle<int>(x, y, 1, 1) : where.getUnion({ x, y, 1, 1 });
+    return count;
+}
+} // namespace
+
+using OutputMonitorWindow = EditorFixture;
+
+TEST_F(OutputMonitorWindow, AFadingTailRepaintsItsReadingsAsAWholeRepaintDraws)
+{
+    auto& e = open();
+    e.stopTimer(); // the test's clock drives the ticks
+    const ShownInHostWindow shown(e);
+    ASSERT_TRUE(e.isShowing());
+    e.showEditorPage(static_cast<int>(Tab::output));
+    e.resized();
+    auto& panel = e.getOutputFinishPanel();
+    tembra::test::window::runLoopUntil([&] { return panel.isShowing(); });
+    ASSERT_TRUE(panel.isPageShowing());
+
+    const auto tick = [&] {
+        renderBlocks(3);
+        clock.advance(16.0);
+        e.timerCallback();
+        turnTheLoop(4);
+    };
+    juce::MidiBuffer on, off;
+    for (int note : { 48, 55, 60, 64 })
+    {
+        on.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(110)), 0);
+        off.addEvent(juce::MidiMessage::noteOff(1, note), 0);
+    }
+    renderBlocks(1, on);
+    for (int i = 0; i < 30; ++i)
+        tick();
+    ASSERT_NE(panel.correlationText(), "--") << "the monitor measures the chord";
+    renderBlocks(1, off);
+
+    // Until the meters and their held peaks lie at the floor, then ticks of
+    // the tail alone, counting those whose RMS text moved.
+    using Levels = std::array<float, 4>;
+    const auto meterKey = [&] {
+        const auto& m = panel.getMeter();
+        return Levels { m.level[0], m.level[1], m.held[0], m.held[1] };
+    };
+    constexpr float floor = tembra::ui::meterFloorDb;
+    for (int i = 0; i < 900 && meterKey() != Levels { floor, floor, floor, floor }; ++i)
+        tick();
+    int readingTicks = 0;
+    for (int i = 0; i < 40; ++i)
+    {
+        const auto key = meterKey();
+        const auto rms = panel.rmsText(0) + panel.rmsText(1);
+        tick();
+        readingTicks += key == meterKey() && rms != panel.rmsText(0) + panel.rmsText(1) ? 1 : 0;
+    }
+    ASSERT_GE(readingTicks, 5) << "the tail moves the RMS readings alone";
+    turnTheLoop(150);
+
+    const auto kept = readingsOnScreen(panel);
+    ASSERT_TRUE(kept.isValid());
+    e.repaint();
+    turnTheLoop(150);
+    const auto fresh = readingsOnScreen(panel);
+    ASSERT_EQ(kept.getBounds(), fresh.getBounds());
+    juce::Rectangle<int> where;
+    const int differing = pixelsApart(kept, fresh, where);
+    if (differing != 0)
+    {
+        const auto output = juce::File(TEMBRA_TEST_OUTPUT_DIR);
+        tembra::screengrab::savePng(kept, output.getChildFile("window_output_tail_kept.png"));
+        tembra::screengrab::savePng(fresh, output.getChildFile("window_output_tail_fresh.png"));
+    }
+    EXPECT_EQ(differing, 0) << "within " << where.toString();
+    close();
+}
