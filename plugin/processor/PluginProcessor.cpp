@@ -12,7 +12,9 @@
 #include "plugin/state/Tembra3VectorMotionPathState.h"
 #include "services/updates/SharedUpdateService.h"
 #include "engine/records/SynthParameters.h"
+#include "services/platform/ImagePages.h"
 #include "services/platform/WorkerThreads.h"
+#include "engine/oscillators/sources/PureAnalogOscillator.h"
 #include "content/factory/CollectionStoreCheck.h"
 #include "content/factory/FactoryCollection.h"
 #include "plugin/fxmodel/Tembra3FxSlotDefaults.h"
@@ -49,6 +51,22 @@ const tembra::SynthParameters& defaultSynthParameters()
 {
     static const tembra::SynthParameters defaults;
     return defaults;
+}
+
+// Pages of the image read once and not again until a sound needs them: the
+// loader's relocation entries, and the Voltage cycle table, whose triangle
+// rows the fundamentals were computed from (the page cache maps far more of
+// it than those rows). Released by the process's first instance, before any
+// instance plays; a Voltage sound maps its rows again from the image file.
+void releaseReadOncePages()
+{
+    static std::once_flag released;
+    std::call_once(released, [] {
+        tembra::preparePureAnalogTables();
+        const auto cycles = tembra::pureAnalogTable();
+        (void) tembra::platform::releaseImagePages(cycles.data(), cycles.size_bytes());
+        (void) tembra::platform::releaseRelocationPages();
+    });
 }
 } // namespace
 
@@ -131,6 +149,7 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
 
     if (firstBinding.valid())
         firstBinding.wait();
+    releaseReadOncePages();
     presetManager = std::make_unique<Tembra3PresetManager>(*this, parameters, undoManager, [this] { handleSoundApplied(); });
     presetManager->setWavetableRepickHook([this](std::uint32_t seed, float amount, bool enabled) {
         return repickWavetable(seed, amount, enabled);

@@ -29,6 +29,7 @@
 #include "services/diagnostics/DiagnosticService.h"
 
 #include "services/platform/BuildAside.h"
+#include "services/platform/InstanceMemory.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -78,7 +79,8 @@ struct Tembra3ProcessorRecords;
 
 // The exclusion is the first base: it is taken before any member starts a
 // timer and released only after every member is gone.
-class Tembra3AudioProcessor : private Tembra3MessageThreadExclusion,
+class Tembra3AudioProcessor : private tembra::platform::InstanceMemory,
+                              private Tembra3MessageThreadExclusion,
                               public juce::AudioProcessor,
                               private juce::AsyncUpdater,
                               private juce::AudioProcessorListener

@@ -11,4 +11,9 @@ namespace tembra::platform
 // is an unmodified page of a mapped file; memory of any other kind (heap,
 // written pages) is left alone. True when pages were released. [any]
 bool releaseImagePages(const void* data, std::size_t size) noexcept;
+
+// Releases the pages of the relocation entries of the image holding this code:
+// the loader reads them once, when the image is loaded, and nothing later
+// does. True when pages were released. [any]
+bool releaseRelocationPages() noexcept;
 } // namespace tembra::platform
