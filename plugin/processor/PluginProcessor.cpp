@@ -14,7 +14,6 @@
 #include "engine/records/SynthParameters.h"
 #include "services/platform/ImagePages.h"
 #include "services/platform/WorkerThreads.h"
-#include "engine/oscillators/sources/PureAnalogOscillator.h"
 #include "content/factory/CollectionStoreCheck.h"
 #include "content/factory/FactoryCollection.h"
 #include "plugin/fxmodel/Tembra3FxSlotDefaults.h"
@@ -53,20 +52,13 @@ const tembra::SynthParameters& defaultSynthParameters()
     return defaults;
 }
 
-// Pages of the image read once and not again until a sound needs them: the
-// loader's relocation entries, and the Voltage cycle table, whose triangle
-// rows the fundamentals were computed from (the page cache maps far more of
-// it than those rows). Released by the process's first instance, before any
-// instance plays; a Voltage sound maps its rows again from the image file.
+// The loader's relocation entries are read once, while the image loads;
+// the process's first instance gives their pages back. The Voltage cycle
+// table keeps its pages: the audio thread reads it.
 void releaseReadOncePages()
 {
     static std::once_flag released;
-    std::call_once(released, [] {
-        tembra::preparePureAnalogTables();
-        const auto cycles = tembra::pureAnalogTable();
-        (void) tembra::platform::releaseImagePages(cycles.data(), cycles.size_bytes());
-        (void) tembra::platform::releaseRelocationPages();
-    });
+    std::call_once(released, [] { (void) tembra::platform::releaseRelocationPages(); });
 }
 } // namespace
 

@@ -55,11 +55,6 @@ std::span<const std::int16_t> pureAnalogRow(int row) noexcept
     return {table.data() + static_cast<std::size_t>(row) * rowLength, static_cast<std::size_t>(rowLength)};
 }
 
-std::span<const std::int16_t> pureAnalogTable() noexcept
-{
-    return table;
-}
-
 Fundamental pureAnalogFundamental(int variant, int band) noexcept
 {
     return fundamentals[static_cast<std::size_t>(std::clamp(variant, 0, 1) * bands + std::clamp(band, 0, 3))];

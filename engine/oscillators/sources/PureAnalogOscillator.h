@@ -50,8 +50,6 @@ struct Fundamental
 void preparePureAnalogTables() noexcept;
 // [any] A row of the table.
 std::span<const std::int16_t> pureAnalogRow(int row) noexcept;
-// [any] The whole table, as linked into the image.
-std::span<const std::int16_t> pureAnalogTable() noexcept;
 // [any] Cosine and sine coefficients of the fundamental of row (v, b, step 0, level 0).
 pureAnalog::Fundamental pureAnalogFundamental(int variant, int band) noexcept;
 
