@@ -134,9 +134,11 @@ void ExpandedFx::ensemble(float& left, float& right) noexcept
     // shape, its second LFO), worked out together; each is static_cast<float>(std::sin).
     // The tri chorus's centre voice has no stereo offset: its sweep is the same on both channels.
     const bool sineShape = shape == 0;
-    std::array<double, 36> sineArguments {};
-    std::array<float, 36> sines {};
-    std::array<std::array<int, 6>, 2> sineAt {};
+    // Filled below before any read: no clearing each sample (a string store
+    // the processor starts slowly).
+    std::array<double, 36> sineArguments;
+    std::array<float, 36> sines;
+    std::array<std::array<int, 6>, 2> sineAt;
     int sineCount = 0;
     for (int c = 0; c < 2; ++c)
     {
