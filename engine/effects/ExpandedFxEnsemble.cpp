@@ -33,6 +33,33 @@ enum EnsembleMode
     triChorus = 1
 };
 
+// view.read(channel, delay) with the positions wrapped once, where every
+// point the read takes lies in the written part (the voices read at least
+// half a millisecond back); anything else takes the view's read.
+inline float readVoiceTap(const FxHistoryView& view, int channel, double delaySamples) noexcept
+{
+    const int i = delaySamples >= 1.0 && delaySamples <= static_cast<double>(view.length - 3)
+                      ? static_cast<int>(delaySamples)
+                      : -1;
+    if (i < 1 || i + 2 >= view.fill)
+        return view.read(channel, delaySamples);
+    const float* line = channel == 0 ? view.left : view.right;
+    const float t = static_cast<float>(delaySamples - i);
+    int p0 = view.write - i;
+    if (p0 < 0)
+        p0 += view.length;
+    const int p1 = p0 == 0 ? view.length - 1 : p0 - 1;
+    const float x0 = line[p0];
+    const float x1 = line[p1];
+    if (view.quality)
+    {
+        const float xm1 = line[p0 + 1 == view.length ? 0 : p0 + 1];
+        const float x2 = line[p1 == 0 ? view.length - 1 : p1 - 1];
+        return x0 + 0.5f * t * (x1 - xm1 + t * (2.0f * xm1 - 5.0f * x0 + 4.0f * x1 - x2 + t * (3.0f * (x0 - x1) + x2 - xm1)));
+    }
+    return x0 + t * (x1 - x0);
+}
+
 inline float triangle(double x) noexcept
 {
     return static_cast<float>(1.0 - 4.0 * std::fabs(x - std::trunc(x) - 0.5));
@@ -134,9 +161,11 @@ void ExpandedFx::ensemble(float& left, float& right) noexcept
     // shape, its second LFO), worked out together; each is static_cast<float>(std::sin).
     // The tri chorus's centre voice has no stereo offset: its sweep is the same on both channels.
     const bool sineShape = shape == 0;
-    std::array<double, 36> sineArguments {};
-    std::array<float, 36> sines {};
-    std::array<std::array<int, 6>, 2> sineAt {};
+    // Filled below before any read: no clearing each sample (a string store
+    // the processor starts slowly).
+    std::array<double, 36> sineArguments;
+    std::array<float, 36> sines;
+    std::array<std::array<int, 6>, 2> sineAt;
     int sineCount = 0;
     for (int c = 0; c < 2; ++c)
     {
@@ -197,7 +226,7 @@ void ExpandedFx::ensemble(float& left, float& right) noexcept
                 o = 0.15f + 0.85f * (c == 1 ? K : 1.0f - K);
             const int line = mode >= 2 ? (c ^ (i & 1)) : c;
             const float t = std::max(s.drift[u] * l * d[2] * 0.002f + d[5] * W + l * m + (K - 0.5f) * spreadDepth + controls[2], 0.5f);
-            sum += o * view.read(line, t * fs / 1000.0);
+            sum += o * readVoiceTap(view, line, t * fs / 1000.0);
             weight += o;
         }
         float y = sum / weight;

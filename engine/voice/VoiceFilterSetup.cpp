@@ -476,9 +476,11 @@ bool Voice::filterSettingsStand(bool mayStand) const noexcept
     // bytes but the cutoff knobs and resonances (which the settings part does
     // not read) are compared. Calls from outside the control block (notes,
     // quality and rate changes, which may have prepared the filters, and
-    // intakes but the light one) always run it. Circuit models (their kernels
-    // are recomputed from the settings with the current cutoff) and formants
-    // that follow the cutoff in reference mode are left to the full set-up.
+    // intakes but the light one) always run it. The circuit models' kernels
+    // take their settings with the cutoff and resonance they hold and keep
+    // their coefficients while those inputs stand, so with the settings
+    // unchanged the settings part leaves them as they are. Formants that
+    // follow the cutoff in reference mode are left to the full set-up.
     if (!mayStand || !filterStep1Valid || controlSkipDisabled)
         return false;
     const auto& now = modulationFrame;
@@ -495,8 +497,6 @@ bool Voice::filterSettingsStand(bool mayStand) const noexcept
     for (int s = 0; s < 2; ++s)
     {
         const int model = static_cast<int>(s == 0 ? pair.model : pair.modelB);
-        if (model == 4 || (model >= 7 && model <= 12))
-            return false;
         const auto i = static_cast<std::size_t>(s);
         const bool referenceMode = finiteOr(pair.manualReferenceHz[i], 0.0f) >= 20.0f;
         if (referenceMode

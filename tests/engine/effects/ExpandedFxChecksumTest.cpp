@@ -86,11 +86,11 @@ TEST(ExpandedFxChecksum, EveryTypeRendersTheRecordedBits)
 
 // The chorus / ensemble's modes and LFO shapes beyond the defaults above: each
 // mode weights, crosses and spreads its voices its own way.
-std::uint64_t renderEnsemble(int mode, int shape)
+std::uint64_t renderEnsemble(int mode, int shape, bool quality = false, double rate = 48000.0, int samples = 4000)
 {
     constexpr int chorusType = 23;
     auto fx = std::make_unique<ExpandedFx>();
-    fx->prepare(48000.0);
+    fx->prepare(rate);
     ExpandedFxParameters p = expandedFxDefaults(chorusType);
     p.mode = mode;
     p.controls[5] = 6.0f;            // VOICES
@@ -99,12 +99,13 @@ std::uint64_t renderEnsemble(int mode, int shape)
     p.details[8] = 130.0f;           // DEPTH R
     p.details[10] = -3.0f;           // CENTER LEVEL
     p.details[11] = shape == 1 ? 6.0f : 0.0f; // DRIVE
+    p.quality = quality;
     fx->setParameters(chorusType, p);
     fx->reset();
     std::mt19937 rng(static_cast<unsigned>(7 * mode + shape));
     std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
     std::uint64_t h = test::GoldenChecksums::hashStart;
-    for (int i = 0; i < 4000; ++i)
+    for (int i = 0; i < samples; ++i)
     {
         if (i == 2000)
             fx->controlModulation[0] = 0.2f;
@@ -170,6 +171,23 @@ TEST(ExpandedFxChecksum, EnsembleModesAndShapesRenderTheRecordedBits)
             const std::uint64_t h = renderEnsemble(mode, shape);
             EXPECT_TRUE(golden.matches(name, h)) << name << ": got " << test::GoldenChecksums::hex(h);
         }
+    if (test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save()) << golden.path();
+    }
+}
+
+// With the quality switch the voices read four points each, while the
+// history fills and (at 8 kHz, past its 6.9 s) across its wrap.
+TEST(ExpandedFxChecksum, EnsembleModesWithTheQualitySwitchRenderTheRecordedBits)
+{
+    test::GoldenChecksums golden("expanded-fx");
+    for (int mode = 0; mode < 6; ++mode)
+    {
+        const std::string name = "type 23 quality mode " + std::to_string(mode);
+        const std::uint64_t h = renderEnsemble(mode, mode % 2, true, 8000.0, 60000);
+        EXPECT_TRUE(golden.matches(name, h)) << name << ": got " << test::GoldenChecksums::hex(h);
+    }
     if (test::GoldenChecksums::recording())
     {
         EXPECT_TRUE(golden.save()) << golden.path();

@@ -144,6 +144,54 @@ std::vector<Case> cases()
             p.filterPair34.cutoffHz = sweep(b, 5000.0f, -100.0f);
             p.filterPair34.resonance = sweep(b, 0.3f, 0.05f, 9);
         } });
+    // The circuit models, two at a time, with their circuit settings away from
+    // the defaults; the last case also moves those settings now and then.
+    struct CircuitPair
+    {
+        const char* name;
+        FilterModel a, b;
+    };
+    static const CircuitPair circuitPairs[] = {
+        { "circuit models state variable and palisade", FilterModel::stateVariable, FilterModel::palisade },
+        { "circuit models contour and cinder", FilterModel::contour, FilterModel::cinder },
+        { "circuit models compass and prism", FilterModel::compass, FilterModel::prism },
+        { "circuit models low-high balance and state variable", FilterModel::lowHighBalance, FilterModel::stateVariable },
+    };
+    for (const auto& pair : circuitPairs)
+        c.push_back({ pair.name,
+            [pair](SynthVoiceParameters& p)
+            {
+                p.filterPair12.model = pair.a;
+                p.filterPair12.modelB = pair.b;
+                p.filterPair12.modeB = FilterMode::bandPass;
+                p.filterPair12.resonance = 0.6f;
+                p.filterPair12.circuit = { 0.3f, 0.7f, 1, 2 };
+                p.filterPair12.circuitB = { 0.8f, 0.2f, 2, 3 };
+                if (pair.b == FilterModel::stateVariable)
+                {
+                    // Left and right apart: each side's right filter tunes on its own.
+                    p.filterPair12.stereoEnabled = { true, true };
+                    p.filterPair12.cutoffSpread = { 4.0f, -3.0f };
+                }
+            },
+            [](SynthVoiceParameters& p, int b)
+            {
+                cutoffSweep(p, b);
+                p.filterPair12.cutoffHzB = sweep(b, 300.0f, 110.0f, 13);
+            } });
+    c.push_back({ "circuit settings moving under a cutoff sweep",
+        [](SynthVoiceParameters& p)
+        {
+            p.filterPair12.model = FilterModel::compass;
+            p.filterPair12.modelB = FilterModel::palisade;
+        },
+        [](SynthVoiceParameters& p, int b)
+        {
+            cutoffSweep(p, b);
+            p.filterPair12.circuit = { sweep(b / 6, 0.1f, 0.2f, 4), 0.5f, (b / 10) % 3, 0 };
+            p.filterPair12.circuitB = { 0.4f, sweep(b / 5, 0.0f, 0.3f, 3), 0, (b / 8) % 4 };
+            p.filterPair12.mode = (b / 12) % 2 == 0 ? FilterMode::lowPass : FilterMode::highPass;
+        } });
     c.push_back({ "LFO on both cutoffs (the frame moves)",
         [](SynthVoiceParameters& p)
         { p.modulationSlots[0] = test::route(ModSource::lfo1, ModDestination::bothFilterCutoff, 0.4f); },
