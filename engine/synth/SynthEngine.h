@@ -200,6 +200,8 @@ public:
     void updateGlobalFxModulationSlots() noexcept;
     // [audio] Scene modulation from the global frame, at most once per millisecond.
     void updateSceneModulation(const ModulationFrame& globalFrame) noexcept;
+    // True when updateSceneModulation would evaluate the scenes at this sample.
+    bool sceneUpdateDue(const ModulationFrame& globalFrame) const noexcept;
     bool sceneModulationIsActive() const noexcept { return sceneModulationActive; }
 
     bool canRenderVoiceSpan(int numSamples, int numEvents) const noexcept;
@@ -288,6 +290,9 @@ public:
     bool lastBlockUsedVoiceSpan() const noexcept { return usedSpanPath; }
     // Voice spans of the last block: 0 sample by sample, more when events split it.
     int lastBlockVoiceSpans() const noexcept { return voiceSpanCount; }
+    // Stretches of the last block whose rack and output stage ran behind the
+    // per-sample loop of the global generators (0 when they ran with it).
+    int lastBlockOutputStretches() const noexcept { return outputStretchCount; }
     const ModulationMatrix& globalMatrix() const noexcept { return matrix; }
     bool hasFxSlotRoutes() const noexcept { return fxSlotRoutes; }
     std::uint64_t nextEngineRandom() noexcept { return noteRandom.generator(); }
@@ -347,6 +352,14 @@ private:
     // time over all its samples.
     void renderStageWise(float* left, float* right, int offset, int numSamples, bool telemetry,
                          int scopeDecimation) noexcept;
+    // The rack, the hand-off tail and the output stage over the voices' rows
+    // [offset, offset + numSamples), one stage at a time.
+    void renderOutputStretch(float* left, float* right, int offset, int numSamples, bool telemetry,
+                             int scopeDecimation) noexcept;
+    // The loop over the global generators may leave the rack and the output
+    // stage to stretches: the voices' rows are rendered ahead and nothing the
+    // loop evaluates reaches the rack but the scenes' mixes.
+    bool outputMayRunBehind() const noexcept;
     void takeCallerEvents(BlockEventCursor& cursor, int s) noexcept;
     void tickPerformance() noexcept;  // one sample's tick; its events stay in `generated`
     void handleGenerated() noexcept;  // handles and clears `generated`
@@ -485,6 +498,7 @@ private:
     bool usedSpanPath = false;
     bool sampleBySampleReference = false;
     int voiceSpanCount = 0;
+    int outputStretchCount = 0;
 
     double sampleRate = 44100.0;
     bool transportPlaying = false;

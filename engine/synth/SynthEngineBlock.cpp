@@ -189,7 +189,20 @@ void SynthEngine::renderStageWise(float* left, float* right, int offset, int num
     vectorOutput = vectorMotion.processSamples(numSamples);
     if (offset == 0)
         applyRateContours(true);
+    renderOutputStretch(left, right, offset, numSamples, telemetry, scopeDecimation);
+}
 
+bool SynthEngine::outputMayRunBehind() const noexcept
+{
+    return !sampleBySampleReference && !current->audioGraphEnabled && !globalModulationInUse()
+           && !matrix.hasAdditionalRoutes && dependencySet == 0;
+}
+
+void SynthEngine::renderOutputStretch(float* left, float* right, int offset, int numSamples, bool telemetry,
+                                      int scopeDecimation) noexcept
+{
+    if (numSamples < 1)
+        return;
     float* l = spanLeft.data() + offset;
     float* r = spanRight.data() + offset;
     left += offset;
@@ -353,6 +366,7 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
     const bool quiet = !sampleBySampleReference && canRenderQuiet(numSamples);
     usedSpanPath = !quiet && canRenderVoiceSpan(numSamples, numEvents);
     voiceSpanCount = 0;
+    outputStretchCount = 0;
     spanGlobalsMove = usedSpanPath && !voiceSpanSettingsAllow(numSamples);
     // The voices are rendered up to here; with events (only while the global
     // generators move) the loop renders them span by span, each span starting
@@ -458,6 +472,22 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
     }
     GlobalOutputs g;
 
+    // While the voices' rows are rendered ahead and nothing evaluated here
+    // reaches the rack but the scenes' mixes, the rack and the output stage
+    // run behind the loop in stretches from `behind`: each stretch ends
+    // before the events of a sample and before a scene evaluation.
+    int behind = readSpans && outputMayRunBehind() ? from : -1;
+    auto catchUp = [&](int to) noexcept {
+        if (behind < 0)
+            return;
+        if (to > behind)
+        {
+            renderOutputStretch(left, right, behind, to - behind, telemetry, scopeDecimation);
+            ++outputStretchCount;
+        }
+        behind = to;
+    };
+
     for (int s = from; s < numSamples; ++s)
     {
         if (!(started && s == from))
@@ -466,9 +496,13 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
                 ++referenceClock;
 
             // Caller events due at this sample, each through the performance engine.
+            if (behind >= 0 && !cursor.finished() && cursor.dueSample(events[cursor.taken()]) <= s)
+                catchUp(s);
             takeCallerEvents(cursor, s);
 
             tickPerformance();
+            if (generated.count > 0)
+                catchUp(s);
             handleGenerated();
         }
 
@@ -478,6 +512,8 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
             // runs sample by sample.
             if (!canRenderVoiceSpan(numSamples, numEvents))
             {
+                catchUp(s);
+                behind = -1;
                 readSpans = spanGlobalsMove = false;
             }
             else
@@ -502,11 +538,29 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
             runGlobalGenerators(g);
         }
 
+        const bool request = telemetry && s == numSamples - 1;
+        if (behind >= 0)
+        {
+            if (!outputMayRunBehind())
+            {
+                catchUp(s);
+                behind = -1;
+            }
+            else
+            {
+                if (sceneUpdateDue(frame))
+                    catchUp(s);
+                evaluateGlobalModulation(s, g, nullptr);
+                if (request)
+                    keepTelemetryGlobals(g);
+                continue;
+            }
+        }
+
         float l = 0.0f;
         float r = 0.0f;
         std::array<float, 6> sends {};
         const Voice* newest = nullptr;
-        const bool request = telemetry && s == numSamples - 1;
         if (readSpans)
         {
             l = spanLeft[static_cast<std::size_t>(s)];
@@ -583,6 +637,7 @@ void SynthEngine::process(float* left, float* right, int numSamples, const MidiE
             right[s] = r;
     }
 
+    catchUp(numSamples);
     usedSpanPath = usedSpanPath && numEvents == 0;
     finishBlock(numSamples);
 }

@@ -465,6 +465,16 @@ void SynthEngine::runAdditionalModulation() noexcept
     dependencySet = own;
 }
 
+bool SynthEngine::sceneUpdateDue(const ModulationFrame& globalFrame) const noexcept
+{
+    const HomeSceneAudioState& state = storedScene;
+    const bool sceneKind = state.performance.bank != 0;
+    const bool frameMoves = globalFrame.vectorX != 0.0f || globalFrame.vectorY != 0.0f || globalFrame.vectorMorph != 0.0f;
+    const bool motionMoves = vectorOutput.x != 0.0f || vectorOutput.y != 0.0f;
+    const bool needed = (sceneKind && frameMoves) || (state.motionEnabled && sceneKind && motionMoves);
+    return (needed || sceneModulationActive) && sceneCountdown <= 1;
+}
+
 void SynthEngine::updateSceneModulation(const ModulationFrame& globalFrame) noexcept
 {
     const HomeSceneAudioState& state = storedScene;

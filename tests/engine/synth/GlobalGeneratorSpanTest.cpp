@@ -5,7 +5,8 @@
 // are split at them, each span starting after its events (a note retriggers
 // the generators). The output must be the per-sample loop's, bit for bit, at
 // blocks of 7, 64 and 256 samples and odd sizes, with chords, notes, note-offs
-// and controllers inside blocks.
+// and controllers inside blocks. The rack and the output stage then run
+// behind the generators' loop in stretches.
 #include "engine/synth/SynthEngine.h"
 #include "engine/voice/Voice.h"
 
@@ -92,6 +93,24 @@ void vectorMotion(SynthParameters& p)
     p.vectorMotion.depthY = 0.5f;
 }
 
+// A rack of six slots: Space, the tone filter following the played key,
+// Vortrix, type 1, a delay insert and the width.
+void rackChain(SynthParameters& p)
+{
+    p.fx.slots[0].type = 14;
+    auto& tone = p.fx.slots[1];
+    tone.type = tembra::fxType(tembra::FxKind::toneFilter);
+    tone.insertMode = 1;
+    tone.bank(tembra::FxKind::toneFilter).mode = 6;
+    tone.toneTrack = 1.0f;
+    tone.cutoffHz = 900.0f;
+    p.fx.slots[2].type = 11;
+    p.fx.slots[3].type = 1;
+    p.fx.slots[4].insertMode = 8;
+    p.fx.slots[5].insertMode = 5;
+    p.fx.slots[5].width = 1.5f;
+}
+
 // ENV 2 moving through the note (attack, decay to a low sustain).
 void movingEnv2(SynthParameters& p)
 {
@@ -119,6 +138,8 @@ struct Render
     int eventBlocks = 0;            // blocks with events
     int eventSpans = 0;             // of them, split into voice spans
     std::uint64_t leanSamples = 0;  // the voices' samples in lean stretches
+    int rackBehind = 0;             // blocks whose rack ran behind the generators' loop
+    bool graph = false;
 };
 
 Render render(const Case& c, bool reference, int blockSize)
@@ -152,6 +173,7 @@ Render render(const Case& c, bool reference, int blockSize)
             ++r.sounding;
             r.movingSpans += engine->lastBlockUsedVoiceSpan() ? 1 : 0;
         }
+        r.rackBehind += engine->lastBlockOutputStretches() > 0 ? 1 : 0;
         if (!events.empty())
         {
             ++r.eventBlocks;
@@ -166,6 +188,7 @@ Render render(const Case& c, bool reference, int blockSize)
             r.bits.push_back(rr);
         }
     }
+    r.graph = params->audioGraphEnabled;
     for (int i = 0; i < 16; ++i)
         r.leanSamples += engine->voices()[i].getControlBlockCounts().leanSamples;
     return r;
@@ -250,6 +273,35 @@ const Case cases[] = {
           globalLfo(p, 0, LfoWaveform::sine, 3.0f);
           route(p, 0, ModSource::lfo1, ModDestination::filter1Cutoff, 0.5f);
       } },
+    // The rack behind the loop, in stretches split at events and at the
+    // scenes' evaluations.
+    { "global LFO 1 on the cutoff through a six-slot rack, odd blocks",
+      [](SynthParameters& p) {
+          globalLfo(p, 0, LfoWaveform::sine, 3.0f);
+          route(p, 0, ModSource::lfo1, ModDestination::filter1Cutoff, 0.6f);
+          rackChain(p);
+      },
+      true },
+    { "global LFO 1 through a parallel rack with level matching",
+      [](SynthParameters& p) {
+          globalLfo(p, 0, LfoWaveform::triangle, 5.0f);
+          route(p, 0, ModSource::lfo1, ModDestination::osc1Level, 0.4f);
+          rackChain(p);
+          p.fx.routingMode = 1;
+          p.fx.branch[2] = 1;
+          p.fx.branch[5] = 2;
+          p.fx.levelMatch = true;
+      } },
+    { "vector motion through the FX scene on a six-slot rack, odd blocks",
+      [](SynthParameters& p) {
+          vectorMotion(p);
+          p.vectorMotion.rateHz = 6.0f;
+          p.homePerformance.bank = 2;
+          p.homePerformance.amount = 1.0f;
+          rackChain(p);
+          route(p, 0, ModSource::vectorMotionY, ModDestination::osc1Pitch, 0.1f);
+      },
+      true },
     { "global MSEG 1 on the cutoff",
       [](SynthParameters& p) {
           p.msegs[0].scope = 0;
@@ -374,5 +426,8 @@ TEST(GlobalGeneratorSpan, VoiceSpansGiveThePerSampleLoopsBits)
             {
                 EXPECT_GT(span.leanSamples, 0u) << name;
             }
+            // Outside the audio graph the rack runs behind the loop.
+            EXPECT_EQ(span.rackBehind > 0, !span.graph) << name;
+            EXPECT_EQ(reference.rackBehind, 0) << name;
         }
 }
