@@ -650,6 +650,9 @@ private:
                            int n) noexcept;
     template <SourceShape Shape>
     void prismVoiceMix(const void* run, const FramePair* pair, double* mix, int from, int m) noexcept;
+    // Prism's every-32-samples refresh of its voice ratios, table level and
+    // low-pass coefficient (sources/ArchitectureKernels.h).
+    [[gnu::always_inline]] void refreshPrismCoefficients(double P1, double P2, double inc, double fs) noexcept;
     template <SourceEngine Engine>
     [[gnu::noinline]] void renderModel(float position, double phaseModulation, OscWarpMode warpMode,
                                        float warpAmount, float* out, int n, const float* targets) noexcept;

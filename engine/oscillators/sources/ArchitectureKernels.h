@@ -44,6 +44,16 @@ TEMBRA_OSC_INLINE float voltageLevelScale(double amount) noexcept
 }
 } // namespace architectureSteps
 
+TEMBRA_OSC_INLINE void Oscillator::refreshPrismCoefficients(double P1, double P2, double inc, double fs) noexcept
+{
+    const double up = std::exp2(P1 * 50.0 / 1200.0);
+    thirdRatio_ = up;
+    secondRatio_ = 1.0 / up;
+    if (bank_ != nullptr)
+        prismLevel_ = WavetableBank::chooseMipLevel(up * inc * fs * (1.0 + 0.6 * P2), fs);
+    prismLowPassCoefficient_ = static_cast<float>(1.0 - std::exp(-oscillatorSteps::twoPi * std::min(4.0 * inc, 0.3)));
+}
+
 TEMBRA_OSC_INLINE float Oscillator::architectureWaveInline(double phase, double increment, float amount,
                                                           SourceShape shape) const noexcept
 {
@@ -193,14 +203,7 @@ TEMBRA_OSC_INLINE float Oscillator::architectureSource(double phase, double incr
     else if constexpr (Engine == SourceEngine::prism)
     {
         if (refresh)
-        {
-            const double up = std::exp2(P1 * 50.0 / 1200.0);
-            thirdRatio_ = up;
-            secondRatio_ = 1.0 / up;
-            if (bank_ != nullptr)
-                prismLevel_ = WavetableBank::chooseMipLevel(up * inc * fs * (1.0 + 0.6 * P2), fs);
-            prismLowPassCoefficient_ = static_cast<float>(1.0 - std::exp(-twoPi * std::min(4.0 * inc, 0.3)));
-        }
+            refreshPrismCoefficients(P1, P2, inc, fs);
         const double fadeP = clampTo((0.45 - 12.0 * inc) / 0.35, 0.0, 1.0);
         const double cross = 0.055 * P2 * fadeP * sine(thirdPhase_);
         const double iLow = clampIncrement(inc * secondRatio_), iHigh = clampIncrement(inc * thirdRatio_);

@@ -97,12 +97,7 @@ void Oscillator::renderPrismVoices(double phaseModulation, OscWarpMode warpMode,
             if (architectureCountdown_-- <= 0)
             {
                 architectureCountdown_ = 31;
-                const double up = std::exp2(P1 * 50.0 / 1200.0);
-                thirdRatio_ = up;
-                secondRatio_ = 1.0 / up;
-                if (bank_ != nullptr)
-                    prismLevel_ = WavetableBank::chooseMipLevel(up * inc * fs * (1.0 + 0.6 * P2), fs);
-                prismLowPassCoefficient_ = static_cast<float>(1.0 - std::exp(-twoPi * std::min(4.0 * inc, 0.3)));
+                refreshPrismCoefficients(P1, P2, inc, fs);
             }
             const double fadeP = clampTo((0.45 - 12.0 * inc) / 0.35, 0.0, 1.0);
             values.cross[k] = 0.055 * P2 * fadeP * sine(thirdPhase_);
