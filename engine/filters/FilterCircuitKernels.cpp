@@ -722,6 +722,150 @@ void FilterCircuitKernels::svfStepPair(FilterCircuitKernels& left, FilterCircuit
     outLeft = y[0];
     outRight = y[1];
 }
+
+namespace
+{
+// takeLaneSteps in four lanes.
+[[gnu::always_inline]] inline bool takeQuadSteps(Quad (&y)[4], const Quad (&steps)[4], QuadMask& active) noexcept
+{
+    Quad largest = {};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const Quad step = clampStepLanes(steps[i], 4.0);
+        y[i] = select(active, y[i] + step, y[i]);
+        const Quad size = magnitude(step);
+        largest = select(largest < size, size, largest);
+    }
+    active &= ~(largest < Quad::all(0.001));
+    return circuitLanes::anyLane(active);
+}
+
+struct LadderStageQuad
+{
+    Quad residual, inputSlope, selfSlope;
+};
+
+// solveFeedbackLadderLanes in four lanes.
+template <typename StageTerms>
+[[gnu::always_inline]] inline void solveFeedbackLadderQuad(Quad (&y)[4], Quad x, Quad k,
+                                                        StageTerms stageTerms) noexcept
+{
+    QuadMask active = {PairMask {-1, -1}, PairMask {-1, -1}};
+    for (int iteration = 0; iteration < 3; ++iteration)
+    {
+        Quad a[4], b[4];
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const Quad u = i == 0 ? x - k * y[3] : y[i - 1];
+            const LadderStageQuad t = stageTerms(i, u, y[i]);
+            if (i == 0)
+            {
+                a[0] = -t.residual / t.selfSlope;
+                b[0] = -k * t.inputSlope / t.selfSlope;
+            }
+            else
+            {
+                a[i] = (-t.residual + t.inputSlope * a[i - 1]) / t.selfSlope;
+                b[i] = t.inputSlope * b[i - 1] / t.selfSlope;
+            }
+        }
+        const Quad d3 = a[3] / (1.0 - b[3]);
+        const Quad steps[4] = {a[0] + b[0] * d3, a[1] + b[1] * d3, a[2] + b[2] * d3, d3};
+        if (!takeQuadSteps(y, steps, active))
+            break;
+    }
+}
+} // namespace
+
+// otaStepPair on four kernels (two pairs), kernel n in lane n.
+void FilterCircuitKernels::otaStepQuad(FilterCircuitKernels* const (&kernels)[4], const double (&inputs)[4],
+                                       double (&outputs)[4]) noexcept
+{
+    OtaArguments args[4];
+    Quad x, k, drive, bias, gain, H, m[4];
+    for (size_t n = 0; n < 4; ++n)
+    {
+        const FilterCircuitKernels& kernel = *kernels[n];
+        const OtaArguments a = kernels[n]->otaArguments(inputs[n]);
+        args[n] = a;
+        x.set(n, a.input);
+        k.set(n, a.k);
+        drive.set(n, a.drive);
+        bias.set(n, a.bias);
+        gain.set(n, a.gain);
+        H.set(n, a.bias != 0.0 ? shape(a.bias) : 0.0);
+        const double* mismatch = !a.mismatch ? noMismatch : (kernel.model == 10 ? mismatchCompass : mismatchOther);
+        for (size_t i = 0; i < 4; ++i)
+            m[i].set(n, mismatch[i]);
+    }
+    Quad s[4], y[4], gm[4];
+    for (size_t i = 0; i < 4; ++i)
+    {
+        Quad last, beforeThat;
+        for (size_t n = 0; n < 4; ++n)
+        {
+            s[i].set(n, kernels[n]->stageStates[i]);
+            last.set(n, kernels[n]->previousSolution[i]);
+            beforeThat.set(n, kernels[n]->solutionBeforeThat[i]);
+        }
+        y[i] = 2.0 * last - beforeThat;
+        gm[i] = gain * m[i];
+    }
+    solveFeedbackLadderQuad(y, x, k, [&](size_t i, Quad u, Quad yi) noexcept {
+        const Quad arg = drive * (u - yi) + bias;
+        const Quad f = yi - s[i] - gm[i] * (shapeLanes(arg) - H) / drive;
+        const Quad c = gm[i] * shapeSlopeLanes(arg);
+        return LadderStageQuad {f, c, 1.0 + c};
+    });
+    for (size_t n = 0; n < 4; ++n)
+    {
+        FilterCircuitKernels& kernel = *kernels[n];
+        const double solution[4] = {y[0][n], y[1][n], y[2][n], y[3][n]};
+        kernel.commitSolution(solution, 4, 16.0);
+        outputs[n] = (1.0 + 0.11 * args[n].k) * kernel.previousSolution[3];
+    }
+}
+
+bool FilterCircuitKernels::processQuad(FilterCircuitKernels* const (&kernels)[4], const float (&inputs)[4],
+                                       float (&outputs)[4]) noexcept
+{
+    const int factor = kernels[0]->oversampling;
+    for (const FilterCircuitKernels* kernel : kernels)
+        if (!kernel->usesOtaCascade() || kernel->oversampling != factor)
+            return false;
+    // processPair's steps on both pairs, the four cascades in one run.
+    double v[4], y[4];
+    for (size_t n = 0; n < 4; ++n)
+        v[n] = isFiniteValue(inputs[n]) ? std::clamp(static_cast<double>(inputs[n]), -32.0, 32.0) : 0.0;
+    if (factor == 2)
+    {
+        Pair up[4];
+        for (size_t n = 0; n < 4; ++n)
+            up[n] = allpassChains(kernels[n]->upsampler.chainA, kernels[n]->upsampler.chainB, halfBandA, halfBandB,
+                                  Pair {v[n], v[n]});
+        double ya[4], yb[4];
+        otaStepQuad(kernels, {up[0][0], up[1][0], up[2][0], up[3][0]}, ya);
+        otaStepQuad(kernels, {up[0][1], up[1][1], up[2][1], up[3][1]}, yb);
+        for (size_t n = 0; n < 4; ++n)
+        {
+            FilterCircuitKernels& kernel = *kernels[n];
+            const Pair down = allpassChains(kernel.downsampler.chainA, kernel.downsampler.chainB, halfBandA,
+                                            halfBandB, Pair {ya[n], yb[n]});
+            y[n] = 0.5 * (down[0] + kernel.downsamplerDelay);
+            kernel.downsamplerDelay = down[1];
+        }
+    }
+    else
+        otaStepQuad(kernels, v, y);
+    for (size_t n = 0; n < 4; ++n)
+        outputs[n] = kernels[n]->finishOutput(y[n]);
+    return true;
+}
+#else
+bool FilterCircuitKernels::processQuad(FilterCircuitKernels* const (&)[4], const float (&)[4], float (&)[4]) noexcept
+{
+    return false;
+}
 #endif
 
 double FilterCircuitKernels::sallenKey(double x) noexcept

@@ -501,13 +501,14 @@ void Voice::processFilterRouterBlock(const RouterInputs& in, int count, float* o
     finishRouterBlock(mode, count, outLeft, outRight);
 }
 
-bool Voice::filterRouterPipelines() const noexcept
+bool Voice::filterRouterPairs() const noexcept
 {
     const auto& pair = parameters.filterPair12;
     const int mode = std::clamp(pair.routing, 0, 3);
     return (mode == 1 || mode == 2)
-           && CharacterFilter::serialPairsPipeline(filter1Left, filter1Right, filter2Left, filter2Right,
-                                                   pair.driveStyle, pair.driveStyleB);
+           && (CharacterFilter::serialPairsPipeline(filter1Left, filter1Right, filter2Left, filter2Right,
+                                                    pair.driveStyle, pair.driveStyleB)
+               || CharacterFilter::serialPairsCircuitQuads(filter1Left, filter1Right, filter2Left, filter2Right));
 }
 
 namespace
@@ -573,7 +574,7 @@ void Voice::processFilterRouterPair(Voice& a, const RouterInputs& inA, const Rou
                                     const RouterSettings& settingsB, float* outBLeft, float* outBRight,
                                     int count) noexcept
 {
-    if (count > maxRouterBlock || !a.filterRouterPipelines() || !b.filterRouterPipelines())
+    if (count > maxRouterBlock || !a.filterRouterPairs() || !b.filterRouterPairs())
     {
         a.processFilterRouterBlock(inA, count, outALeft, outARight, &settingsA);
         b.processFilterRouterBlock(inB, count, outBLeft, outBRight, &settingsB);
