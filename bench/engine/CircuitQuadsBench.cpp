@@ -131,5 +131,6 @@ int main()
     measure("Palisade, 48 kHz (2x)", 48000.0, 7);
     measure("Contour, 48 kHz (2x)", 48000.0, 8);
     measure("Palisade, 96 kHz", 96000.0, 7);
+    measure("State Variable, 48 kHz (2x)", 48000.0, 4);
     return 0;
 }

@@ -325,7 +325,8 @@ public:
                                     const CharacterFilter& secondLeft, const CharacterFilter& secondRight,
                                     DriveStyle style1, DriveStyle style2) noexcept;
     // [any] True when one of the two pairs steps a circuit that can run in
-    // four lanes beside another voice's (an OTA cascade on both sides).
+    // four lanes beside another voice's (an OTA cascade or the "State
+    // Variable" circuit on both sides).
     static bool serialPairsCircuitQuads(const CharacterFilter& firstLeft, const CharacterFilter& firstRight,
                                         const CharacterFilter& secondLeft,
                                         const CharacterFilter& secondRight) noexcept;
@@ -333,8 +334,8 @@ public:
     // the same outputs and states as a's run and then b's. While both
     // pipelines step in lockstep, a stretch's four sections (each voice's
     // first pair beside its second) run in the four lanes of one vector;
-    // while a stage's pairs of both voices step OTA cascades, those four
-    // cascades run in four lanes.
+    // while a stage's pairs of both voices step such circuits, those four
+    // run in four lanes.
     static void processSerialPairBlocksTwo(const SerialRun& a, const SerialRun& b, int n) noexcept;
 
     // The per-model steps. applyDrive takes a drive that is finite or NaN

@@ -826,13 +826,139 @@ void FilterCircuitKernels::otaStepQuad(FilterCircuitKernels* const (&kernels)[4]
     }
 }
 
+// svfStagePair on four kernels, kernel n in lane n.
+void FilterCircuitKernels::svfStageQuad(FilterCircuitKernels* const (&kernels)[4], double (&input)[4],
+                                        int stageIndex, double b, double drive, bool second) noexcept
+{
+    Quad x, g, r, s1, s2, p, q;
+    for (size_t n = 0; n < 4; ++n)
+    {
+        const FilterCircuitKernels& kernel = *kernels[n];
+        const SvfStage& st = kernel.svfStages[static_cast<size_t>(stageIndex)];
+        x.set(n, input[n]);
+        g.set(n, kernel.g);
+        r.set(n, static_cast<double>(kernel.resonanceCopy));
+        s1.set(n, st.states[0]);
+        s2.set(n, st.states[1]);
+        p.set(n, st.previousSolution[0]);
+        q.set(n, st.solutionBeforeThat[0]);
+    }
+    p = 2.0 * p - q;
+    for (size_t n = 0; n < 4; ++n)
+    {
+        const SvfStage& st = kernels[n]->svfStages[static_cast<size_t>(stageIndex)];
+        q.set(n, 2.0 * st.previousSolution[1] - st.solutionBeforeThat[1]);
+    }
+    const Quad c = Quad::all(drive);
+    const Quad lowest = Quad::all(second ? 0.24 : 0.045);
+    const Quad kRaw = 2.0 - 1.955 * r * r;
+    const Quad k = select(lowest < kRaw, kRaw, lowest);
+    const Quad E = 0.8 * c;
+    const double straight = 1.0 - b;
+    auto scaled = [](Quad u, Quad cc) { return shapeLanes(cc * u) / cc; };
+    auto bp = [&](Quad v) { return straight * v + b * scaled(v, c); };
+    auto lp = [&](Quad v) { return straight * v + b * scaled(v, E); };
+    QuadMask active = {PairMask {-1, -1}, PairMask {-1, -1}};
+    for (int iteration = 0; iteration < 3; ++iteration)
+    {
+        const Quad bpv = bp(p), lpv = lp(q);
+        const Quad f1 = p - s1 - g * (x - k * bpv - lpv);
+        const Quad f2 = q - s2 - g * bpv;
+        const Quad bpd = straight + b * shapeSlopeLanes(c * p);
+        const Quad lpd = straight + b * shapeSlopeLanes(E * q);
+        const Quad j11 = 1.0 + g * k * bpd, j12 = g * lpd, j21 = -g * bpd;
+        const Quad det = j11 - j12 * j21;
+        const Quad dp = (-f1 + j12 * f2) / det;
+        const Quad dq = (-j11 * f2 + j21 * f1) / det;
+        p = select(active, p + clampStepLanes(dp, 8.0), p);
+        q = select(active, q + clampStepLanes(dq, 8.0), q);
+        const Quad sizeP = magnitude(dp), sizeQ = magnitude(dq);
+        const Quad larger = select(sizeP < sizeQ, sizeQ, sizeP);
+        const Quad zero {};
+        const QuadMask singular = {det.lo == zero.lo, det.hi == zero.hi};
+        active &= ~((larger < Quad::all(0.001)) | singular);
+        if (!circuitLanes::anyLane(active))
+            break;
+    }
+    Quad solutionP, solutionQ;
+    for (size_t n = 0; n < 4; ++n)
+    {
+        solutionP.set(n, clampSolution(p[n], 32.0));
+        solutionQ.set(n, clampSolution(q[n], 32.0));
+        SvfStage& st = kernels[n]->svfStages[static_cast<size_t>(stageIndex)];
+        st.states[0] = integratorState(solutionP[n], s1[n]);
+        st.states[1] = integratorState(solutionQ[n], s2[n]);
+        st.solutionBeforeThat = st.previousSolution;
+        st.previousSolution = {solutionP[n], solutionQ[n]};
+    }
+    const Quad bpv = bp(solutionP), lpv = lp(solutionQ);
+    const Quad hp = x - k * bpv - lpv;
+    Quad y;
+    for (size_t n = 0; n < 4; ++n)
+    {
+        switch (kernels[n]->mode)
+        {
+            case FilterMode::notch: y.set(n, lpv[n] + hp[n]); break;
+            case FilterMode::bandPass: y.set(n, bpv[n]); break;
+            case FilterMode::highPass: y.set(n, hp[n]); break;
+            default: y.set(n, lpv[n]); break;
+        }
+    }
+    const Quad out = 4.0 * shapeLanes(0.25 * y);
+    for (size_t n = 0; n < 4; ++n)
+        input[n] = out[n];
+}
+
 bool FilterCircuitKernels::processQuad(FilterCircuitKernels* const (&kernels)[4], const float (&inputs)[4],
                                        float (&outputs)[4]) noexcept
 {
     const int factor = kernels[0]->oversampling;
+    bool ota = true, svf = true;
     for (const FilterCircuitKernels* kernel : kernels)
-        if (!kernel->usesOtaCascade() || kernel->oversampling != factor)
-            return false;
+    {
+        ota = ota && kernel->usesOtaCascade() && kernel->oversampling == factor;
+        svf = svf && kernel->model == 4 && kernel->slope24 == kernels[0]->slope24 && kernel->oversampling == factor;
+    }
+    if (svf)
+    {
+        auto stepQuad = [&](double (&x)[4]) {
+            svfStageQuad(kernels, x, 0, 0.62, 1.65, false);
+            if (kernels[0]->slope24)
+                svfStageQuad(kernels, x, 1, 0.62, 1.65, true);
+        };
+        double v[4], y[4];
+        for (size_t n = 0; n < 4; ++n)
+            v[n] = isFiniteValue(inputs[n]) ? std::clamp(static_cast<double>(inputs[n]), -32.0, 32.0) : 0.0;
+        if (factor == 2)
+        {
+            Pair up[4];
+            for (size_t n = 0; n < 4; ++n)
+                up[n] = allpassChains(kernels[n]->upsampler.chainA, kernels[n]->upsampler.chainB, halfBandA,
+                                      halfBandB, Pair {v[n], v[n]});
+            double ya[4] = {up[0][0], up[1][0], up[2][0], up[3][0]};
+            double yb[4] = {up[0][1], up[1][1], up[2][1], up[3][1]};
+            stepQuad(ya);
+            stepQuad(yb);
+            for (size_t n = 0; n < 4; ++n)
+            {
+                FilterCircuitKernels& kernel = *kernels[n];
+                const Pair down = allpassChains(kernel.downsampler.chainA, kernel.downsampler.chainB, halfBandA,
+                                                halfBandB, Pair {ya[n], yb[n]});
+                y[n] = 0.5 * (down[0] + kernel.downsamplerDelay);
+                kernel.downsamplerDelay = down[1];
+            }
+        }
+        else
+        {
+            std::copy_n(v, 4, y);
+            stepQuad(y);
+        }
+        for (size_t n = 0; n < 4; ++n)
+            outputs[n] = kernels[n]->finishOutput(y[n]);
+        return true;
+    }
+    if (!ota)
+        return false;
     // processPair's steps on both pairs, the four cascades in one run.
     double v[4], y[4];
     for (size_t n = 0; n < 4; ++n)

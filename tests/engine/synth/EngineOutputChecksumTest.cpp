@@ -547,6 +547,19 @@ TEST(EngineOutputChecksum, VoicesRunningTheirFiltersTwoAtATimeRenderTheSameBits)
         p.filterPair12.modelB = tembra::FilterModel::cinder;
         p.filterPair12.resonanceB = 0.4f;
     };
+    // State-variable circuits: 24 dB first, a band-pass second.
+    auto circuitStateVariable = [serial](SynthParameters& p) {
+        serial(p);
+        auto& f = p.filterPair12;
+        f.model = tembra::FilterModel::stateVariable;
+        f.slope24 = true;
+        f.resonance = 0.8f;
+        f.keyTracking = 0.7f;
+        f.modelB = tembra::FilterModel::stateVariable;
+        f.modeB = tembra::FilterMode::bandPass;
+        f.cutoffHzB = 1500.0f;
+        f.driveB = 2.0f;
+    };
     // Filter 2 moves from a cascade to the diode ladder and back.
     auto switchingSecond = [](SynthParameters& p, int block) {
         if (block == 14 || block == 26)
@@ -574,6 +587,7 @@ TEST(EngineOutputChecksum, VoicesRunningTheirFiltersTwoAtATimeRenderTheSameBits)
         { contourSwitching, true },
         { { "chord3 Compass Focused 24 first", compassSecond, 3, true, false, false, false }, true },
         { { "chord6 Palisade into Cinder", palisadeThenCinder, 6, false, false, false, true }, true },
+        { { "chord7 State Variable circuits, odd blocks", circuitStateVariable, 7, true, false, true, true }, true },
     };
     enum class Paired { any, some, none };
     auto check = [](const Scenario& s, Paired expected, bool decimations) {
