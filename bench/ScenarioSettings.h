@@ -32,8 +32,6 @@ inline std::vector<ScenarioSetting> scenarioSettings(const std::string& name)
         s = { { "ringAmount", "50" }, { "osc2Gain", "-12" } };
     else if (name == "sculpt8")
         s = { { "vectorSculptMode", "Round" } };
-    else if (name == "circuit8")
-        s = { { "filter1ModelV4", "Palisade" }, { "filter2ModelV4", "Contour" } };
     else if (name == "sync8")
         s = { { "syncMode", "OSC1 -> OSC2" }, { "osc2Gain", "-12" }, { "osc2CoarseSemitones", "7" } };
     else if (name == "fm8" || name == "fm8-heard")
@@ -139,7 +137,7 @@ inline void scenarioEvents(const std::string& name, long long start, int n, doub
         midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, 64), 0);
     if (name == "single") chord(1, 0);
     else if (name == "chord8" || name == "automate8" || name == "automate8-mix" || name == "automate8-fm" || name == "modroutes8" || name == "fm8"
-             || name == "fm8-heard" || name == "ring8" || name == "sync8" || name == "sculpt8" || name == "circuit8" || name == "unison16" || name == "heavy")
+             || name == "fm8-heard" || name == "ring8" || name == "sync8" || name == "sculpt8" || name == "unison16" || name == "heavy")
         chord(8, 0);
     else if (name == "glide-mono")
     {

@@ -70,7 +70,6 @@ void printHelp()
               "  ring8    chord8 with OSC1 x OSC2 ring modulation at 50 % (OSC2 at -12 dB)\n"
               "  sync8    chord8 with OSC2 (-12 dB, 7 semitones up) hard-synced to OSC1\n"
               "  sculpt8  chord8 with the vector sculpt (Round) at its default amount\n"
-              "  circuit8 chord8 through the \"Palisade\" circuit into the \"Contour\" circuit (in series)\n"
               "  unison16 chord8 with OSC1 at 16 detuned copies\n"
               "  heavy    chord8 with four oscillators at 16 copies each, NORMAL 2x\n"
               "  load     create + prepare of one instance, then of four more in the same process, and\n"
@@ -331,7 +330,7 @@ int main(int argc, char** argv)
     if (!parse(argc, argv, o))
         return 2;
     static const char* known[] = { "idle", "single", "chord8", "chord32", "repeat8", "fast", "automate8", "automate8-mix", "automate8-fm", "modroutes8",
-                                   "glide-mono", "fm8", "fm8-heard", "ring8", "sync8", "sculpt8", "circuit8", "unison16", "heavy", "load" };
+                                   "glide-mono", "fm8", "fm8-heard", "ring8", "sync8", "sculpt8", "unison16", "heavy", "load" };
     if (std::none_of(std::begin(known), std::end(known), [&](const char* k) { return o.scenario == k; }))
     {
         std::fprintf(stderr, "tembra3-bench: unknown scenario %s (see --help)\n", o.scenario.c_str());

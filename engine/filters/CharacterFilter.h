@@ -324,18 +324,10 @@ public:
     static bool serialPairsPipeline(const CharacterFilter& firstLeft, const CharacterFilter& firstRight,
                                     const CharacterFilter& secondLeft, const CharacterFilter& secondRight,
                                     DriveStyle style1, DriveStyle style2) noexcept;
-    // [any] True when one of the two pairs steps a circuit that can run in
-    // four lanes beside another voice's (an OTA cascade or the "State
-    // Variable" circuit on both sides).
-    static bool serialPairsCircuitQuads(const CharacterFilter& firstLeft, const CharacterFilter& firstRight,
-                                        const CharacterFilter& secondLeft,
-                                        const CharacterFilter& secondRight) noexcept;
     // [audio] Two voices' processSerialPairBlocksMixed over n samples each:
     // the same outputs and states as a's run and then b's. While both
     // pipelines step in lockstep, a stretch's four sections (each voice's
-    // first pair beside its second) run in the four lanes of one vector;
-    // while a stage's pairs of both voices step such circuits, those four
-    // run in four lanes.
+    // first pair beside its second) run in the four lanes of one vector.
     static void processSerialPairBlocksTwo(const SerialRun& a, const SerialRun& b, int n) noexcept;
 
     // The per-model steps. applyDrive takes a drive that is finite or NaN
@@ -527,12 +519,6 @@ private:
                               DriveStyle style, float mix) noexcept;
     static void processPairFull(CharacterFilter& left, CharacterFilter& right, float inputLeft, float inputRight,
                                 float drive, DriveStyle style, float& outLeft, float& outRight) noexcept;
-    // processPairBlockMixed on pair a and then on pair b (another voice's),
-    // the four circuits stepped in lanes while all four can.
-    static void processTwoPairBlocksMixed(CharacterFilter* const (&filters)[4], const float* const (&inputs)[4],
-                                          float* const (&outputs)[4], int n, float driveA, DriveStyle styleA,
-                                          float mixA, float driveB, DriveStyle styleB, float mixB) noexcept;
-    bool stepsCircuitInQuads() const noexcept;
 
     // The formant bands were set up for the present vowels, morph, shift and
     // resonance. The resonance first: the other keys move only with the

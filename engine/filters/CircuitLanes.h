@@ -2,8 +2,7 @@
 // two at a time in lanes: the half-band all-pass chains around the oversampled
 // circuits, and committing a Newton solution to the integrator states. The
 // lane forms step two independent chains or stages at once with each lane's
-// arithmetic the scalar one, so both give the same bits. The saturator and
-// clamps come in four lanes too (two voices' stereo pairs).
+// arithmetic the scalar one, so both give the same bits.
 #pragma once
 
 #include "engine/core/FiniteValue.h"
@@ -115,80 +114,6 @@ using PairMask = std::int64_t __attribute__((vector_size(16)));
 {
     const Pair high = {limit, limit}, low = {-limit, -limit};
     return select(v > high, high, select(v < low, low, v));
-}
-
-// Four lanes: two kernels' pairs, as two pair vectors side by side (each
-// operation on both halves, each half the pair form's arithmetic).
-struct QuadMask
-{
-    PairMask lo, hi;
-    [[gnu::always_inline]] QuadMask operator&(QuadMask o) const noexcept { return {lo & o.lo, hi & o.hi}; }
-    [[gnu::always_inline]] QuadMask operator|(QuadMask o) const noexcept { return {lo | o.lo, hi | o.hi}; }
-    [[gnu::always_inline]] QuadMask operator~() const noexcept { return {~lo, ~hi}; }
-    [[gnu::always_inline]] QuadMask& operator&=(QuadMask o) noexcept
-    {
-        lo &= o.lo;
-        hi &= o.hi;
-        return *this;
-    }
-};
-
-struct Quad
-{
-    Pair lo {}, hi {};
-    [[gnu::always_inline]] static Quad all(double v) noexcept { return {Pair {v, v}, Pair {v, v}}; }
-    [[gnu::always_inline]] double operator[](std::size_t n) const noexcept { return n < 2 ? lo[n] : hi[n - 2]; }
-    [[gnu::always_inline]] void set(std::size_t n, double v) noexcept
-    {
-        if (n < 2)
-            lo[n] = v;
-        else
-            hi[n - 2] = v;
-    }
-    [[gnu::always_inline]] friend Quad operator+(Quad a, Quad b) noexcept { return {a.lo + b.lo, a.hi + b.hi}; }
-    [[gnu::always_inline]] friend Quad operator-(Quad a, Quad b) noexcept { return {a.lo - b.lo, a.hi - b.hi}; }
-    [[gnu::always_inline]] friend Quad operator*(Quad a, Quad b) noexcept { return {a.lo * b.lo, a.hi * b.hi}; }
-    [[gnu::always_inline]] friend Quad operator/(Quad a, Quad b) noexcept { return {a.lo / b.lo, a.hi / b.hi}; }
-    [[gnu::always_inline]] friend Quad operator+(Quad a, double b) noexcept { return {a.lo + b, a.hi + b}; }
-    [[gnu::always_inline]] friend Quad operator-(Quad a, double b) noexcept { return {a.lo - b, a.hi - b}; }
-    [[gnu::always_inline]] friend Quad operator+(double a, Quad b) noexcept { return {a + b.lo, a + b.hi}; }
-    [[gnu::always_inline]] friend Quad operator-(double a, Quad b) noexcept { return {a - b.lo, a - b.hi}; }
-    [[gnu::always_inline]] friend Quad operator*(double a, Quad b) noexcept { return {a * b.lo, a * b.hi}; }
-    [[gnu::always_inline]] friend Quad operator-(Quad a) noexcept { return {-a.lo, -a.hi}; }
-    [[gnu::always_inline]] friend QuadMask operator<(Quad a, Quad b) noexcept { return {a.lo < b.lo, a.hi < b.hi}; }
-    [[gnu::always_inline]] friend QuadMask operator>(Quad a, Quad b) noexcept { return {a.lo > b.lo, a.hi > b.hi}; }
-    [[gnu::always_inline]] friend QuadMask operator<=(Quad a, Quad b) noexcept { return {a.lo <= b.lo, a.hi <= b.hi}; }
-    [[gnu::always_inline]] friend QuadMask operator>=(Quad a, Quad b) noexcept { return {a.lo >= b.lo, a.hi >= b.hi}; }
-};
-
-[[gnu::always_inline]] inline Quad select(QuadMask mask, Quad a, Quad b) noexcept
-{
-    return {select(mask.lo, a.lo, b.lo), select(mask.hi, a.hi, b.hi)};
-}
-
-[[gnu::always_inline]] inline Quad magnitude(Quad v) noexcept
-{
-    return {magnitude(v.lo), magnitude(v.hi)};
-}
-
-[[gnu::always_inline]] inline bool anyLane(QuadMask m) noexcept
-{
-    return (m.lo[0] | m.lo[1] | m.hi[0] | m.hi[1]) != 0;
-}
-
-[[gnu::always_inline]] inline Quad shapeLanes(Quad u) noexcept
-{
-    return {shapeLanes(u.lo), shapeLanes(u.hi)};
-}
-
-[[gnu::always_inline]] inline Quad shapeSlopeLanes(Quad u) noexcept
-{
-    return {shapeSlopeLanes(u.lo), shapeSlopeLanes(u.hi)};
-}
-
-[[gnu::always_inline]] inline Quad clampStepLanes(Quad v, double limit) noexcept
-{
-    return {clampStepLanes(v.lo, limit), clampStepLanes(v.hi, limit)};
 }
 
 // allpassChain on two chains at once: chain A with coefficients cA in lane 0,

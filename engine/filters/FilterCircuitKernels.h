@@ -37,14 +37,6 @@ public:
     // ("State Variable", "Prism", each side with the same slope) in two lanes.
     static void processPair(FilterCircuitKernels& left, FilterCircuitKernels& right, float inputLeft,
                             float inputRight, float& outLeft, float& outRight) noexcept;
-    // [audio] processPair on two pairs (kernels 0 and 1, 2 and 3) whose four
-    // kernels all step an OTA cascade, or all the "State Variable" circuit
-    // with one slope, at one rate: the four in lanes, the same outputs and
-    // states. False, with nothing run, for any other four.
-    static bool processQuad(FilterCircuitKernels* const (&kernels)[4], const float (&inputs)[4],
-                            float (&outputs)[4]) noexcept;
-    // Whether processQuad would take this kernel (with three more like it).
-    bool stepsInQuads() const noexcept { return usesOtaCascade() || model == 4; }
 
     // The circuits, at the internal rate.
     double svf(double input, int stage, double blend, double drive, bool second) noexcept;
@@ -101,10 +93,6 @@ private:
     OtaArguments otaArguments(double x) noexcept;
     static void otaStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,
                             double inputRight, double& outLeft, double& outRight) noexcept;
-    static void otaStepQuad(FilterCircuitKernels* const (&kernels)[4], const double (&inputs)[4],
-                            double (&outputs)[4]) noexcept;
-    static void svfStageQuad(FilterCircuitKernels* const (&kernels)[4], double (&input)[4], int stage, double blend,
-                             double drive, bool second) noexcept;
     static void compassStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,
                                 double inputRight, double& outLeft, double& outRight) noexcept;
     static void svfStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,

@@ -630,9 +630,8 @@ private:
                                         float* outALeft, float* outARight, Voice& b, const RouterInputs& inB,
                                         const RouterSettings& settingsB, float* outBLeft, float* outBRight,
                                         int count) noexcept;
-    // [any] Filters 1/2 in series with both pairs on processSerialPairBlocksMixed's pipeline, or with a
-    // pair whose circuits step in four lanes beside another voice's: the stretch may wait for the next voice's.
-    bool filterRouterPairs() const noexcept;
+    // [any] Filters 1/2 in series with both pairs on processSerialPairBlocksMixed's pipeline.
+    bool filterRouterPipelines() const noexcept;
 
     FilterRunOutput runFilterPairBlock(int index, CharacterFilter& left, CharacterFilter& right, const float* inLeft,
                                        const float* inRight, int count, float drive, DriveStyle style, float mix,

@@ -1414,7 +1414,7 @@ int Voice::filterLeanStretch(const RouterInputs& in, const LeanStretchEnd& end, 
     {
         Voice& other = *pairing->filterWaiting;
         WaitingFilterStretch& w = *pairing->store;
-        if (w.end.count == count && other.oversamplingFactor == oversamplingFactor && filterRouterPairs())
+        if (w.end.count == count && other.oversamplingFactor == oversamplingFactor && filterRouterPipelines())
         {
             // Beside the waiting stretch, whose amplitude stage and host samples come first.
             pairing->filterWaiting = nullptr;
@@ -1431,7 +1431,7 @@ int Voice::filterLeanStretch(const RouterInputs& in, const LeanStretchEnd& end, 
         pairing->settleFilters();
     }
     if (mayWait && pairing != nullptr && pairing->store != nullptr && count <= maxRouterBlock
-        && filterRouterPairs())
+        && filterRouterPipelines())
     {
         // Waits for the next voice's stretch.
         WaitingFilterStretch& w = *pairing->store;

@@ -501,14 +501,13 @@ void Voice::processFilterRouterBlock(const RouterInputs& in, int count, float* o
     finishRouterBlock(mode, count, outLeft, outRight);
 }
 
-bool Voice::filterRouterPairs() const noexcept
+bool Voice::filterRouterPipelines() const noexcept
 {
     const auto& pair = parameters.filterPair12;
     const int mode = std::clamp(pair.routing, 0, 3);
     return (mode == 1 || mode == 2)
-           && (CharacterFilter::serialPairsPipeline(filter1Left, filter1Right, filter2Left, filter2Right,
-                                                    pair.driveStyle, pair.driveStyleB)
-               || CharacterFilter::serialPairsCircuitQuads(filter1Left, filter1Right, filter2Left, filter2Right));
+           && CharacterFilter::serialPairsPipeline(filter1Left, filter1Right, filter2Left, filter2Right,
+                                                   pair.driveStyle, pair.driveStyleB);
 }
 
 namespace
@@ -574,7 +573,7 @@ void Voice::processFilterRouterPair(Voice& a, const RouterInputs& inA, const Rou
                                     const RouterSettings& settingsB, float* outBLeft, float* outBRight,
                                     int count) noexcept
 {
-    if (count > maxRouterBlock || !a.filterRouterPairs() || !b.filterRouterPairs())
+    if (count > maxRouterBlock || !a.filterRouterPipelines() || !b.filterRouterPipelines())
     {
         a.processFilterRouterBlock(inA, count, outALeft, outARight, &settingsA);
         b.processFilterRouterBlock(inB, count, outBLeft, outBRight, &settingsB);

@@ -521,29 +521,8 @@ void CharacterFilter::processSerialPairBlocksTwo(const SerialRun& a, const Seria
     };
     if (n <= 0)
         return;
-    const bool pipelineA
-        = serialPairsPipeline(*a.firstLeft, *a.firstRight, *a.secondLeft, *a.secondRight, a.style1, a.style2);
-    const bool pipelineB
-        = serialPairsPipeline(*b.firstLeft, *b.firstRight, *b.secondLeft, *b.secondRight, b.style1, b.style2);
-    if (!pipelineA && !pipelineB && serialPairsCircuitQuads(*a.firstLeft, *a.firstRight, *a.secondLeft, *a.secondRight)
-        && serialPairsCircuitQuads(*b.firstLeft, *b.firstRight, *b.secondLeft, *b.secondRight))
-    {
-        // Neither a pipeline: each voice's three steps, a stage of both at once
-        // (its circuits in four lanes while they can).
-        CharacterFilter* const first[4] = { a.firstLeft, a.firstRight, b.firstLeft, b.firstRight };
-        const float* const firstIn[4] = { a.inputLeft, a.inputRight, b.inputLeft, b.inputRight };
-        float* const firstOut[4] = { a.firstOutLeft, a.firstOutRight, b.firstOutLeft, b.firstOutRight };
-        processTwoPairBlocksMixed(first, firstIn, firstOut, n, a.drive1, a.style1, a.mix1, b.drive1, b.style1, b.mix1);
-        a.link.make(a.link.context, a.firstOutLeft, a.firstOutRight, 0, n, a.secondInLeft, a.secondInRight);
-        b.link.make(b.link.context, b.firstOutLeft, b.firstOutRight, 0, n, b.secondInLeft, b.secondInRight);
-        CharacterFilter* const second[4] = { a.secondLeft, a.secondRight, b.secondLeft, b.secondRight };
-        const float* const secondIn[4] = { a.secondInLeft, a.secondInRight, b.secondInLeft, b.secondInRight };
-        float* const secondOut[4] = { a.outLeft, a.outRight, b.outLeft, b.outRight };
-        processTwoPairBlocksMixed(second, secondIn, secondOut, n, a.drive2, a.style2, a.mix2, b.drive2, b.style2,
-                                  b.mix2);
-        return;
-    }
-    if (!pipelineA || !pipelineB)
+    if (!serialPairsPipeline(*a.firstLeft, *a.firstRight, *a.secondLeft, *a.secondRight, a.style1, a.style2)
+        || !serialPairsPipeline(*b.firstLeft, *b.firstRight, *b.secondLeft, *b.secondRight, b.style1, b.style2))
     {
         alone(a);
         alone(b);

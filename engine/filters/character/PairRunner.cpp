@@ -118,66 +118,6 @@ void CharacterFilter::processPairFull(CharacterFilter& left, CharacterFilter& ri
         outRight = right.processSample(inputRight, drive, style);
 }
 
-// processPairFull's circuit branch, with a kernel that steps in four lanes.
-bool CharacterFilter::stepsCircuitInQuads() const noexcept
-{
-    return runsPairedCircuit() && circuitKernels.stepsInQuads();
-}
-
-bool CharacterFilter::serialPairsCircuitQuads(const CharacterFilter& firstLeft, const CharacterFilter& firstRight,
-                                              const CharacterFilter& secondLeft,
-                                              const CharacterFilter& secondRight) noexcept
-{
-    return (firstLeft.stepsCircuitInQuads() && firstRight.stepsCircuitInQuads())
-           || (secondLeft.stepsCircuitInQuads() && secondRight.stepsCircuitInQuads());
-}
-
-void CharacterFilter::processTwoPairBlocksMixed(CharacterFilter* const (&filters)[4], const float* const (&inputs)[4],
-                                                float* const (&outputs)[4], int n, float driveA, DriveStyle styleA,
-                                                float mixA, float driveB, DriveStyle styleB, float mixB) noexcept
-{
-    CharacterFilter &aL = *filters[0], &aR = *filters[1], &bL = *filters[2], &bR = *filters[3];
-    FilterCircuitKernels* const kernels[4] = { &aL.circuitKernels, &aR.circuitKernels, &bL.circuitKernels,
-                                               &bR.circuitKernels };
-    // The kernels' models and rates hold through the block; the bypass and
-    // declick states may change from one sample to the next.
-    bool quads = n > 0;
-    for (const FilterCircuitKernels* k : kernels)
-        quads = quads && k->stepsInQuads() && k->oversamplingFactor() == kernels[0]->oversamplingFactor();
-    int i = 0;
-    if (quads)
-    {
-        const float gA = isFiniteValue(driveA) ? driveA : 1.0f, gB = isFiniteValue(driveB) ? driveB : 1.0f;
-        for (; i < n; ++i)
-        {
-            // processPair on each pair: processPairFull's circuit branch on both.
-            if (!(aL.runsPairedCircuit() && aR.runsPairedCircuit() && bL.runsPairedCircuit()
-                  && bR.runsPairedCircuit()))
-                break;
-            const float x[4] = { flush(inputs[0][i]), flush(inputs[1][i]), flush(inputs[2][i]), flush(inputs[3][i]) };
-            const float d[4] = { aL.applyDrive(x[0], gA, styleA), aR.applyDrive(x[1], gA, styleA),
-                                 bL.applyDrive(x[2], gB, styleB), bR.applyDrive(x[3], gB, styleB) };
-            float y[4];
-            if (!FilterCircuitKernels::processQuad(kernels, d, y))
-            {
-                FilterCircuitKernels::processPair(*kernels[0], *kernels[1], d[0], d[1], y[0], y[1]);
-                FilterCircuitKernels::processPair(*kernels[2], *kernels[3], d[2], d[3], y[2], y[3]);
-            }
-            outputs[0][i] = dryWet(inputs[0][i], aL.finishSample(x[0], y[0]), mixA);
-            outputs[1][i] = dryWet(inputs[1][i], aR.finishSample(x[1], y[1]), mixA);
-            outputs[2][i] = dryWet(inputs[2][i], bL.finishSample(x[2], y[2]), mixB);
-            outputs[3][i] = dryWet(inputs[3][i], bR.finishSample(x[3], y[3]), mixB);
-        }
-    }
-    if (i < n)
-    {
-        processPairBlockMixed(aL, aR, inputs[0] + i, inputs[1] + i, outputs[0] + i, outputs[1] + i, n - i, driveA,
-                              styleA, mixA);
-        processPairBlockMixed(bL, bR, inputs[2] + i, inputs[3] + i, outputs[2] + i, outputs[3] + i, n - i, driveB,
-                              styleB, mixB);
-    }
-}
-
 void CharacterFilter::processPairBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
                                        const float* inputRight, float* outLeft, float* outRight, int n, float drive,
                                        DriveStyle style) noexcept

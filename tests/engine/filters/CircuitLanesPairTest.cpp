@@ -5,8 +5,7 @@
 // kernel over circuits side by side, settings, modes and slopes apart, both
 // oversampling rates, loud, hostile and silent input, and a cutoff moving on
 // one side (pairs without lanes too); the "Voltage LP" ladder pair likewise;
-// a character filter pair on each circuit through a bypass; and four
-// kernels in four lanes against each on its own.
+// and a character filter pair on each circuit through a bypass.
 #include "engine/filters/CharacterFilter.h"
 #include "engine/filters/CircuitLanes.h"
 #include "engine/filters/DiodeLadderSolve.h"
@@ -304,91 +303,4 @@ TEST(CircuitLanesPair, VoltageLowPassPairEqualsEachFilterOnItsOwn)
                     ASSERT_EQ(bits(yR), bits(refR.process(xR, drive))) << i;
                 }
             }
-}
-
-// Four kernels (two voices' pairs) stepped in four lanes give what each gives
-// on its own, over cascades and state-variable circuits with settings,
-// modes and models apart, both rates, hostile input and a sweeping cutoff;
-// four that cannot share the lanes are refused and left untouched.
-TEST(CircuitLanesPair, FourKernelsInLanesEqualEachKernelOnItsOwn)
-{
-    struct Kernel
-    {
-        int model, revision;
-        FilterMode mode;
-        bool slope24;
-    };
-    using M = FilterMode;
-    struct Four
-    {
-        Kernel k[4];
-        bool lanes;
-    };
-    const Four fours[] = {
-        { { { 7, 0, M::lowPass, false }, { 7, 0, M::lowPass, false }, { 7, 0, M::lowPass, false },
-            { 7, 0, M::lowPass, false } },
-          true },
-        { { { 7, 0, M::lowPass, false }, { 8, 0, M::lowPass, false }, { 10, 2, M::lowPass, false },
-            { 8, 0, M::lowPass, false } },
-          true },
-        { { { 4, 0, M::lowPass, true }, { 4, 0, M::notch, true }, { 4, 0, M::bandPass, true },
-            { 4, 0, M::highPass, true } },
-          true },
-        { { { 4, 0, M::lowPass, false }, { 4, 0, M::lowPass, false }, { 4, 0, M::highPass, false },
-            { 4, 0, M::lowPass, false } },
-          true },
-        // Refused: a slope apart, a circuit apart, another model.
-        { { { 4, 0, M::lowPass, false }, { 4, 0, M::lowPass, false }, { 4, 0, M::lowPass, true },
-            { 4, 0, M::lowPass, true } },
-          false },
-        { { { 7, 0, M::lowPass, false }, { 7, 0, M::lowPass, false }, { 4, 0, M::lowPass, false },
-            { 4, 0, M::lowPass, false } },
-          false },
-        { { { 8, 0, M::lowPass, false }, { 8, 0, M::lowPass, false }, { 10, 1, M::lowPass, false },
-            { 10, 1, M::lowPass, false } },
-          false },
-    };
-    const float cutoffs[4] = { 300.0f, 2500.0f, 60.0f, 9000.0f };
-    const float resonances[4] = { 0.0f, 0.9f, 1.0f, 0.5f };
-    for (const Four& four : fours)
-        for (double rate : { 48000.0, 96000.0 })
-        {
-            SCOPED_TRACE(testing::Message() << "models " << four.k[0].model << "/" << four.k[1].model << "/"
-                                            << four.k[2].model << "/" << four.k[3].model << ", rate " << rate);
-            std::array<FilterCircuitKernels, 4> lanes, alone;
-            for (std::size_t n = 0; n < 4; ++n)
-            {
-                const Kernel& k = four.k[n];
-                lanes[n] = circuit(k.model, k.revision, rate, cutoffs[n], resonances[n], 0.2f * static_cast<float>(n),
-                                   0.9f - 0.2f * static_cast<float>(n), k.mode, k.slope24);
-                alone[n] = lanes[n];
-            }
-            FilterCircuitKernels* const kernels[4] = { &lanes[0], &lanes[1], &lanes[2], &lanes[3] };
-            const int n = static_cast<int>(rate / 20.0);
-            for (int i = 0; i < n + 200; ++i)
-            {
-                if (i % 64 == 0 && i < n)
-                {
-                    // Kernel 2's cutoff sweeps.
-                    const float cutoff = 40.0f + 21000.0f * static_cast<float>(i) / static_cast<float>(n);
-                    lanes[2].cutoffHz = alone[2].cutoffHz = cutoff;
-                    lanes[2].updateCoefficients();
-                    alone[2].updateCoefficients();
-                }
-                float x[4], y[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
-                for (std::size_t k = 0; k < 4; ++k)
-                    x[k] = i < n ? input(i, n, rate, 0.23 * static_cast<double>(k)) : 0.1f;
-                const bool ran = FilterCircuitKernels::processQuad(kernels, x, y);
-                ASSERT_EQ(ran, four.lanes);
-                if (!ran)
-                {
-                    // Untouched: each kernel still steps as the one beside it.
-                    for (std::size_t k = 0; k < 4; ++k)
-                        ASSERT_EQ(bits(lanes[k].process(x[k])), bits(alone[k].process(x[k]))) << i;
-                    continue;
-                }
-                for (std::size_t k = 0; k < 4; ++k)
-                    ASSERT_EQ(bits(y[k]), bits(alone[k].process(x[k]))) << "kernel " << k << ", sample " << i;
-            }
-        }
 }

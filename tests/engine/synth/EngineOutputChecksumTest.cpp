@@ -504,70 +504,6 @@ TEST(EngineOutputChecksum, VoicesRunningTheirFiltersTwoAtATimeRenderTheSameBits)
         p.filterPair12.modeB = tembra::FilterMode::highPass;
         p.filterPair12.drive = 3.0f;
     };
-    // OTA cascades (four lanes across two voices while both pairs of a stage
-    // run them), beside the clean route, another circuit and a switch.
-    auto palisadeFirst = [serial](SynthParameters& p) {
-        serial(p);
-        auto& f = p.filterPair12;
-        f.model = tembra::FilterModel::palisade;
-        f.resonance = 0.7f;
-        f.drive = 2.5f;
-        f.keyTracking = 0.6f;
-        f.circuit.circuitP1 = 0.4f;
-        f.circuit.dcoHpf = 0;
-    };
-    auto contourBoth = [palisadeFirst](SynthParameters& p) {
-        palisadeFirst(p);
-        auto& f = p.filterPair12;
-        f.model = tembra::FilterModel::contour;
-        f.modelB = tembra::FilterModel::contour;
-        f.circuitB.circuitP1 = 0.8f;
-        f.circuitB.circuitP2 = 0.5f;
-        f.cutoffHzB = 2500.0f;
-        f.resonanceB = 0.5f;
-        f.keyTrackingB = -0.4f;
-        f.mixB = 0.6f;
-        f.stereoSpread = 0.5f;
-    };
-    auto compassSecond = [](SynthParameters& p) {
-        auto& f = p.filterPair12;
-        f.routing = 2;
-        f.strictSerial = true;
-        f.modelB = tembra::FilterModel::compass;
-        f.circuitB.duoRevision = 2;
-        f.circuitB.circuitP2 = 0.3f;
-        f.resonanceB = 0.8f;
-        f.driveB = 3.0f;
-        f.driveStyleB = tembra::DriveStyle::softClip;
-        f.keyTrackingB = 0.9f;
-        f.cutoffHzB = 700.0f;
-    };
-    auto palisadeThenCinder = [palisadeFirst](SynthParameters& p) {
-        palisadeFirst(p);
-        p.filterPair12.modelB = tembra::FilterModel::cinder;
-        p.filterPair12.resonanceB = 0.4f;
-    };
-    // State-variable circuits: 24 dB first, a band-pass second.
-    auto circuitStateVariable = [serial](SynthParameters& p) {
-        serial(p);
-        auto& f = p.filterPair12;
-        f.model = tembra::FilterModel::stateVariable;
-        f.slope24 = true;
-        f.resonance = 0.8f;
-        f.keyTracking = 0.7f;
-        f.modelB = tembra::FilterModel::stateVariable;
-        f.modeB = tembra::FilterMode::bandPass;
-        f.cutoffHzB = 1500.0f;
-        f.driveB = 2.0f;
-    };
-    // Filter 2 moves from a cascade to the diode ladder and back.
-    auto switchingSecond = [](SynthParameters& p, int block) {
-        if (block == 14 || block == 26)
-            p.filterPair12.modelB = block == 14 ? tembra::FilterModel::cinder : tembra::FilterModel::contour;
-    };
-    Scenario contourSwitching { "chord7 Contour, filter 2 switching, odd blocks", contourBoth, 7, true, false,
-                                false, true };
-    contourSwitching.automate = switchingSecond;
     struct FilterScenario
     {
         Scenario scenario;
@@ -582,12 +518,6 @@ TEST(EngineOutputChecksum, VoicesRunningTheirFiltersTwoAtATimeRenderTheSameBits)
         { { "chord5 high-pass filter 2", highPassSecond, 5, true, false, false, true }, true },
         { { "chord6 soft clip on filter 2", softClipSecond, 6, false, false, false, false }, false },
         { { "chord4 parallel filters", nothing, 4, false, false, false, false }, false },
-        { { "chord5 Palisade into the clean route, odd blocks", palisadeFirst, 5, true, false, false, false }, true },
-        { { "chord8 Contour on both", contourBoth, 8, false, true, true, true, true }, true },
-        { contourSwitching, true },
-        { { "chord3 Compass Focused 24 first", compassSecond, 3, true, false, false, false }, true },
-        { { "chord6 Palisade into Cinder", palisadeThenCinder, 6, false, false, false, true }, true },
-        { { "chord7 State Variable circuits, odd blocks", circuitStateVariable, 7, true, false, true, true }, true },
     };
     enum class Paired { any, some, none };
     auto check = [](const Scenario& s, Paired expected, bool decimations) {
