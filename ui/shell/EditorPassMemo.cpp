@@ -89,6 +89,20 @@ FeedbackPassInputs FeedbackPassInputs::read(Tembra3AudioProcessor& processor, st
     {
         std::memcpy(static_cast<void*>(&in.telemetry), &frame, sizeof(VisualTelemetry));
         in.telemetry.sequence = 0; // a new number with the same content changes nothing shown
+        // What the model never reads and a held chord moves every frame (the
+        // scope, the envelopes' stages, the phases, the sources' values).
+        auto& t = in.telemetry;
+        t.note = 0;
+        t.velocity = t.outputPeak = 0.0f;
+        t.envelopes = {};
+        t.sources = {};
+        t.lfoPhase = {};
+        t.msegPhase = {};
+        t.oscillatorPhase = {};
+        t.samplePlayback = {};
+        t.heldKeyVelocity = {};
+        t.sculptWeights = {};
+        t.scope = {};
     }
     in.engineQuality = processor.getProjectOptions().getEffectiveEngineQuality();
     for (int slot = 0; slot < 16; ++slot)
