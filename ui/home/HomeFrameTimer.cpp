@@ -113,7 +113,7 @@ void Tembra3Dashboard::timerCallback()
     }
     facts.liveChanged = wasLive != telemetryLive;
 
-    // The modulation strip's live envelope joins here with its editor.
+    updateLiveEnvelope();
     const auto dt = static_cast<float>(std::clamp((now - lastFrameMs) / 1000.0, 0.0, tembra::ui::maximumTickSeconds));
     lastFrameMs = now;
 
@@ -383,6 +383,38 @@ void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
         }
 }
 
+// The envelope slot of the selected source: 7 is the fourth, 14 and on
+// count from 4; the telemetry holds the first four.
+void Tembra3Dashboard::updateLiveEnvelope()
+{
+    if (envelopeEditor == nullptr || !envelopeEditor->isVisible()) // the page shows: its frame runs
+        return;
+    const int s = selectedModSource;
+    const int slot = std::clamp(s == 7 ? 3 : s >= 14 ? s - 10 : s, 0, 3);
+    const auto& record = telemetry.envelopes[static_cast<size_t>(slot)];
+    const bool active = telemetryLive && telemetry.activeVoiceCount >= 1 && record.stage >= 1 && record.stage <= 6
+                        && std::isfinite(record.level) && std::isfinite(record.stageProgress);
+    const float level = active ? std::clamp(record.level, 0.0f, 1.0f) : 0.0f;
+    const float progress = active ? std::clamp(record.stageProgress, 0.0f, 1.0f) : 0.0f;
+
+    auto& e = *envelopeEditor;
+    const bool flagChanged = e.isLive() != active;
+    e.setLive(level, progress, record.stage, active);
+    const auto marker = e.liveMarkerArea();
+    // The cursor draws over the editor's shape and the page's still well: a
+    // moved cursor repaints where it was and where it is; the flag also
+    // changes the editor's title ("LIVE / ").
+    const tembra::ui::home::HomeLayerCache::MarksOnly overCards(*layerCache);
+    if (flagChanged)
+        e.repaint();
+    else if (marker != envelopeMarkerShown)
+    {
+        e.repaint(envelopeMarkerShown);
+        e.repaint(marker);
+    }
+    envelopeMarkerShown = marker;
+}
+
 // Under an envelope the preview area holds only the envelope editor, which
 // draws its shape from the effective values (its geometry), its live fields
 // and the output range of the envelope's level: the same three draw the
@@ -403,8 +435,9 @@ bool Tembra3Dashboard::modulationPreviewMoved()
     const auto bits = [](float v) { return static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(v)); };
     std::vector<std::int64_t> key;
     key.reserve(48);
+    // The live cursor repaints itself (updateLiveEnvelope).
     for (const float v : { g.plotLeft, g.plotTop, g.plotWidth, g.plotHeight, g.amount, g.scale, g.baseline, g.amplitude,
-                           e.getLiveLevel(), e.getLiveProgress(), level.minimum, level.maximum })
+                           level.minimum, level.maximum })
         key.push_back(bits(v));
     for (const auto& p : g.points)
     {
@@ -413,7 +446,7 @@ bool Tembra3Dashboard::modulationPreviewMoved()
     }
     for (const float v : g.display)
         key.push_back(bits(v));
-    for (const int v : { e.getEnvelopeIndex(), e.getLiveStage(), e.isLive() ? 1 : 0, level.levelKnown ? 1 : 0,
+    for (const int v : { e.getEnvelopeIndex(), level.levelKnown ? 1 : 0,
                          g.adMode ? 1 : 0, g.flat ? 1 : 0, g.bipolar ? 1 : 0, static_cast<int>(g.curveLaw) })
         key.push_back(v);
     return envelopeShown.note(key);

@@ -663,6 +663,9 @@ private:
     // after a whole repaint and while another source shows.
     tembra::ui::PassKey<std::vector<std::int64_t>> envelopeShown;
     bool modulationPreviewMoved();
+    // The strip's envelope editor follows the selected source's envelope slot.
+    void updateLiveEnvelope();
+    juce::Rectangle<int> envelopeMarkerShown; // the editor's cursor as last repainted
     juce::var cardEffectiveFrame, cardStaticFrame;
     std::array<std::pair<std::shared_ptr<const tembra::WavetableBank>, juce::String>, 4> bankCache;
 

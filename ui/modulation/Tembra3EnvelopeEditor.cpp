@@ -158,6 +158,23 @@ void Tembra3EnvelopeEditor::setLive(float level, float progress, int stage, bool
     liveFlag = live;
 }
 
+juce::Rectangle<int> Tembra3EnvelopeEditor::liveMarkerArea() const
+{
+    if (!liveFlag || liveStage < 1 || liveStage > 6)
+        return {};
+    const auto geo = geometry();
+    const int segment = liveStage == 6 ? 0 : liveStage;
+    if (geo.adMode && segment >= 4)
+        return {};
+    const auto& p = geo.points;
+    const float start = segment == 0 ? geo.plotLeft : p[static_cast<size_t>(segment - 1)].x;
+    const float x = start + (p[static_cast<size_t>(segment)].x - start) * liveProgress;
+    // The cursor's band and line, a pixel wider for smoothing.
+    return juce::Rectangle<float>(x - 3.5f, geo.plotTop - 1.0f, 7.0f, std::max(geo.plotHeight, 0.0f) + 2.0f)
+        .getSmallestIntegerContainer()
+        .getIntersection(getLocalBounds());
+}
+
 // ---- Values -------------------------------------------------------------------------------
 
 float Tembra3EnvelopeEditor::raw(const juce::String& id) const

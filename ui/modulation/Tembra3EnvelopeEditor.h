@@ -90,6 +90,9 @@ public:
     float getLiveProgress() const noexcept { return liveProgress; }
     int getLiveStage() const noexcept { return liveStage; }
     bool isLive() const noexcept { return liveFlag; }
+    // What the playback cursor covers with the current live fields (empty
+    // when none is drawn): a moved cursor repaints this, old and new.
+    juce::Rectangle<int> liveMarkerArea() const;
 
     int getEnvelopeIndex() const noexcept { return envelopeIndex; }
     const juce::String& getPrefix() const noexcept { return prefix; }

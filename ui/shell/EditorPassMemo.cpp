@@ -89,10 +89,21 @@ FeedbackPassInputs FeedbackPassInputs::read(Tembra3AudioProcessor& processor, st
     {
         std::memcpy(static_cast<void*>(&in.telemetry), &frame, sizeof(VisualTelemetry));
         in.telemetry.sequence = 0; // a new number with the same content changes nothing shown
-        // The model reads neither the output peak nor the scope: a release
-        // tail moves them every block long after the last voice.
-        in.telemetry.outputPeak = 0.0f;
-        in.telemetry.scope.fill(0.0f);
+        // What the model never reads and a held chord or a release tail moves
+        // every block (the scope and peak, the envelopes' stages, the phases,
+        // the sources' values).
+        auto& t = in.telemetry;
+        t.note = 0;
+        t.velocity = t.outputPeak = 0.0f;
+        t.envelopes = {};
+        t.sources = {};
+        t.lfoPhase = {};
+        t.msegPhase = {};
+        t.oscillatorPhase = {};
+        t.samplePlayback = {};
+        t.heldKeyVelocity = {};
+        t.sculptWeights = {};
+        t.scope = {};
     }
     in.engineQuality = processor.getProjectOptions().getEffectiveEngineQuality();
     for (int slot = 0; slot < 16; ++slot)

@@ -59,7 +59,7 @@ struct FeedbackPassInputs
 {
     std::uint64_t stateChanges = 0;
     bool live = false;
-    VisualTelemetry telemetry {}; // the live frame without its sequence number; empty when not live
+    VisualTelemetry telemetry {}; // the live frame's fields the model reads; empty when not live
     int engineQuality = 0;
     std::array<int, 16> fxSlotTypes {};
     std::array<float, 64 * 3> macroRanges {};

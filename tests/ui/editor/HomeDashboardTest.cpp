@@ -10,10 +10,15 @@
 #include "ui/foundation/Tembra3SkinRegistry.h"
 #include "ui/foundation/Typography.h"
 #include "ui/home/Tembra3Dashboard.h"
+#include "ui/modulation/Tembra3EnvelopeEditor.h"
+#include "engine/records/VisualTelemetry.h"
+#include "engine/synth/SynthEngine.h"
+#include "plugin/processor/PluginProcessor.h"
 
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <limits>
 
 using tembra::test::GestureCounter;
 using tembra::test::editor::EditorFixture;
@@ -691,6 +696,95 @@ TEST_F(HomeDashboard, AHeldChordLeavesAnEnvelopePreviewAloneAndAnLfoPreviewFollo
     tick();
     (void) previewFrames(3);
     EXPECT_EQ(previewFrames(20), 0) << "back on the envelope";
+}
+
+// The strip's envelope editor follows an envelope slot of the telemetry:
+// ENV 1..3 their own, ENV 4 and the later envelopes the fourth. Values are
+// clamped; without voices, outside stages 1..6, with a non-finite value or
+// with stale telemetry it is inactive at (0, 0), keeping the stage number.
+TEST_F(HomeDashboard, TheEnvelopeEditorFollowsItsSlotOfTheTelemetryAndIsInactiveWithoutAUsableOne)
+{
+    auto& page = home();
+    processor->getProjectOptions().setUiVisualQuality(2);
+    processor->setVisualTelemetryEnabled(true);
+    auto& envelope = as<Tembra3EnvelopeEditor>("home.envelope.editor");
+    tembra::VisualTelemetry record {};
+    record.activeVoiceCount = 2;
+    for (int k = 0; k < 4; ++k)
+        record.envelopes[static_cast<size_t>(k)] = { 0.1f * static_cast<float>(k + 1), 0.2f * static_cast<float>(k + 1), k + 1 };
+    record.envelopes[4] = { 0.9f, 0.9f, 5 }; // ENV 5's own slot, not shown
+    const auto frame = [&](const tembra::VisualTelemetry& r) {
+        processor->getEngine().publishVisualTelemetry(r);
+        tick();
+    };
+
+    const struct
+    {
+        int source, slot;
+    } slots[] = { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 7, 3 }, { 14, 3 }, { 17, 3 } };
+    for (const auto& c : slots)
+    {
+        page.selectModulationSource(c.source);
+        tick();
+        frame(record);
+        ASSERT_TRUE(envelope.isVisible()) << c.source;
+        EXPECT_TRUE(envelope.isLive()) << c.source;
+        EXPECT_FLOAT_EQ(envelope.getLiveLevel(), 0.1f * static_cast<float>(c.slot + 1)) << c.source;
+        EXPECT_FLOAT_EQ(envelope.getLiveProgress(), 0.2f * static_cast<float>(c.slot + 1)) << c.source;
+        EXPECT_EQ(envelope.getLiveStage(), c.slot + 1) << c.source;
+        EXPECT_FALSE(envelope.liveMarkerArea().isEmpty()) << c.source;
+    }
+
+    page.selectModulationSource(0);
+    tick();
+    auto clamped = record;
+    clamped.envelopes[0] = { 1.7f, -0.3f, 2 };
+    frame(clamped);
+    EXPECT_TRUE(envelope.isLive());
+    EXPECT_FLOAT_EQ(envelope.getLiveLevel(), 1.0f);
+    EXPECT_FLOAT_EQ(envelope.getLiveProgress(), 0.0f);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* name;
+        int voices;
+        tembra::VisualTelemetry::EnvelopeState state;
+    } inactive[] = { { "no voices", 0, { 0.5f, 0.5f, 2 } }, { "stage 0", 2, { 0.5f, 0.5f, 0 } },
+                     { "stage 7", 2, { 0.5f, 0.5f, 7 } },   { "level NaN", 2, { nan, 0.5f, 2 } },
+                     { "progress Inf", 2, { 0.5f, inf, 2 } } };
+    for (const auto& c : inactive)
+    {
+        frame(record); // live first
+        ASSERT_TRUE(envelope.isLive()) << c.name;
+        auto r = record;
+        r.activeVoiceCount = c.voices;
+        r.envelopes[0] = c.state;
+        frame(r);
+        EXPECT_FALSE(envelope.isLive()) << c.name;
+        EXPECT_EQ(envelope.getLiveLevel(), 0.0f) << c.name;
+        EXPECT_EQ(envelope.getLiveProgress(), 0.0f) << c.name;
+        EXPECT_EQ(envelope.getLiveStage(), c.state.stage) << c.name;
+        EXPECT_TRUE(envelope.liveMarkerArea().isEmpty()) << c.name;
+    }
+
+    frame(record);
+    ASSERT_TRUE(envelope.isLive());
+    tick(300.0); // no new publication: the telemetry goes stale
+    ASSERT_FALSE(page.isTelemetryLive());
+    EXPECT_FALSE(envelope.isLive()) << "stale telemetry";
+    EXPECT_EQ(envelope.getLiveStage(), 1);
+
+    // With an LFO shown the hidden editor keeps what it had.
+    frame(record);
+    page.selectModulationSource(3);
+    tick();
+    auto other = record;
+    other.envelopes[0] = { 0.7f, 0.7f, 3 };
+    frame(other);
+    ASSERT_FALSE(envelope.isVisible());
+    EXPECT_FLOAT_EQ(envelope.getLiveLevel(), 0.1f);
+    EXPECT_EQ(envelope.getLiveStage(), 1);
 }
 
 // The page as the window paints it: through the editor, whose paint reaches

@@ -93,10 +93,14 @@ TEST_F(RestingTimer, OpeningAPageWhileRestingRunsThePassesOnce)
     EXPECT_EQ(counts().pagePasses, after.pagePasses);
 }
 
-// With sound playing the effective frame moves every tick; the matrix rows
-// follow it only while their page is open.
+// With sound playing under an LFO the effective frame moves every tick; the
+// matrix rows follow it only while their page is open.
 TEST_F(RestingTimer, PlayingMovesTheMatrixOnlyWhileItsPageIsOpen)
 {
+    set("mod1Enabled", 1.0f);
+    set("mod1Source", 1.0f);      // LFO 1
+    set("mod1Destination", 4.0f); // Filter 1 Resonance
+    set("mod1Amount", 50.0f);
     juce::MidiBuffer chord;
     for (int note : { 48, 55, 60, 64 })
         chord.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100)), 0);
@@ -162,33 +166,34 @@ TEST_F(RestingTimer, AFadingOutputAfterTheLastVoiceRebuildsNoFeedbackModel)
     EXPECT_NEAR(publishedX(), 80.0, 1e-3);
 }
 
-// The slow pass's page refreshes skip while resting; a host's change from its
-// own thread or a preset load still reaches them within one slow pass.
-TEST_F(RestingTimer, ChangesWhileRestingReachTheSlowPassPages)
+// A held chord without moving modulation moves the telemetry's scope,
+// envelopes and phases every block, none of which the model reads: once the
+// sound settles the model is not rebuilt, and a moved parameter rebuilds it.
+TEST_F(RestingTimer, ASettledChordLeavesTheModelAlone)
 {
-    editor->showEditorPage(static_cast<int>(Tembra3AudioProcessorEditor::Tab::modulation));
-    editor->resized();
-    auto& shape = editor->getTabPageControls().modulation.lfos[0].shape;
-    set("lfo1ShapeCircuitV55", 0.0f);
-    juce::MemoryBlock saved;
-    processor->getStateInformation(saved);
-    ticks(60);
-    ASSERT_EQ(shape.getButtonText(), "SHAPE");
-    const int slowTicks = 8; // 125 ms at 60 Hz
+    juce::MidiBuffer chord;
+    for (int note : { 48, 55, 60, 64 })
+        chord.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100)), 0);
+    renderBlocks(1, chord);
+    const auto play = [&](int frames) {
+        for (int i = 0; i < frames; ++i)
+        {
+            renderBlocks(2);
+            clock.advance(1000.0 / 60.0);
+            editor->timerCallback();
+        }
+    };
+    play(200); // past the envelopes' attack and decay
+    const auto settled = counts();
+    play(48);
+    EXPECT_EQ(counts().feedbackPasses, settled.feedbackPasses);
+    const auto* effective = editor->getProperties()["tembraEffectiveFrame"].getDynamicObject();
+    ASSERT_NE(effective, nullptr);
 
-    auto* parameter = processor->getParameterState().getParameter("lfo1ShapeCircuitV55");
-    std::thread host([parameter] {
-        parameter->setValue(1.0f);
-        parameter->sendValueChangedMessageToListeners(1.0f);
-    });
-    host.join();
-    ticks(slowTicks);
-    EXPECT_EQ(shape.getButtonText(), "MORPH");
-
-    ticks(60);
-    processor->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
-    ticks(slowTicks);
-    EXPECT_EQ(shape.getButtonText(), "SHAPE");
+    set("filterResonance", 30.0f);
+    play(2);
+    EXPECT_GE(counts().feedbackPasses, settled.feedbackPasses + 1) << "a parameter moved";
+    EXPECT_NE(editor->getProperties()["tembraEffectiveFrame"].getDynamicObject(), effective);
 }
 
 TEST_F(RestingTimer, HostAutomationWhileRestingShowsOnTheNextTick)
