@@ -25,7 +25,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstddef>
 #include <cstring>
 #include <string_view>
 #include <type_traits>
@@ -83,32 +82,16 @@ bool sameBitsButCutoffs(const std::array<float, 23>& a, const std::array<float, 
 }
 
 // Two pair records are the same bytes but for the cutoff knobs and the
-// resonances (the smoothers' targets): the stretches between those four
-// fields are compared where they lie (a copy with the four fields of b
-// written in costs a second pass over the record).
+// resonances (the smoothers' targets).
 bool sameSettings(const FilterPairParameters& a, const FilterPairParameters& b) noexcept
 {
     static_assert(std::is_trivially_copyable_v<FilterPairParameters>);
-    static_assert(std::is_standard_layout_v<FilterPairParameters>);
-    using P = FilterPairParameters;
-    static constexpr std::array<std::size_t, 4> skipped = [] {
-        std::array<std::size_t, 4> o { offsetof(P, cutoffHz), offsetof(P, cutoffHzB), offsetof(P, resonance),
-                                       offsetof(P, resonanceB) };
-        std::sort(o.begin(), o.end());
-        return o;
-    }();
-    const auto* x = reinterpret_cast<const unsigned char*>(&a);
-    const auto* y = reinterpret_cast<const unsigned char*>(&b);
-    std::size_t from = 0;
-    for (std::size_t i = 0; i <= skipped.size(); ++i)
-    {
-        const std::size_t to = i < skipped.size() ? skipped[i] : sizeof(P);
-        if (to > from && std::memcmp(x + from, y + from, to - from) != 0)
-            return false;
-        if (i < skipped.size())
-            from = skipped[i] + sizeof(float);
-    }
-    return true;
+    FilterPairParameters knobsOfB = a;
+    knobsOfB.cutoffHz = b.cutoffHz;
+    knobsOfB.cutoffHzB = b.cutoffHzB;
+    knobsOfB.resonance = b.resonance;
+    knobsOfB.resonanceB = b.resonanceB;
+    return std::memcmp(static_cast<const void*>(&knobsOfB), static_cast<const void*>(&b), sizeof(FilterPairParameters)) == 0;
 }
 
 float finiteOr(float v, float fallback) noexcept
