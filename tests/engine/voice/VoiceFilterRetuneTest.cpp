@@ -8,6 +8,7 @@
 // through one that runs every control block in full, and require the same
 // samples and the same filter state bit for bit; and they check that a
 // setting handed over after a settled stretch reaches the filters.
+#include "engine/modulation/AdditionalModDescriptor.h"
 #include "tests/engine/voice/VoiceTestSupport.h"
 #include "tests/support/ModulationRoute.h"
 
@@ -40,6 +41,11 @@ struct Case
 float sweep(int block, float from, float step, int period = 40)
 {
     return from + step * static_cast<float>(block % period);
+}
+
+ModDestination additional(const char* name)
+{
+    return static_cast<ModDestination>(additionalModFirstCode + additionalModParameterIndex(name));
 }
 
 const Automation cutoffSweep = [](SynthVoiceParameters& p, int b) { p.filterPair12.cutoffHz = sweep(b, 600.0f, 90.0f); };
@@ -206,6 +212,23 @@ std::vector<Case> cases()
             p.filterPair12.cutoffSpread = { 5.0f, 0.0f };
         },
         [](SynthVoiceParameters& p, int b) { p.filterPair12.cutoffHzB = sweep(b, 900.0f, 70.0f); }, true, false });
+    // Routes that rewrite the pair record every control block: the cutoff
+    // knob alone (the settings stand), and a setting the filters read.
+    c.push_back({ "LFO routed to the cutoff knob of filter 2",
+        [](SynthVoiceParameters& p)
+        {
+            p.filterPair12.modelB = FilterModel::palisade;
+            p.modulationSlots[0] = test::route(ModSource::lfo1, additional("filter2CutoffHz"), 0.3f);
+        },
+        cutoffSweep, false, false });
+    c.push_back({ "LFO routed to the low-high balance",
+        [](SynthVoiceParameters& p)
+        {
+            p.filterPair12.model = FilterModel::lowHighBalance;
+            p.modulationSlots[0] = test::route(ModSource::lfo1, additional("filter1LowHighBalanceV2"), 0.4f);
+            p.modulationSlots[1] = test::route(ModSource::lfo1, additional("filter2CutoffHz"), 0.2f);
+        },
+        cutoffSweep, false, false });
     c.push_back({ "LFO on the resonance (every update in full)",
         [](SynthVoiceParameters& p)
         { p.modulationSlots[0] = test::route(ModSource::lfo1, ModDestination::filter1Resonance, 0.4f); },
