@@ -81,6 +81,36 @@ TEST_F(LogoFixture, InSkinZeroTheThreeFollowsTheLogoAccentElsewhereThePaletteAcc
     lf::expectNear(image.getPixelAt(tX, topBarY), lookAndFeel.getPalette().text);
 }
 
+// The accent publish repaints only `accentGlyphArea`: the picture an accent
+// leaves there over the old one must be what a whole paint draws, in pixels,
+// and the other glyphs are not drawn into it.
+TEST_F(LogoFixture, RepaintingTheAccentAreaAloneLeavesNoStalePixels)
+{
+    lookAndFeel.setSkin(Tembra3SkinId::spectral);
+    const auto area = logo.accentGlyphArea();
+    EXPECT_TRUE(area.contains(threeX, topBarY));
+    EXPECT_FALSE(area.contains(tX, topBarY));
+    const juce::Colour accents[] = { juce::Colour(0xffff2040), juce::Colour(0xff20ff80), juce::Colour(0x80a0a0ff) };
+    for (const auto& before : accents)
+        for (const auto& after : accents)
+        {
+            lookAndFeel.logoAccentColour = before;
+            auto partial = paintLogo(logo, juce::Colours::black);
+            lookAndFeel.logoAccentColour = after;
+            {
+                juce::Graphics g(partial);
+                g.reduceClipRegion(area);
+                g.fillAll(juce::Colours::black);
+                logo.paintEntireComponent(g, true);
+            }
+            const auto whole = paintLogo(logo, juce::Colours::black);
+            for (int y = 0; y < whole.getHeight(); ++y)
+                for (int x = 0; x < whole.getWidth(); ++x)
+                    ASSERT_EQ(partial.getPixelAt(x, y).getARGB(), whole.getPixelAt(x, y).getARGB())
+                        << x << ", " << y << " from " << before.toString() << " to " << after.toString();
+        }
+}
+
 TEST_F(LogoFixture, UnderAnotherLookAndFeelTheButtonIsBlank)
 {
     juce::LookAndFeel_V4 other;

@@ -38,6 +38,13 @@ const std::array<Glyph, glyphCount>& wordmarkGlyphs()
 }
 } // namespace tembra::ui::logo
 
+namespace
+{
+const juce::Rectangle<float> buttonWordmarkArea { 6.0f, 12.0f, 174.0f, 19.0f };
+// Past the glyph lines: half the glow's 5.5 px stroke, its mitred corners and antialiasing.
+constexpr float glowReach = 6.0f;
+} // namespace
+
 void drawTembra3Wordmark(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour textColour,
                          juce::Colour accentColour, const juce::ColourGradient* accentGradient)
 {
@@ -55,6 +62,9 @@ void drawTembra3Wordmark(juce::Graphics& g, juce::Rectangle<float> area, juce::C
         }
         path.applyTransform(juce::AffineTransform::scale(0.88f * pitch, area.getHeight())
                                 .translated(area.getX() + static_cast<float>(i) * pitch, area.getY()));
+        // The accent publish repaints the "3" alone: the other glyphs are left out.
+        if (!g.clipRegionIntersects(path.getBounds().expanded(glowReach).getSmallestIntegerContainer()))
+            continue;
 
         const bool accent = i == glyphCount - 1;
         const auto colour = accent ? accentColour : textColour;
@@ -102,7 +112,18 @@ void Tembra3LogoButton::paintButton(juce::Graphics& g, bool, bool)
         return;
     const auto& palette = lnf->getPalette();
     const auto accent = lnf->getSkin() == Tembra3SkinId::spectral ? lnf->logoAccentColour : palette.accent;
-    drawTembra3Wordmark(g, { 6.0f, 12.0f, 174.0f, 19.0f }, palette.text, accent, nullptr);
+    drawTembra3Wordmark(g, buttonWordmarkArea, palette.text, accent, nullptr);
     if (hasKeyboardFocus(false) && tembra::ui::style::focusRingVisible(*this))
         lnf->drawFocusRing(g, getLocalBounds().toFloat().reduced(1.0f), 5.5f, 4.5f);
+}
+
+juce::Rectangle<int> Tembra3LogoButton::accentGlyphArea() const
+{
+    // The "3", the last glyph cell: 0.94 of its 0.88-pitch width, 0.06 to 0.96 down.
+    const auto area = buttonWordmarkArea;
+    const float pitch = area.getWidth() / 7.1f;
+    const float x = area.getX() + static_cast<float>(tembra::ui::logo::glyphCount - 1) * pitch;
+    const juce::Rectangle<float> glyph { x, area.getY() + 0.06f * area.getHeight(), 0.94f * 0.88f * pitch,
+                                         0.9f * area.getHeight() };
+    return glyph.expanded(glowReach).getSmallestIntegerContainer().getIntersection(getLocalBounds());
 }

@@ -32,4 +32,6 @@ public:
     void mouseUp(const juce::MouseEvent& e) override;
     bool keyPressed(const juce::KeyPress& key) override;
     void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
+    // Where the accent colour draws (the "3" with its glow), in the button's coordinates.
+    juce::Rectangle<int> accentGlyphArea() const;
 };

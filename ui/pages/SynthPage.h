@@ -15,6 +15,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 namespace tembra::ui::pages
@@ -37,6 +38,10 @@ struct SynthPage
     int oscillatorPair = 0;
     int filterShown = 0;
     int envelopeIndex = 0;
+    // The shown envelope's mode and LOOP values, looked up once for `envelopeValuesFor`.
+    const std::atomic<float>* envelopeModeValue = nullptr;
+    const std::atomic<float>* envelopeLoopValue = nullptr;
+    int envelopeValuesFor = -1;
 
     juce::ComboBox oscillatorPairChoice;
     juce::Component* sourceEnginesButton = nullptr; // the shell's ENGINES / FM button

@@ -25,11 +25,6 @@ float stored(const juce::AudioProcessorValueTreeState& state, const juce::String
     return raw == nullptr ? fallback : raw->load();
 }
 
-bool on(const juce::AudioProcessorValueTreeState& state, const juce::String& id, bool fallback)
-{
-    return stored(state, id, fallback ? 1.0f : 0.0f) >= 0.5f;
-}
-
 bool multiFrame(const std::shared_ptr<const tembra::WavetableBank>& bank)
 {
     return bank != nullptr && bank->frameCount() > 1;
@@ -268,12 +263,20 @@ void Tembra3AudioProcessorEditor::rebindSynthEnvelope()
 void Tembra3AudioProcessorEditor::syncEnvelopeUi()
 {
     // The MODULATION page's envelope cards follow their own controls; this is the SYNTH half.
+    // Runs every tick: the two values are found by ID only when the envelope shown changes.
     auto& synth = tabPageControls.synth;
-    const auto& state = processor.getParameterState();
-    const juce::String prefix = envelopePrefix(juce::jlimit(0, 3, synth.envelopeIndex));
-    const bool sustained = !on(state, prefix + "ADMode", false);
+    if (const int e = juce::jlimit(0, 3, synth.envelopeIndex); synth.envelopeValuesFor != e)
+    {
+        const auto& state = processor.getParameterState();
+        const juce::String prefix = envelopePrefix(e);
+        synth.envelopeModeValue = state.getRawParameterValue(prefix + "ADMode");
+        synth.envelopeLoopValue = state.getRawParameterValue(prefix + "Loop");
+        synth.envelopeValuesFor = e;
+    }
+    const auto isOn = [](const std::atomic<float>* value) { return value != nullptr && value->load() >= 0.5f; };
+    const bool sustained = !isOn(synth.envelopeModeValue);
     for (const size_t k : { 25u, 26u, 33u })
         enableCell(synth.knobs[k], sustained);
-    synth.loopSpeed.knob.setEnabled(on(state, prefix + "Loop", false));
+    synth.loopSpeed.knob.setEnabled(isOn(synth.envelopeLoopValue));
     enableCell(synth.knobs[27], true);
 }

@@ -386,6 +386,10 @@ void Tembra3OutputFinishPanel::paint(juce::Graphics& g)
     if (lf == nullptr)
         return;
     const auto& palette = lf->getPalette();
+    // The backdrop covers the page: opaque, the window and tabs behind it are
+    // not drawn again under each reading a tick repaints.
+    if (const bool opaque = palette.background.isOpaque(); isOpaque() != opaque)
+        setOpaque(opaque);
 
     // The static layer is kept as an image at device resolution: the live
     // readings repaint small areas every tick and would otherwise fill the

@@ -280,8 +280,9 @@ void Tembra3AudioProcessorEditor::updateVisualFeedback()
             lookAndFeel.animationTime = tick.accentPhase;
             lookAndFeel.animatedAccent = gradient;
             lookAndFeel.logoAccentColour = logo;
-            if (logoMoved)
-                logoButton.repaint();
+            // Only the spectral skin draws the logo's "3" in the moving colour.
+            if (logoMoved && lookAndFeel.getSkin() == Tembra3SkinId::spectral)
+                logoButton.repaint(logoButton.accentGlyphArea());
             if (accentMoved && currentSkinIndex == 0)
                 repaintAccentedControls(inspectorHost);
         }

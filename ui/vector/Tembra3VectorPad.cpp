@@ -639,11 +639,10 @@ Tembra3VectorPad::TickInputs Tembra3VectorPad::tickInputs() const
     std::memset(static_cast<void*>(&in), 0, sizeof(TickInputs));
     in.stateChanges = stateChanges->count();
     in.pathChange = processor.getVectorMotionPathState().publishedSequence();
+    // Of the live frame the pad draws the vector position alone; the scope,
+    // meters and voices move with every block while a chord plays.
     if (telemetryLive)
-    {
-        std::memcpy(static_cast<void*>(&in.telemetry), &telemetry, sizeof(tembra::VisualTelemetry));
-        in.telemetry.sequence = 0;
-    }
+        in.livePosition = telemetry.vectorPosition;
     Tembra3AudioProcessor::VectorCursor published;
     const bool cursorValid = processor.readVectorCursor(published);
     if (cursorValid)

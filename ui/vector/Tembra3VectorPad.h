@@ -247,7 +247,7 @@ private:
     struct TickInputs
     {
         std::uint64_t stateChanges = 0, pathChange = 0;
-        tembra::VisualTelemetry telemetry {};
+        std::array<float, 2> livePosition {}; // the only telemetry the pad draws
         Tembra3AudioProcessor::VectorCursor cursor {};
         std::array<int, 9> flags {};
         tembra::VectorPathPoint offset {};

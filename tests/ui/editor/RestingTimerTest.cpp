@@ -284,6 +284,37 @@ TEST_F(RestingTimer, VectorPadRepaintsOnlyWhenItsInputsMove)
     EXPECT_EQ(pad->getTickRepaints(), before + 1);
 }
 
+// While a chord plays the live frame's scope, meters and voices move with
+// every block; the pad draws only the vector position from it.
+TEST_F(RestingTimer, VectorPadFollowsOnlyTheLivePositionOfAPlayingFrame)
+{
+    editor->showEditorPage(static_cast<int>(Tembra3AudioProcessorEditor::Tab::routing));
+    editor->resized();
+    auto* pad = editor->getRoutingVectorPad();
+    ASSERT_NE(pad, nullptr);
+    ticks(10);
+    tembra::VisualTelemetry frame;
+    frame.activeVoiceCount = 8;
+    frame.vectorPosition = { 0.25f, 0.75f };
+    pad->refresh(frame, true);
+    const auto before = pad->getTickRepaints();
+    for (int i = 1; i <= 20; ++i)
+    {
+        frame.sequence = i;
+        frame.outputPeak = 0.01f * static_cast<float>(i);
+        frame.scope[static_cast<size_t>(i)] = 0.5f;
+        frame.lfoPhase[0] = 0.05f * static_cast<float>(i);
+        pad->refresh(frame, true);
+    }
+    EXPECT_EQ(pad->getTickRepaints(), before) << "nothing the pad draws moved";
+
+    frame.vectorPosition = { 0.3f, 0.75f };
+    pad->refresh(frame, true);
+    EXPECT_EQ(pad->getTickRepaints(), before + 1) << "the live dot moved";
+    pad->refresh(frame, false);
+    EXPECT_EQ(pad->getTickRepaints(), before + 2) << "the frame stopped being live: the dot goes";
+}
+
 // HOME's own frame brings its cards (oscillators, filters, modulation strip,
 // performance and FX rows) in line with the sound. At rest a frame finds
 // what they show unchanged and leaves them; a change made while resting
