@@ -95,15 +95,16 @@ private:
     float normalised(float v) const { return range.convertTo0to1(range.snapToLegalValue(v)); }
 };
 
-class SharedShapeFloatParameter final : public juce::RangedAudioParameter, public ValueHook
+// What the four types share: the declaration's shape and the plain value.
+class SharedShapeParameter : public juce::RangedAudioParameter, public ValueHook
 {
 public:
-    SharedShapeFloatParameter(const juce::ParameterID& parameterId, const juce::String& parameterName, const ParameterShape& s)
-        : juce::RangedAudioParameter(parameterId, parameterName), shape(s), value(s.initialValue)
+    SharedShapeParameter(const juce::ParameterID& parameterId, const juce::String& parameterName, const ParameterShape& s,
+                         const juce::AudioProcessorParameterWithIDAttributes& attributes = {})
+        : juce::RangedAudioParameter(parameterId, parameterName, attributes), shape(s), value(s.initialValue)
     {
     }
 
-    float get() const noexcept { return value; }
     const juce::NormalisableRange<float>& getNormalisableRange() const override { return shape.range; }
 
     float getValue() const override { return convertTo0to1(value); }
@@ -112,6 +113,18 @@ public:
         value = convertFrom0to1(newValue);
         tellValueListener();
     }
+
+protected:
+    const ParameterShape& shape;
+    std::atomic<float> value;
+};
+
+class SharedShapeFloatParameter final : public SharedShapeParameter
+{
+public:
+    using SharedShapeParameter::SharedShapeParameter;
+
+    float get() const noexcept { return value; }
     float getDefaultValue() const override { return convertTo0to1(shape.defaultValue); }
     int getNumSteps() const override { return juce::AudioProcessorParameterWithID::getNumSteps(); }
     juce::String getText(float v, int length) const override
@@ -120,30 +133,15 @@ public:
         return length > 0 ? asText.substring(0, length) : asText;
     }
     float getValueForText(const juce::String& text) const override { return convertTo0to1(text.getFloatValue()); }
-
-private:
-    const ParameterShape& shape;
-    std::atomic<float> value;
 };
 
-class SharedShapeChoiceParameter final : public juce::RangedAudioParameter, public ValueHook
+class SharedShapeChoiceParameter final : public SharedShapeParameter
 {
 public:
-    SharedShapeChoiceParameter(const juce::ParameterID& parameterId, const juce::String& parameterName, const ParameterShape& s)
-        : juce::RangedAudioParameter(parameterId, parameterName), shape(s), value(s.initialValue)
-    {
-    }
+    using SharedShapeParameter::SharedShapeParameter;
 
     const juce::StringArray& choices() const noexcept { return *shape.choices; }
     int getIndex() const noexcept { return juce::roundToInt(value.load()); }
-    const juce::NormalisableRange<float>& getNormalisableRange() const override { return shape.range; }
-
-    float getValue() const override { return convertTo0to1(value); }
-    void setValue(float newValue) override
-    {
-        value = convertFrom0to1(newValue);
-        tellValueListener();
-    }
     float getDefaultValue() const override { return shape.defaultValue; }
     int getNumSteps() const override { return shape.choices->size(); }
     bool isDiscrete() const override { return true; }
@@ -152,29 +150,14 @@ public:
     {
         return convertTo0to1(static_cast<float>(shape.choices->indexOf(text)));
     }
-
-private:
-    const ParameterShape& shape;
-    std::atomic<float> value;
 };
 
-class SharedShapeIntParameter final : public juce::RangedAudioParameter, public ValueHook
+class SharedShapeIntParameter final : public SharedShapeParameter
 {
 public:
-    SharedShapeIntParameter(const juce::ParameterID& parameterId, const juce::String& parameterName, const ParameterShape& s)
-        : juce::RangedAudioParameter(parameterId, parameterName), shape(s), value(s.initialValue)
-    {
-    }
+    using SharedShapeParameter::SharedShapeParameter;
 
     int get() const noexcept { return juce::roundToInt(value.load()); }
-    const juce::NormalisableRange<float>& getNormalisableRange() const override { return shape.range; }
-
-    float getValue() const override { return convertTo0to1(value); }
-    void setValue(float newValue) override
-    {
-        value = convertFrom0to1(newValue);
-        tellValueListener();
-    }
     float getDefaultValue() const override { return shape.defaultValue; }
     int getNumSteps() const override { return static_cast<int>(shape.range.getRange().getLength()) + 1; }
     juce::String getText(float v, int) const override { return juce::String(static_cast<int>(convertFrom0to1(v))); }
@@ -182,24 +165,17 @@ public:
     {
         return convertTo0to1(static_cast<float>(text.getIntValue()));
     }
-
-private:
-    const ParameterShape& shape;
-    std::atomic<float> value;
 };
 
-class SharedShapeBoolParameter final : public juce::RangedAudioParameter, public ValueHook
+class SharedShapeBoolParameter final : public SharedShapeParameter
 {
 public:
     SharedShapeBoolParameter(const juce::ParameterID& parameterId, const juce::String& parameterName, const ParameterShape& s)
-        : juce::RangedAudioParameter(parameterId, parameterName, juce::AudioProcessorParameterWithIDAttributes().withAutomatable(s.automatable)),
-          shape(s), value(s.initialValue)
+        : SharedShapeParameter(parameterId, parameterName, s, juce::AudioProcessorParameterWithIDAttributes().withAutomatable(s.automatable))
     {
     }
 
     bool get() const noexcept { return value >= 0.5f; }
-    const juce::NormalisableRange<float>& getNormalisableRange() const override { return shape.range; }
-
     float getValue() const override { return value; }
     void setValue(float newValue) override
     {
@@ -224,10 +200,6 @@ public:
                 return 0.0f;
         return text.getIntValue() != 0 ? 1.0f : 0.0f;
     }
-
-private:
-    const ParameterShape& shape;
-    std::atomic<float> value;
 };
 
 // What callers read of a parameter of either family (these types or the
