@@ -183,8 +183,16 @@ int main(int argc, char** argv)
     constexpr double meterFallSeconds = 6.5;
     bool warmFonts = false;
     std::string pages, modes;
-    for (int i = 1; i + 1 < argc; i += 2)
+    // Every option takes a value; anything else, or an option without one
+    // (--help alone), prints the usage.
+    const auto usage = [argv] {
+        std::fprintf(stderr, "usage: %s [--seconds S] [--settle S] [--pages HOME,FX] [--modes idle,chord8,off] [--warm-fonts 1]\n", argv[0]);
+        return 2;
+    };
+    for (int i = 1; i < argc; i += 2)
     {
+        if (i + 1 >= argc)
+            return usage();
         if (std::strcmp(argv[i], "--seconds") == 0)
             seconds = std::atof(argv[i + 1]);
         else if (std::strcmp(argv[i], "--settle") == 0)
@@ -196,10 +204,7 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--warm-fonts") == 0)
             warmFonts = std::strcmp(argv[i + 1], "0") != 0;
         else
-        {
-            std::fprintf(stderr, "usage: %s [--seconds S] [--settle S] [--pages HOME,FX] [--modes idle,chord8,off] [--warm-fonts 1]\n", argv[0]);
-            return 2;
-        }
+            return usage();
     }
     if (const char* display = std::getenv("DISPLAY"); display == nullptr || *display == '\0')
     {
