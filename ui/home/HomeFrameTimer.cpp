@@ -426,12 +426,10 @@ bool Tembra3Dashboard::modulationPreviewMoved()
         envelopeShown = {};
         return true;
     }
-    // The modulation sources of ENV 1..8, in the editor's envelope order.
-    constexpr int envelopeSources[] = { 18, 3, 4, 30, 38, 39, 40, 41 };
     const auto& e = *envelopeEditor;
     const auto g = e.geometry();
     const auto level = tembra::ui::generatorLevelSummary(
-        processor.getParameterState(), static_cast<tembra::ModSource>(envelopeSources[std::clamp(e.getEnvelopeIndex(), 0, 7)]), &e);
+        processor.getParameterState(), static_cast<tembra::ModSource>(e.modulationSourceCode()), &e);
     const auto bits = [](float v) { return static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(v)); };
     std::vector<std::int64_t> key;
     key.reserve(48);

@@ -158,6 +158,11 @@ void Tembra3EnvelopeEditor::setLive(float level, float progress, int stage, bool
     liveFlag = live;
 }
 
+int Tembra3EnvelopeEditor::modulationSourceCode() const noexcept
+{
+    return envelopeSources[static_cast<size_t>(std::clamp(envelopeIndex, 0, 7))];
+}
+
 juce::Rectangle<int> Tembra3EnvelopeEditor::liveMarkerArea() const
 {
     if (!liveFlag || liveStage < 1 || liveStage > 6)
@@ -667,7 +672,7 @@ void Tembra3EnvelopeEditor::paint(juce::Graphics& g)
     auto titleBox = header;
     if (getWidth() >= 341)
     {
-        const auto source = static_cast<tembra::ModSource>(envelopeSources[envelopeIndex]);
+        const auto source = static_cast<tembra::ModSource>(modulationSourceCode());
         const auto range = tembra::ui::generatorLevelSummary(state, source, this).rangeText();
         const auto rangeText = (liveFlag ? "LIVE / " : "") + tembra::ui::i18n::format("OUT %1", { range });
         titleBox.setWidth(std::max(header.getWidth() - shownWidth(g, rangeText) - 8, header.getWidth() / 2));

@@ -95,6 +95,8 @@ public:
     juce::Rectangle<int> liveMarkerArea() const;
 
     int getEnvelopeIndex() const noexcept { return envelopeIndex; }
+    // The shown envelope's own modulation source code (ENV 1 to ENV 8).
+    int modulationSourceCode() const noexcept;
     const juce::String& getPrefix() const noexcept { return prefix; }
     const juce::String& handleId(int handle) const { return handleIds[static_cast<size_t>(juce::jlimit(0, 8, handle))]; }
     const juce::StringArray& getListenedIds() const noexcept { return listenedIds; }
