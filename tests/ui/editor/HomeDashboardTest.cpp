@@ -57,6 +57,21 @@ protected:
         clock.advance(ms);
         home().timerCallback();
     }
+    // Over frames of a sounding chord (3 blocks each), the sum of what `drew`
+    // counts in each frame's repaint plan.
+    template <typename Drew>
+    int framesDrawing(int frames, Drew drew)
+    {
+        int drawn = 0;
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            renderBlocks(3);
+            tick();
+            EXPECT_TRUE(home().getLastRepaint().animatedAreas) << "the chord still sounds";
+            drawn += static_cast<int>(drew(home().getLastRepaint()));
+        }
+        return drawn;
+    }
 };
 
 TEST_F(HomeDashboard, IsOneOpaquePageWithTheSkinsPaletteBeforeItsFirstPaint)
@@ -613,15 +628,7 @@ TEST_F(HomeDashboard, AFiltersCurvesAreRepaintedOnlyWhenWhatTheyShowMoves)
     tick();
     renderBlocks(3000, chord()); // 16 s: the envelope at its sustain
     const auto framesDrawingCurves = [&](int frames) {
-        int drawn = 0;
-        for (int frame = 0; frame < frames; ++frame)
-        {
-            renderBlocks(3);
-            tick();
-            EXPECT_TRUE(page.getLastRepaint().animatedAreas) << "the chord still sounds";
-            drawn += page.getLastRepaint().filterCurves;
-        }
-        return drawn;
+        return framesDrawing(frames, [](const auto& plan) { return plan.filterCurves; });
     };
     (void) framesDrawingCurves(3);
     EXPECT_EQ(framesDrawingCurves(30), 0) << "frames that drew still curves again";
@@ -675,15 +682,7 @@ TEST_F(HomeDashboard, AHeldChordLeavesAnEnvelopePreviewAloneAndAnLfoPreviewFollo
     tick();
     renderBlocks(3000, chord());
     const auto previewFrames = [&](int frames) {
-        int drawn = 0;
-        for (int frame = 0; frame < frames; ++frame)
-        {
-            renderBlocks(3);
-            tick();
-            EXPECT_TRUE(page.getLastRepaint().animatedAreas) << "the chord still sounds";
-            drawn += page.getLastRepaint().modulationPreview ? 1 : 0;
-        }
-        return drawn;
+        return framesDrawing(frames, [](const auto& plan) { return plan.modulationPreview; });
     };
     (void) previewFrames(3);
     EXPECT_EQ(previewFrames(20), 0) << "frames that drew the still envelope again";
