@@ -26,22 +26,27 @@ void add(std::vector<SlotField>& fields, Pairs pairs)
         fields.push_back({ suffix, value });
 }
 
-// The layout's default of a slot field (slot 1 stands for all), or the
-// fallback when the layout has no such field.
-float declaredDefault(const juce::String& suffix, float fallback)
+// The layout's defaults of the slot fields (slot 1 stands for all), by suffix.
+using DeclaredDefaults = std::map<std::string, float>;
+
+DeclaredDefaults declaredDefaults()
 {
-    static const std::map<std::string, float> defaults = [] {
-        std::map<std::string, float> m;
-        for (const auto& d : parameters::parameterDeclarations())
-            if (d.id.rfind("fxSlot1", 0) == 0 && d.id.size() > 7 && (d.id[7] < '0' || d.id[7] > '9'))
-                m.emplace(d.id.substr(7), d.defaultValue);
-        return m;
-    }();
+    DeclaredDefaults m;
+    const auto declarations = parameters::borrowParameterDeclarations();
+    for (const auto& d : *declarations)
+        if (d.id.rfind("fxSlot1", 0) == 0 && d.id.size() > 7 && (d.id[7] < '0' || d.id[7] > '9'))
+            m.emplace(d.id.substr(7), d.defaultValue);
+    return m;
+}
+
+// The layout's default of a slot field, or the fallback when the layout has no such field.
+float declaredDefault(const DeclaredDefaults& defaults, const juce::String& suffix, float fallback)
+{
     const auto found = defaults.find(suffix.toStdString());
     return found != defaults.end() ? found->second : fallback;
 }
 
-void addBank(std::vector<SlotField>& fields, int type)
+void addBank(std::vector<SlotField>& fields, int type, const DeclaredDefaults& defaults)
 {
     const ExpandedFxSpec& spec = expandedFxSpec(type);
     const FxDetailSpec& details = expandedFxDetailSpec(type);
@@ -51,8 +56,8 @@ void addBank(std::vector<SlotField>& fields, int type)
     // colour). A core slot's own bank then takes its mode's start from the
     // new-effect voicing.
     const bool core = type >= firstCoreType;
-    const auto value = [core](const juce::String& suffix, float catalogue) {
-        return core ? declaredDefault(suffix, catalogue) : catalogue;
+    const auto value = [core, &defaults](const juce::String& suffix, float catalogue) {
+        return core ? declaredDefault(defaults, suffix, catalogue) : catalogue;
     };
     fields.push_back({ key + "Mode", 0.0f });
     for (int k = 0; k < spec.controlCount; ++k)
@@ -102,9 +107,10 @@ std::vector<SlotField> buildFields()
              { "ReverbInputMode", 0.0f }, { "ReverbPreDelaySync", 0.0f }, { "ReverbPreDelayDivision", 0.0f } });
 
     // Algorithm banks in type order; the convolution reverb has none.
+    const DeclaredDefaults defaults = declaredDefaults();
     for (int type = firstExpandedFxType; type <= lastExpandedFxType; ++type)
         if (type != fxType(FxKind::impulse))
-            addBank(f, type);
+            addBank(f, type, defaults);
 
     add(f, { { "ShimmerGate", 0.0f }, { "ShimmerTails", 1.0f }, { "ShimmerCascade", 0.0f }, { "EchoVariant", 0.0f },
              { "MathFoldV25", 0.0f }, { "DriveCircuitV38", 0.0f }, { "DriveCompensateV38", 0.0f }, { "DriveAmountV41", 0.0f } });

@@ -4,6 +4,9 @@
 
 #include "plugin/parameters/ParameterLayoutSections.h"
 
+#include <atomic>
+#include <mutex>
+
 namespace tembra::parameters
 {
 std::vector<ParameterDeclaration> buildParameterDeclarations()
@@ -44,10 +47,31 @@ std::vector<ParameterDeclaration> buildParameterDeclarations()
     return std::move(b).release();
 }
 
+namespace
+{
+std::atomic<const std::vector<ParameterDeclaration>*> keptDeclarations { nullptr };
+} // namespace
+
 const std::vector<ParameterDeclaration>& parameterDeclarations()
 {
     static const std::vector<ParameterDeclaration> declarations = buildParameterDeclarations();
+    keptDeclarations.store(&declarations, std::memory_order_release);
     return declarations;
+}
+
+std::shared_ptr<const std::vector<ParameterDeclaration>> borrowParameterDeclarations()
+{
+    using List = const std::vector<ParameterDeclaration>;
+    if (List* kept = keptDeclarations.load(std::memory_order_acquire))
+        return std::shared_ptr<List>(kept, [](List*) {});
+    static std::mutex mutex;
+    static std::weak_ptr<List> lent;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (auto held = lent.lock())
+        return held;
+    auto made = std::make_shared<List>(buildParameterDeclarations());
+    lent = made;
+    return made;
 }
 
 } // namespace tembra::parameters

@@ -7,6 +7,7 @@
 #include "plugin/parameters/ParameterDeclaration.h"
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace tembra::parameters
@@ -19,5 +20,12 @@ std::vector<ParameterDeclaration> buildParameterDeclarations();
 
 // The list built once on first use (thread-safe) and kept for the process. [any]
 const std::vector<ParameterDeclaration>& parameterDeclarations();
+
+// The list for readers that need it only while they build tables of their own
+// (the processor's parameter texts and shapes, the FX slot defaults): built on
+// the first call, shared by every call while a holder keeps it, and freed with
+// the last holder, so a process that made its tables holds no declarations.
+// Shares parameterDeclarations()'s list once that one exists. [any]
+std::shared_ptr<const std::vector<ParameterDeclaration>> borrowParameterDeclarations();
 
 } // namespace tembra::parameters

@@ -10,6 +10,7 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/HostParameterLayout.h"
 
+#include "plugin/fxmodel/Tembra3FxSlotDefaults.h"
 #include "plugin/parameterstate/ValueHookedParameters.h"
 #include "plugin/parameters/OvertoneFieldIds.h"
 #include "plugin/parameters/ParameterLayout.h"
@@ -82,11 +83,13 @@ ParameterTexts textsOf(const ParameterDeclaration& d, ChoiceTextCache& choiceTex
 // The texts of the process's own declarations, converted once per process and
 // read-only after: every instance's parameters share the strings (they are
 // reference-counted and immutable) instead of converting ~23,700 IDs and names
-// and taking their memory again.
+// and taking their memory again. With the kinds and shapes this is all a
+// layout reads, so the declarations themselves are dropped once it is made.
 struct ProcessTexts
 {
     ChoiceTextCache choiceTexts;
     std::vector<ParameterTexts> texts;
+    std::vector<ParameterKind> kinds; // by declaration
     // One shape per distinct (kind, range, default, choices, flag): most
     // declarations share theirs with others (the slots' and lanes' copies).
     std::deque<tembra::ParameterShape> distinctShapes;
@@ -120,10 +123,17 @@ const ProcessTexts& processTexts()
 {
     static const ProcessTexts shared = [] {
         ProcessTexts made;
-        const auto& declarations = tembra::parameters::parameterDeclarations();
+        const auto borrowed = tembra::parameters::borrowParameterDeclarations();
+        const auto& declarations = *borrowed;
+        // The slot defaults read the declarations too: made while these are held.
+        tembra::fxslot::slotDefaultFields();
         made.texts.reserve(declarations.size());
+        made.kinds.reserve(declarations.size());
         for (const auto& declaration : declarations)
+        {
             made.texts.push_back(textsOf(declaration, made.choiceTexts));
+            made.kinds.push_back(declaration.kind);
+        }
         std::map<ShapeKey, const tembra::ParameterShape*> byKey;
         made.shapes.reserve(declarations.size());
         for (size_t i = 0; i < declarations.size(); ++i)
@@ -161,11 +171,11 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParameterDeclara
 }
 
 // A parameter of the processor's own layout, reading its shape from the process's.
-std::unique_ptr<juce::RangedAudioParameter> makeSharedShapeParameter(const ParameterDeclaration& d, const ParameterTexts& texts,
+std::unique_ptr<juce::RangedAudioParameter> makeSharedShapeParameter(ParameterKind kind, const ParameterTexts& texts,
                                                                      const tembra::ParameterShape& shape)
 {
     const juce::ParameterID id { texts.id, parameterVersionHint };
-    switch (d.kind)
+    switch (kind)
     {
         case ParameterKind::choice: return std::make_unique<tembra::SharedShapeChoiceParameter>(id, texts.name, shape);
         case ParameterKind::integer: return std::make_unique<tembra::SharedShapeIntParameter>(id, texts.name, shape);
@@ -202,12 +212,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout tembra::makeHostParameterLay
 
 juce::AudioProcessorValueTreeState::ParameterLayout Tembra3AudioProcessor::createParameterLayout()
 {
-    const auto& declarations = tembra::parameters::parameterDeclarations();
     const auto& shared = processTexts();
     Parameters parameters;
-    parameters.reserve(declarations.size());
-    for (size_t i = 0; i < declarations.size(); ++i)
-        parameters.push_back(makeSharedShapeParameter(declarations[i], shared.texts[i], *shared.shapes[i]));
+    parameters.reserve(shared.texts.size());
+    for (size_t i = 0; i < shared.texts.size(); ++i)
+        parameters.push_back(makeSharedShapeParameter(shared.kinds[i], shared.texts[i], *shared.shapes[i]));
     return layoutOf(parameters);
 }
 
