@@ -5,18 +5,20 @@
 
 #include <bit>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <tuple>
 #include <typeinfo>
 
 namespace tembra::factoryCollection
 {
 namespace
 {
-// Everything the checks read of one live parameter.
+// Everything the checks read of one live parameter but its ID. Most
+// parameters share theirs with others (the slots' and lanes' copies).
 struct ParameterPrint
 {
-    juce::String id;
     const std::type_info* type = nullptr;
     std::uint32_t defaultValue = 0, plainDefault = 0, start = 0, end = 0, interval = 0, skew = 0;
     bool symmetricSkew = false;
@@ -35,7 +37,6 @@ std::optional<ParameterPrint> printOf(const juce::AudioProcessorParameter* param
     if (p == nullptr)
         return std::nullopt;
     ParameterPrint print;
-    print.id = p->paramID;
     print.type = &typeid(*p);
     print.defaultValue = bitsOf(p->getDefaultValue());
     print.plainDefault = bitsOf(p->convertFrom0to1(p->getDefaultValue()));
@@ -69,7 +70,7 @@ bool sameTexts(const juce::StringArray& a, const juce::StringArray& b) noexcept
     return true;
 }
 
-bool matches(const ParameterPrint& print, const juce::AudioProcessorParameter* parameter)
+bool matches(const ParameterPrint& print, const juce::String& id, const juce::AudioProcessorParameter* parameter)
 {
     // The same dynamic type as the printed one is a ranged parameter (and a
     // choice when the print says so), so the casts need no search of the
@@ -77,7 +78,7 @@ bool matches(const ParameterPrint& print, const juce::AudioProcessorParameter* p
     if (parameter == nullptr || typeid(*parameter) != *print.type)
         return false;
     const auto* p = static_cast<const juce::RangedAudioParameter*>(parameter);
-    if (!sameText(p->paramID, print.id))
+    if (!sameText(p->paramID, id))
         return false;
     const auto& range = p->getNormalisableRange();
     const auto defaultValue = p->getDefaultValue();
@@ -101,10 +102,26 @@ bool isBuiltIn(const Bank& bank)
            && bank.digest == own->digest && bank.legacyDigest == own->legacyDigest;
 }
 
+// What a print is told apart by when the distinct ones are gathered: the
+// fields, and the live choice list (shared between a layout's parameters).
+using PrintKey = std::tuple<const std::type_info*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                            std::uint32_t, bool, bool, const void*>;
+
+PrintKey keyOf(const ParameterPrint& print, const juce::AudioProcessorParameter* parameter)
+{
+    const void* choices = print.choice ? tembra::choiceTextsOf(static_cast<const juce::RangedAudioParameter*>(parameter)) : nullptr;
+    return { print.type,  print.defaultValue, print.plainDefault, print.start,  print.end,
+             print.interval, print.skew,     print.symmetricSkew, print.choice, choices };
+}
+
+// One entry per live parameter, in list order: its ID (the parameter's own
+// shared string) and which of the distinct prints it matched.
 struct Memo
 {
-    std::vector<ParameterPrint> prints; // one per live parameter, in list order
-    std::vector<int> bound, uncovered;  // list positions
+    std::vector<ParameterPrint> prints; // distinct
+    std::vector<juce::String> ids;
+    std::vector<std::uint32_t> printOf;
+    std::vector<int> bound, uncovered; // list positions
 };
 
 std::mutex memoLock;
@@ -141,11 +158,14 @@ bool BindingMemo::reuse(const Bank& bank, const juce::Array<juce::AudioProcessor
     if (!isBuiltIn(bank))
         return false;
     const std::lock_guard<std::mutex> hold(memoLock);
-    if (!memo.has_value() || memo->prints.size() != static_cast<size_t>(list.size()))
+    if (!memo.has_value() || memo->ids.size() != static_cast<size_t>(list.size()))
         return false;
     for (int i = 0; i < list.size(); ++i)
-        if (!matches(memo->prints[static_cast<size_t>(i)], list[i]))
+    {
+        const auto k = static_cast<size_t>(i);
+        if (!matches(memo->prints[memo->printOf[k]], memo->ids[k], list[i]))
             return false;
+    }
     take(memo->bound, list, bound);
     take(memo->uncovered, list, uncovered);
     return true;
@@ -161,14 +181,21 @@ void BindingMemo::remember(const Bank& bank, const juce::Array<juce::AudioProces
     if (memo.has_value())
         return;
     Memo made;
-    made.prints.reserve(static_cast<size_t>(list.size()));
+    made.ids.reserve(static_cast<size_t>(list.size()));
+    made.printOf.reserve(static_cast<size_t>(list.size()));
+    std::map<PrintKey, std::uint32_t> distinct;
     for (auto* parameter : list)
     {
         auto print = printOf(parameter);
         if (!print.has_value())
             return;
-        made.prints.push_back(std::move(*print));
+        const auto [it, added] = distinct.try_emplace(keyOf(*print, parameter), static_cast<std::uint32_t>(made.prints.size()));
+        if (added)
+            made.prints.push_back(std::move(*print));
+        made.ids.push_back(static_cast<const juce::RangedAudioParameter*>(parameter)->paramID);
+        made.printOf.push_back(it->second);
     }
+    made.prints.shrink_to_fit();
     if (!positionsOf(bound, list, made.bound) || !positionsOf(uncovered, list, made.uncovered))
         return;
     memo = std::move(made);
