@@ -348,21 +348,18 @@ void FxPerformanceSnapshot::bindEach(RawParameterCache& cache)
     finish.mix = cache.add("finishMix");
     finish.trim = cache.add("finishTrim");
 
-    // The slots' IDs in binding order, composed once per process: every
-    // instance binds the same IDs, and composing them was most of this
-    // family's binding.
-    static const std::vector<juce::String> slotIds = [] {
-        std::vector<juce::String> ids;
-        for (int n = 0; n < slotCount; ++n)
-        {
-            SlotIndices scratch;
-            bindSlot(scratch, [&](const auto&... pieces) {
-                ids.push_back(slotId(n, pieces...));
-                return -1;
-            });
-        }
-        return ids;
-    }();
+    // The slots' IDs in binding order, composed for this binding only: a
+    // further instance replays the kept binding without them, and kept for
+    // the process they would copy 15,000 parameter IDs.
+    std::vector<juce::String> slotIds;
+    for (int n = 0; n < slotCount; ++n)
+    {
+        SlotIndices scratch;
+        bindSlot(scratch, [&](const auto&... pieces) {
+            slotIds.push_back(slotId(n, pieces...));
+            return -1;
+        });
+    }
     size_t next = 0;
     for (auto& x : slots)
         bindSlot(x, [&](const auto&...) { return cache.add(slotIds[next++]); });

@@ -44,6 +44,7 @@ public:
             RawParameterCache::Recording recording(cache, made->run);
             bindFresh(family, cache);
         }
+        made->run.slots.shrink_to_fit(); // kept for the process: no room to grow
         made->family = family;
         held().keep(std::move(made));
     }
