@@ -87,13 +87,19 @@ ParameterTexts textsOf(const ParameterDeclaration& d, ChoiceTextCache& choiceTex
 // layout reads, so the declarations themselves are dropped once it is made.
 struct ProcessTexts
 {
+    // A declaration's ID and name as its parameters keep them.
+    struct Names
+    {
+        juce::String id, name;
+    };
+
     ChoiceTextCache choiceTexts;
-    std::vector<ParameterTexts> texts;
+    std::vector<Names> texts;
     std::vector<ParameterKind> kinds; // by declaration
     // One shape per distinct (kind, range, default, choices, flag): most
     // declarations share theirs with others (the slots' and lanes' copies).
     std::deque<tembra::ParameterShape> distinctShapes;
-    std::vector<const tembra::ParameterShape*> shapes; // by declaration
+    std::vector<std::uint16_t> shapes; // by declaration, into distinctShapes
 };
 
 using ShapeKey = std::tuple<int, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, bool, std::uint32_t, const void*, bool>;
@@ -129,18 +135,19 @@ const ProcessTexts& processTexts()
         tembra::fxslot::slotDefaultFields();
         made.texts.reserve(declarations.size());
         made.kinds.reserve(declarations.size());
+        made.shapes.reserve(declarations.size());
+        std::map<ShapeKey, std::uint16_t> byKey;
         for (const auto& declaration : declarations)
         {
-            made.texts.push_back(textsOf(declaration, made.choiceTexts));
+            const auto texts = textsOf(declaration, made.choiceTexts);
+            made.texts.push_back({ texts.id, texts.name });
             made.kinds.push_back(declaration.kind);
-        }
-        std::map<ShapeKey, const tembra::ParameterShape*> byKey;
-        made.shapes.reserve(declarations.size());
-        for (size_t i = 0; i < declarations.size(); ++i)
-        {
-            auto [it, inserted] = byKey.try_emplace(shapeKeyOf(declarations[i], made.texts[i]), nullptr);
+            auto [it, inserted] = byKey.try_emplace(shapeKeyOf(declaration, texts), static_cast<std::uint16_t>(made.distinctShapes.size()));
             if (inserted)
-                it->second = &made.distinctShapes.emplace_back(shapeOf(declarations[i], made.texts[i]));
+            {
+                jassert(made.distinctShapes.size() < 0xffff);
+                made.distinctShapes.emplace_back(shapeOf(declaration, texts));
+            }
             made.shapes.push_back(it->second);
         }
         return made;
@@ -171,7 +178,7 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParameterDeclara
 }
 
 // A parameter of the processor's own layout, reading its shape from the process's.
-std::unique_ptr<juce::RangedAudioParameter> makeSharedShapeParameter(ParameterKind kind, const ParameterTexts& texts,
+std::unique_ptr<juce::RangedAudioParameter> makeSharedShapeParameter(ParameterKind kind, const ProcessTexts::Names& texts,
                                                                      const tembra::ParameterShape& shape)
 {
     const juce::ParameterID id { texts.id, parameterVersionHint };
@@ -216,7 +223,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout Tembra3AudioProcessor::creat
     Parameters parameters;
     parameters.reserve(shared.texts.size());
     for (size_t i = 0; i < shared.texts.size(); ++i)
-        parameters.push_back(makeSharedShapeParameter(shared.kinds[i], shared.texts[i], *shared.shapes[i]));
+        parameters.push_back(makeSharedShapeParameter(shared.kinds[i], shared.texts[i], shared.distinctShapes[shared.shapes[i]]));
     return layoutOf(parameters);
 }
 
