@@ -110,8 +110,8 @@ using PrintKey = std::tuple<const std::type_info*, std::uint32_t, std::uint32_t,
 PrintKey keyOf(const ParameterPrint& print, const juce::AudioProcessorParameter* parameter)
 {
     const void* choices = print.choice ? tembra::choiceTextsOf(static_cast<const juce::RangedAudioParameter*>(parameter)) : nullptr;
-    return { print.type,  print.defaultValue, print.plainDefault, print.start,  print.end,
-             print.interval, print.skew,     print.symmetricSkew, print.choice, choices };
+    return { print.type,     print.defaultValue, print.plainDefault,  print.start,  print.end,
+             print.interval, print.skew,         print.symmetricSkew, print.choice, choices };
 }
 
 // One entry per live parameter, in list order: its ID (the parameter's own
