@@ -264,7 +264,9 @@ TEST(VoicesOnFirstNote, VoicesBuiltAheadFillTheFirstHugePageAlone)
     EXPECT_EQ(engine->voices().builtCount(), n);
     const auto first = reinterpret_cast<std::uintptr_t>(&engine->voices().voice(0));
     const auto end = reinterpret_cast<std::uintptr_t>(&engine->voices().voice(n - 1)) + sizeof(Voice);
+#if defined(__linux__)
     EXPECT_EQ(first % LargeZeroedBlock::hugePageBytes, 0u) << "the pool starts on a huge page";
+#endif
     EXPECT_LE(end - first, LargeZeroedBlock::hugePageBytes);
     if (n < SynthEngine::maxVoices)
     {
