@@ -104,9 +104,9 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
     engine->setFxStatesOnDemand(true);
     engine->setOvertoneStatesOnDemand(true);
     engine->setSamplePlayersOnDemand(true);
-    // Voices are built at their first notes, on the audio thread (about
-    // 0.13 ms each); those the pool's first huge page holds (five) are built
-    // at prepare, so a first chord builds only the rest.
+    // Voices are built at their first notes, on the audio thread; those the
+    // pool's first huge page holds (five) are built at prepare, so a first
+    // chord builds only the rest.
     engine->setVoicesBuiltAhead(tembra::SynthEngine::voicesInFirstHugePage());
     for (int k = 0; k < (int) overtoneSwitches.size(); ++k)
         overtoneSwitches[(size_t) k] = parameters.getRawParameterValue("osc" + juce::String(k + 1) + "OvertoneV17");
