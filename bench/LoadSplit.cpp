@@ -258,7 +258,7 @@ void printFurtherInstanceSplit(double sampleRate, int blockSize,
         engine->setFxStatesOnDemand(true);
         engine->setOvertoneStatesOnDemand(true);
         engine->setSamplePlayersOnDemand(true);
-        engine->setVoicesBuiltAhead(8); // as the processor has it
+        engine->setVoicesBuiltAhead(tembra::SynthEngine::voicesInFirstHugePage()); // as the processor has it
         engine->prepare(sampleRate, blockSize);
     });
     parts.push_back(minus("voices and oscillator copies (engine - racks)", wholeEngine, { parts.back() }));

@@ -13,7 +13,7 @@ namespace tembra
 {
 namespace
 {
-constexpr std::size_t hugePage = std::size_t { 2 } << 20;
+constexpr std::size_t hugePage = LargeZeroedBlock::hugePageBytes;
 constexpr std::align_val_t fallbackAlignment { 64 };
 } // namespace
 

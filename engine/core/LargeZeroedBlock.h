@@ -33,6 +33,9 @@ public:
     LargeZeroedBlock(const LargeZeroedBlock&) = delete;
     LargeZeroedBlock& operator=(const LargeZeroedBlock&) = delete;
 
+    // The huge page size the block is aligned to and advised for.
+    static constexpr std::size_t hugePageBytes = std::size_t { 2 } << 20;
+
     void* data() const noexcept { return start; }
     std::size_t size() const noexcept { return bytes_; }
 

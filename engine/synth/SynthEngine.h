@@ -272,6 +272,9 @@ public:
 
     // [message] Voices 0..count-1 are built at the next prepare, ahead of their first notes.
     void setVoicesBuiltAhead(int count) noexcept { voicesBuiltAhead = count < 0 ? 0 : (count > maxVoices ? maxVoices : count); }
+    // [any] The voices the pool's first huge page holds whole: built ahead,
+    // they make one page resident; one more makes it two.
+    static int voicesInFirstHugePage() noexcept;
 
     // Inspection (tests, telemetry).
     const SynthParameters& currentParameters() const noexcept { return *current; }

@@ -6,8 +6,15 @@
 #include "engine/synth/SynthEngine.h"
 #include "engine/voice/Voice.h"
 
+#include <algorithm>
+
 namespace tembra
 {
+int SynthEngine::voicesInFirstHugePage() noexcept
+{
+    return std::clamp(static_cast<int>(LargeZeroedBlock::hugePageBytes / sizeof(Voice)), 1, maxVoices);
+}
+
 Voice& SynthEngine::constructVoice(int index) noexcept
 {
     // Filters 3/4 live beside the voice: construction allocates nothing.

@@ -104,9 +104,10 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
     engine->setFxStatesOnDemand(true);
     engine->setOvertoneStatesOnDemand(true);
     engine->setSamplePlayersOnDemand(true);
-    // The rest are built at their first notes, on the audio thread (about
-    // 0.4 ms each): eight at prepare keep a first chord as light as before.
-    engine->setVoicesBuiltAhead(8);
+    // Voices are built at their first notes, on the audio thread; those the
+    // pool's first huge page holds (five) are built at prepare, so a first
+    // chord builds only the rest.
+    engine->setVoicesBuiltAhead(tembra::SynthEngine::voicesInFirstHugePage());
     for (int k = 0; k < (int) overtoneSwitches.size(); ++k)
         overtoneSwitches[(size_t) k] = parameters.getRawParameterValue("osc" + juce::String(k + 1) + "OvertoneV17");
     cacheMidiParameters();

@@ -9,6 +9,7 @@
 // values in tests/golden/checksums/engine-output.txt are re-recorded with
 // TEMBRA_RECORD_CHECKSUMS=1 (tests/README.md).
 #include "engine/modulation/AdditionalModDescriptor.h"
+#include "engine/oscillators/SourceEngine.h"
 #include "engine/synth/SynthEngine.h"
 #include "engine/voice/VoiceLightFields.h"
 #include "tests/support/GoldenChecksums.h"
@@ -388,6 +389,34 @@ void automateFilterAndLevels(SynthParameters& p, int b)
         p.filterPair12.keyTracking = 0.1f * static_cast<float>(b % 7);
 }
 
+// Unison copies that start to sound mid-note: the shared count rises during
+// the voices' first notes (blocks 1..19), falls, and rises again while the
+// note struck at block 30 and the held ones sound.
+void sharedUnisonRising(SynthParameters& p, int b)
+{
+    p.detuneCents = 14.0f;
+    p.stereoSpread = 0.6f;
+    p.unisonVoices = b < 6 ? 1 : b < 12 ? 4 : b < 26 ? 16 : b < 32 ? 2 : 9;
+}
+
+// Own counts per oscillator, OSC 2 heard: OSC 1's count rises mid-note, OSC
+// 2 switches engine with copies sounding and then gains copies, OSC 3 plays
+// FM operators whose count rises on the later note.
+void ownUnisonRisingAcrossEngines(SynthParameters& p, int b)
+{
+    p.independentUnison = true;
+    p.detuneCents = 9.0f;
+    p.oscillatorBasics[0].gain = 0.5f;
+    p.oscillatorBasics[1].gain = 0.4f;
+    p.oscillatorSources[2].engine = static_cast<std::int32_t>(tembra::SourceEngine::fmOperators);
+    p.oscillatorUnisonVoices[0] = b < 8 ? 1 : 6;
+    p.oscillatorUnisonVoices[1] = b < 14 ? 2 : 11;
+    p.oscillatorSources[1].engine =
+        static_cast<std::int32_t>(b < 10 ? tembra::SourceEngine::wavetable : tembra::SourceEngine::vintage);
+    p.oscillatorUnisonVoices[2] = b < 33 ? 1 : 5;
+    p.oscillatorUnisonVoices[3] = 1;
+}
+
 const Scenario scenarios[] = {
     { "idle", nothing, 0, false, false, false, false },
     { "single", nothing, 1, false, false, false, false },
@@ -417,6 +446,9 @@ const Scenario scenarios[] = {
     { "mono", mono, 2, false, false, false, true },
     { "automated filter and levels", nothing, 8, false, false, false, false, false, automateFilterAndLevels },
     { "automated filter and levels, odd blocks", nothing, 8, true, false, false, false, false, automateFilterAndLevels },
+    { "shared unison rising mid-note", nothing, 3, false, false, false, false, false, sharedUnisonRising },
+    { "own unison rising across engines, odd blocks", nothing, 3, true, false, false, false, false,
+      ownUnisonRisingAcrossEngines },
 };
 
 // Independent of the recorded values: every shortcut against the plain

@@ -5,6 +5,7 @@
 // changes) has gone by while they did not exist; voices it never needs are
 // never built, and building one on the audio thread does not allocate.
 #include "engine/synth/SynthEngine.h"
+#include "engine/voice/Voice.h"
 #include "tests/engine/synth/SineInstrumentBank.h"
 #include "tests/support/AllocationGuard.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -248,4 +250,26 @@ TEST(VoicesOnFirstNote, VoicesBuiltAheadAreBuiltAtPrepare)
     EXPECT_EQ(engine->voices().builtCount(), 8);
     for (int i = 0; i < 8; ++i)
         EXPECT_TRUE(engine->voices().isBuilt(i)) << i;
+}
+
+TEST(VoicesOnFirstNote, VoicesBuiltAheadFillTheFirstHugePageAlone)
+{
+    // As many as the pool's first huge page holds, and no more: one voice
+    // more would make a second 2 MiB page resident in every instance.
+    const int n = SynthEngine::voicesInFirstHugePage();
+    ASSERT_GE(n, 1);
+    auto engine = std::make_unique<SynthEngine>();
+    engine->setVoicesBuiltAhead(n);
+    engine->prepare(48000.0, block);
+    EXPECT_EQ(engine->voices().builtCount(), n);
+    const auto first = reinterpret_cast<std::uintptr_t>(&engine->voices().voice(0));
+    const auto end = reinterpret_cast<std::uintptr_t>(&engine->voices().voice(n - 1)) + sizeof(Voice);
+#if defined(__linux__)
+    EXPECT_EQ(first % LargeZeroedBlock::hugePageBytes, 0u) << "the pool starts on a huge page";
+#endif
+    EXPECT_LE(end - first, LargeZeroedBlock::hugePageBytes);
+    if (n < SynthEngine::maxVoices)
+    {
+        EXPECT_GT(end - first + sizeof(Voice), LargeZeroedBlock::hugePageBytes);
+    }
 }
