@@ -89,14 +89,32 @@ using QuadMask = std::int64_t __attribute__((vector_size(32)));
 
 const bool available = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
 
-void solveStateVariableFour(StateVariableFour& st) noexcept
+// circuitLanes::clampSolution and integratorState in four lanes.
+[[gnu::always_inline]] inline Quad clampSolution(Quad v, double limit) noexcept
+{
+    const Quad top = {limit, limit, limit, limit}, bottom = {-limit, -limit, -limit, -limit};
+    const Quad clamped = select(v > top, top, select(v < bottom, bottom, v));
+    const Quad z = v - v;
+    return select(z == z, clamped, Quad {0.0, 0.0, 0.0, 0.0});
+}
+
+[[gnu::always_inline]] inline Quad integratorState(Quad solution, Quad state) noexcept
+{
+    const Quad next = 2.0 * solution - state;
+    const Quad z = next - next;
+    const Quad tiny = {1.0e-25, 1.0e-25, 1.0e-25, 1.0e-25};
+    return select(~(magnitude(next) < tiny) & (z == z), next, Quad {0.0, 0.0, 0.0, 0.0});
+}
+
+void stepStateVariableFour(StateVariableFour& st) noexcept
 {
     const Quad x = load(st.x), c = load(st.c), E = load(st.E), g = load(st.g), k = load(st.k);
     const Quad s1 = load(st.s1), s2 = load(st.s2);
+    const Quad lastP = load(st.lastP), lastQ = load(st.lastQ);
     const double straight = st.straight, b = st.blend;
     auto bp = [&](Quad p) { return straight * p + b * scaledShape(p, c); };
     auto lp = [&](Quad q) { return straight * q + b * scaledShape(q, E); };
-    Quad p = load(st.p), q = load(st.q);
+    Quad p = 2.0 * lastP - load(st.beforeP), q = 2.0 * lastQ - load(st.beforeQ);
     QuadMask active = {-1, -1, -1, -1};
     for (int iteration = 0; iteration < 3; ++iteration)
     {
@@ -116,15 +134,22 @@ void solveStateVariableFour(StateVariableFour& st) noexcept
         if ((active[0] | active[1] | active[2] | active[3]) == 0)
             break;
     }
-    store(st.p, p);
-    store(st.q, q);
-    for (int lane = 0; lane < 4; ++lane)
-    {
-        st.p[lane] = circuitLanes::clampSolution(st.p[lane], 32.0);
-        st.q[lane] = circuitLanes::clampSolution(st.q[lane], 32.0);
-    }
-    store(st.band, bp(load(st.p)));
-    store(st.low, lp(load(st.q)));
+    const Quad solutionP = clampSolution(p, 32.0), solutionQ = clampSolution(q, 32.0);
+    store(st.s1, integratorState(solutionP, s1));
+    store(st.s2, integratorState(solutionQ, s2));
+    store(st.beforeP, lastP);
+    store(st.beforeQ, lastQ);
+    store(st.lastP, solutionP);
+    store(st.lastQ, solutionQ);
+
+    const Quad bpv = bp(solutionP), lpv = lp(solutionQ);
+    const Quad hp = x - k * bpv - lpv;
+    QuadMask notch, bandPass, highPass;
+    std::memcpy(&notch, st.notch, sizeof notch);
+    std::memcpy(&bandPass, st.bandPass, sizeof bandPass);
+    std::memcpy(&highPass, st.highPass, sizeof highPass);
+    const Quad y = select(notch, lpv + hp, select(bandPass, bpv, select(highPass, hp, lpv)));
+    store(st.y, 4.0 * shape(0.25 * y));
 }
 } // namespace tembra::circuitQuadLanes
 
@@ -134,6 +159,6 @@ namespace tembra::circuitQuadLanes
 {
 const bool available = false;
 
-void solveStateVariableFour(StateVariableFour&) noexcept {}
+void stepStateVariableFour(StateVariableFour&) noexcept {}
 } // namespace tembra::circuitQuadLanes
 #endif

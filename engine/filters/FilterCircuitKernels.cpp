@@ -733,67 +733,6 @@ void FilterCircuitKernels::svfStepPair(FilterCircuitKernels& left, FilterCircuit
     outRight = y[1];
 }
 
-// svfStagePair on stage 0 of first and stage 1 of second at once, the four
-// stages in the lanes of one vector (left and right of stage 0, then of stage 1).
-void FilterCircuitKernels::svfStagesTwoPair(FilterCircuitKernels& left, FilterCircuitKernels& right,
-                                            double (&first)[2], double (&second)[2], double b,
-                                            const double (&drive)[2]) noexcept
-{
-    FilterCircuitKernels* kernels[2] = {&left, &right};
-    circuitQuadLanes::StateVariableFour four;
-    four.straight = 1.0 - b;
-    four.blend = b;
-    for (size_t lane = 0; lane < 4; ++lane)
-    {
-        const size_t side = lane & 1, stage = lane >> 1;
-        const FilterCircuitKernels& kernel = *kernels[side];
-        const SvfStage& st = kernel.svfStages[stage];
-        const double r = static_cast<double>(kernel.resonanceCopy);
-        const double lowest = stage == 1 ? 0.24 : 0.045;
-        const double kRaw = 2.0 - 1.955 * r * r;
-        four.x[lane] = stage == 0 ? first[side] : second[side];
-        four.c[lane] = drive[side];
-        four.E[lane] = 0.8 * drive[side];
-        four.g[lane] = kernel.g;
-        four.k[lane] = lowest < kRaw ? kRaw : lowest;
-        four.s1[lane] = st.states[0];
-        four.s2[lane] = st.states[1];
-        four.p[lane] = 2.0 * st.previousSolution[0] - st.solutionBeforeThat[0];
-        four.q[lane] = 2.0 * st.previousSolution[1] - st.solutionBeforeThat[1];
-    }
-    circuitQuadLanes::solveStateVariableFour(four);
-    for (size_t lane = 0; lane < 4; ++lane)
-    {
-        const size_t side = lane & 1, stage = lane >> 1;
-        SvfStage& st = kernels[side]->svfStages[stage];
-        st.states[0] = integratorState(four.p[lane], four.s1[lane]);
-        st.states[1] = integratorState(four.q[lane], four.s2[lane]);
-        st.solutionBeforeThat = st.previousSolution;
-        st.previousSolution = {four.p[lane], four.q[lane]};
-    }
-    for (size_t stage = 0; stage < 2; ++stage)
-    {
-        const size_t l = 2 * stage;
-        const Pair x = {four.x[l], four.x[l + 1]}, k = {four.k[l], four.k[l + 1]};
-        const Pair bpv = {four.band[l], four.band[l + 1]}, lpv = {four.low[l], four.low[l + 1]};
-        const Pair hp = x - k * bpv - lpv;
-        Pair y;
-        for (size_t side = 0; side < 2; ++side)
-        {
-            switch (kernels[side]->mode)
-            {
-                case FilterMode::notch: y[side] = lpv[side] + hp[side]; break;
-                case FilterMode::bandPass: y[side] = bpv[side]; break;
-                case FilterMode::highPass: y[side] = hp[side]; break;
-                default: y[side] = lpv[side]; break;
-            }
-        }
-        const Pair out = 4.0 * shapeLanes(0.25 * y);
-        double (&io)[2] = stage == 0 ? first : second;
-        io[0] = out[0];
-        io[1] = out[1];
-    }
-}
 #endif
 
 double FilterCircuitKernels::sallenKey(double x) noexcept
@@ -1088,8 +1027,55 @@ void FilterCircuitKernels::processPairRun(FilterCircuitKernels& left, FilterCirc
                 for (int h = 0; h < steps; ++h)
                     svfShaperPair(left, right, y[h], false);
             svfStagePair(left, right, y[0], 0, b, drive, false);
-            for (int h = 1; h < steps; ++h)
-                svfStagesTwoPair(left, right, y[h], y[h - 1], b, drive);
+            if (steps > 1)
+            {
+                // The stages in lanes: stage 0 left and right, then stage 1.
+                FilterCircuitKernels* kernels[2] = {&left, &right};
+                circuitQuadLanes::StateVariableFour four;
+                four.straight = 1.0 - b;
+                four.blend = b;
+                for (size_t lane = 0; lane < 4; ++lane)
+                {
+                    const size_t side = lane & 1, stage = lane >> 1;
+                    const FilterCircuitKernels& kernel = *kernels[side];
+                    const SvfStage& st = kernel.svfStages[stage];
+                    const double r = static_cast<double>(kernel.resonanceCopy);
+                    const double lowest = stage == 1 ? 0.24 : 0.045;
+                    const double kRaw = 2.0 - 1.955 * r * r;
+                    four.c[lane] = drive[side];
+                    four.E[lane] = 0.8 * drive[side];
+                    four.g[lane] = kernel.g;
+                    four.k[lane] = lowest < kRaw ? kRaw : lowest;
+                    four.notch[lane] = kernel.mode == FilterMode::notch ? -1 : 0;
+                    four.bandPass[lane] = kernel.mode == FilterMode::bandPass ? -1 : 0;
+                    four.highPass[lane] = kernel.mode == FilterMode::highPass ? -1 : 0;
+                    four.s1[lane] = st.states[0];
+                    four.s2[lane] = st.states[1];
+                    four.lastP[lane] = st.previousSolution[0];
+                    four.lastQ[lane] = st.previousSolution[1];
+                    four.beforeP[lane] = st.solutionBeforeThat[0];
+                    four.beforeQ[lane] = st.solutionBeforeThat[1];
+                }
+                for (int h = 1; h < steps; ++h)
+                {
+                    four.x[0] = y[h][0];
+                    four.x[1] = y[h][1];
+                    four.x[2] = y[h - 1][0];
+                    four.x[3] = y[h - 1][1];
+                    circuitQuadLanes::stepStateVariableFour(four);
+                    y[h][0] = four.y[0];
+                    y[h][1] = four.y[1];
+                    y[h - 1][0] = four.y[2];
+                    y[h - 1][1] = four.y[3];
+                }
+                for (size_t lane = 0; lane < 4; ++lane)
+                {
+                    SvfStage& st = kernels[lane & 1]->svfStages[lane >> 1];
+                    st.states = {four.s1[lane], four.s2[lane]};
+                    st.previousSolution = {four.lastP[lane], four.lastQ[lane]};
+                    st.solutionBeforeThat = {four.beforeP[lane], four.beforeQ[lane]};
+                }
+            }
             svfStagePair(left, right, y[steps - 1], 1, b, drive, true);
             if (prism)
                 for (int h = 0; h < steps; ++h)

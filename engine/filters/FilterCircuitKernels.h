@@ -108,9 +108,6 @@ private:
     // svf() on one stage of two kernels, x in and out (left, right), each with its own drive.
     static void svfStagePair(FilterCircuitKernels& left, FilterCircuitKernels& right, double (&x)[2], int stage,
                              double blend, const double (&drive)[2], bool second) noexcept;
-    // svfStagePair of stage 0 on first and of stage 1 on second, in four lanes.
-    static void svfStagesTwoPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double (&first)[2],
-                                 double (&second)[2], double blend, const double (&drive)[2]) noexcept;
     // Model 11's shaper before (post false) or after the circuit on two kernels.
     static void svfShaperPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double (&y)[2],
                               bool post) noexcept;
