@@ -4,6 +4,7 @@
 #include "engine/core/FiniteValue.h"
 #include "engine/core/SampleRateLimits.h"
 #include "engine/filters/CircuitLanes.h"
+#include "engine/filters/CircuitQuadLanes.h"
 #include "engine/filters/CircuitShaper.h"
 #include "engine/filters/DiodeLadderSolve.h"
 
@@ -665,6 +666,47 @@ void FilterCircuitKernels::svfStagePair(FilterCircuitKernels& left, FilterCircui
     input[1] = out[1];
 }
 
+// The shaper before (pre) or after the circuit of model 11 on both sides (each
+// lane as antialiasedShaper, the roots correctly rounded either way), or on
+// each alone.
+void FilterCircuitKernels::svfShaperPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double (&y)[2],
+                                         bool post) noexcept
+{
+    double FilterCircuitKernels::*memory = post ? &FilterCircuitKernels::postDriveMemory
+                                                : &FilterCircuitKernels::preClipMemory;
+    bool FilterCircuitKernels::*primed = post ? &FilterCircuitKernels::postDrivePrimed
+                                              : &FilterCircuitKernels::preClipPrimed;
+    const Pair amount = post ? Pair {static_cast<double>(left.circuitP2), static_cast<double>(right.circuitP2)}
+                             : Pair {static_cast<double>(left.circuitP1), static_cast<double>(right.circuitP1)};
+    if (amount[0] > 0.0 && amount[1] > 0.0)
+    {
+        const Pair m = 1.0 + 8.0 * amount;
+        const Pair u = m * Pair {y[0], y[1]};
+        const Pair last = {left.*primed ? left.*memory : u[0], right.*primed ? right.*memory : u[1]};
+        left.*primed = right.*primed = true;
+        left.*memory = u[0];
+        right.*memory = u[1];
+        const Pair out = (u + last) / (squareRoot(u * u + 1.0) + squareRoot(last * last + 1.0)) / squareRoot(m);
+        y[0] = out[0];
+        y[1] = out[1];
+        return;
+    }
+    FilterCircuitKernels* kernels[2] = {&left, &right};
+    for (size_t lane = 0; lane < 2; ++lane)
+    {
+        FilterCircuitKernels& kernel = *kernels[lane];
+        if (amount[lane] > 0.0)
+        {
+            const double m = 1.0 + 8.0 * amount[lane];
+            y[lane] = kernel.antialiasedShaper(m * y[lane], kernel.*memory, kernel.*primed) / std::sqrt(m);
+        }
+        else
+        {
+            kernel.*primed = false;
+        }
+    }
+}
+
 // step() of model 4 or 11 (the same model and slope on both sides) on two kernels.
 void FilterCircuitKernels::svfStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,
                                        double inputRight, double& outLeft, double& outRight) noexcept
@@ -680,48 +722,17 @@ void FilterCircuitKernels::svfStepPair(FilterCircuitKernels& left, FilterCircuit
         outRight = y[1];
         return;
     }
-    FilterCircuitKernels* kernels[2] = {&left, &right};
-    const Pair p1 = {static_cast<double>(left.circuitP1), static_cast<double>(right.circuitP1)};
-    const Pair p2 = {static_cast<double>(left.circuitP2), static_cast<double>(right.circuitP2)};
-    // The shaper before or after the circuit on both sides (each lane as
-    // antialiasedShaper, the roots correctly rounded either way), or on each alone.
-    auto shaper = [&](Pair amount, double FilterCircuitKernels::*memory, bool FilterCircuitKernels::*primed) {
-        if (amount[0] > 0.0 && amount[1] > 0.0)
-        {
-            const Pair m = 1.0 + 8.0 * amount;
-            const Pair u = m * Pair {y[0], y[1]};
-            const Pair last = {left.*primed ? left.*memory : u[0], right.*primed ? right.*memory : u[1]};
-            left.*primed = right.*primed = true;
-            left.*memory = u[0];
-            right.*memory = u[1];
-            const Pair out = (u + last) / (squareRoot(u * u + 1.0) + squareRoot(last * last + 1.0)) / squareRoot(m);
-            y[0] = out[0];
-            y[1] = out[1];
-            return;
-        }
-        for (size_t lane = 0; lane < 2; ++lane)
-        {
-            FilterCircuitKernels& kernel = *kernels[lane];
-            if (amount[lane] > 0.0)
-            {
-                const double m = 1.0 + 8.0 * amount[lane];
-                y[lane] = kernel.antialiasedShaper(m * y[lane], kernel.*memory, kernel.*primed) / std::sqrt(m);
-            }
-            else
-            {
-                kernel.*primed = false;
-            }
-        }
-    };
-    shaper(p1, &FilterCircuitKernels::preClipMemory, &FilterCircuitKernels::preClipPrimed);
-    const double drive[2] = {0.9 + 2.4 * p1[0], 0.9 + 2.4 * p1[1]};
+    svfShaperPair(left, right, y, false);
+    const double drive[2] = {0.9 + 2.4 * static_cast<double>(left.circuitP1),
+                             0.9 + 2.4 * static_cast<double>(right.circuitP1)};
     svfStagePair(left, right, y, 0, 0.72, drive, false);
     if (left.slope24)
         svfStagePair(left, right, y, 1, 0.72, drive, true);
-    shaper(p2, &FilterCircuitKernels::postDriveMemory, &FilterCircuitKernels::postDrivePrimed);
+    svfShaperPair(left, right, y, true);
     outLeft = y[0];
     outRight = y[1];
 }
+
 #endif
 
 double FilterCircuitKernels::sallenKey(double x) noexcept
@@ -955,5 +966,147 @@ void FilterCircuitKernels::processPair(FilterCircuitKernels& left, FilterCircuit
 #endif
     outLeft = left.process(inputLeft);
     outRight = right.process(inputRight);
+}
+
+bool FilterCircuitKernels::pipelinesPair(const FilterCircuitKernels& left, const FilterCircuitKernels& right) noexcept
+{
+#if TEMBRA_CIRCUIT_LANES
+    return circuitQuadLanes::available && pairedCircuit(left, right) == PairedCircuit::stateVariable && left.slope24;
+#else
+    (void)left;
+    (void)right;
+    return false;
+#endif
+}
+
+void FilterCircuitKernels::processPairRun(FilterCircuitKernels& left, FilterCircuitKernels& right,
+                                          const float* inputLeft, const float* inputRight, float* outLeft,
+                                          float* outRight, int n) noexcept
+{
+#if TEMBRA_CIRCUIT_LANES
+    if (pipelinesPair(left, right))
+    {
+        // Each stretch: the inputs at the internal rate (and model 11's shaper
+        // before the circuit), then the first stage of each internal sample
+        // beside the second stage of the one before, then the second stage's
+        // outputs (model 11's shaper after it), the decimation and the DC
+        // blocker; every state steps in the order processPair steps it.
+        constexpr int stretch = 64;
+        const bool prism = left.model == 11;
+        const double b = prism ? 0.72 : 0.62;
+        const double drive[2] = {prism ? 0.9 + 2.4 * static_cast<double>(left.circuitP1) : 1.65,
+                                 prism ? 0.9 + 2.4 * static_cast<double>(right.circuitP1) : 1.65};
+        const int factor = left.oversampling == 2 ? 2 : 1;
+        auto input = [](float x) { return isFiniteValue(x) ? std::clamp(static_cast<double>(x), -32.0, 32.0) : 0.0; };
+        double y[2 * stretch][2];
+        for (int start = 0; start < n; start += stretch)
+        {
+            const int m = std::min(stretch, n - start);
+            const int steps = m * factor;
+            for (int j = 0; j < m; ++j)
+            {
+                const double vL = input(inputLeft[start + j]), vR = input(inputRight[start + j]);
+                if (factor == 2)
+                {
+                    const Pair upL = allpassChains(left.upsampler.chainA, left.upsampler.chainB, halfBandA,
+                                                   halfBandB, Pair {vL, vL});
+                    const Pair upR = allpassChains(right.upsampler.chainA, right.upsampler.chainB, halfBandA,
+                                                   halfBandB, Pair {vR, vR});
+                    y[2 * j][0] = upL[0];
+                    y[2 * j][1] = upR[0];
+                    y[2 * j + 1][0] = upL[1];
+                    y[2 * j + 1][1] = upR[1];
+                }
+                else
+                {
+                    y[j][0] = vL;
+                    y[j][1] = vR;
+                }
+            }
+            if (prism)
+                for (int h = 0; h < steps; ++h)
+                    svfShaperPair(left, right, y[h], false);
+            svfStagePair(left, right, y[0], 0, b, drive, false);
+            if (steps > 1)
+            {
+                // The stages in lanes: stage 0 left and right, then stage 1.
+                FilterCircuitKernels* kernels[2] = {&left, &right};
+                circuitQuadLanes::StateVariableFour four;
+                four.straight = 1.0 - b;
+                four.blend = b;
+                for (size_t lane = 0; lane < 4; ++lane)
+                {
+                    const size_t side = lane & 1, stage = lane >> 1;
+                    const FilterCircuitKernels& kernel = *kernels[side];
+                    const SvfStage& st = kernel.svfStages[stage];
+                    const double r = static_cast<double>(kernel.resonanceCopy);
+                    const double lowest = stage == 1 ? 0.24 : 0.045;
+                    const double kRaw = 2.0 - 1.955 * r * r;
+                    four.c[lane] = drive[side];
+                    four.E[lane] = 0.8 * drive[side];
+                    four.g[lane] = kernel.g;
+                    four.k[lane] = lowest < kRaw ? kRaw : lowest;
+                    four.notch[lane] = kernel.mode == FilterMode::notch ? -1 : 0;
+                    four.bandPass[lane] = kernel.mode == FilterMode::bandPass ? -1 : 0;
+                    four.highPass[lane] = kernel.mode == FilterMode::highPass ? -1 : 0;
+                    four.s1[lane] = st.states[0];
+                    four.s2[lane] = st.states[1];
+                    four.lastP[lane] = st.previousSolution[0];
+                    four.lastQ[lane] = st.previousSolution[1];
+                    four.beforeP[lane] = st.solutionBeforeThat[0];
+                    four.beforeQ[lane] = st.solutionBeforeThat[1];
+                }
+                for (int h = 1; h < steps; ++h)
+                {
+                    four.x[0] = y[h][0];
+                    four.x[1] = y[h][1];
+                    four.x[2] = y[h - 1][0];
+                    four.x[3] = y[h - 1][1];
+                    circuitQuadLanes::stepStateVariableFour(four);
+                    y[h][0] = four.y[0];
+                    y[h][1] = four.y[1];
+                    y[h - 1][0] = four.y[2];
+                    y[h - 1][1] = four.y[3];
+                }
+                for (size_t lane = 0; lane < 4; ++lane)
+                {
+                    SvfStage& st = kernels[lane & 1]->svfStages[lane >> 1];
+                    st.states = {four.s1[lane], four.s2[lane]};
+                    st.previousSolution = {four.lastP[lane], four.lastQ[lane]};
+                    st.solutionBeforeThat = {four.beforeP[lane], four.beforeQ[lane]};
+                }
+            }
+            svfStagePair(left, right, y[steps - 1], 1, b, drive, true);
+            if (prism)
+                for (int h = 0; h < steps; ++h)
+                    svfShaperPair(left, right, y[h], true);
+            for (int j = 0; j < m; ++j)
+            {
+                double yL, yR;
+                if (factor == 2)
+                {
+                    const Pair downL = allpassChains(left.downsampler.chainA, left.downsampler.chainB, halfBandA,
+                                                     halfBandB, Pair {y[2 * j][0], y[2 * j + 1][0]});
+                    const Pair downR = allpassChains(right.downsampler.chainA, right.downsampler.chainB, halfBandA,
+                                                     halfBandB, Pair {y[2 * j][1], y[2 * j + 1][1]});
+                    yL = 0.5 * (downL[0] + left.downsamplerDelay);
+                    left.downsamplerDelay = downL[1];
+                    yR = 0.5 * (downR[0] + right.downsamplerDelay);
+                    right.downsamplerDelay = downR[1];
+                }
+                else
+                {
+                    yL = y[j][0];
+                    yR = y[j][1];
+                }
+                outLeft[start + j] = left.finishOutput(yL);
+                outRight[start + j] = right.finishOutput(yR);
+            }
+        }
+        return;
+    }
+#endif
+    for (int j = 0; j < n; ++j)
+        processPair(left, right, inputLeft[j], inputRight[j], outLeft[j], outRight[j]);
 }
 } // namespace tembra

@@ -37,6 +37,14 @@ public:
     // ("State Variable", "Prism", each side with the same slope) in two lanes.
     static void processPair(FilterCircuitKernels& left, FilterCircuitKernels& right, float inputLeft,
                             float inputRight, float& outLeft, float& outRight) noexcept;
+    // [audio] processPair over n samples: the same outputs and states. Two
+    // "State Variable" or "Prism" circuits at 24 dB (pipelinesPair) step each
+    // internal sample's first stage beside the one before's second stage, the
+    // four stages in the lanes of one AVX2 vector.
+    static void processPairRun(FilterCircuitKernels& left, FilterCircuitKernels& right, const float* inputLeft,
+                               const float* inputRight, float* outLeft, float* outRight, int n) noexcept;
+    // [any] True when processPairRun steps these kernels' stages four at a time.
+    static bool pipelinesPair(const FilterCircuitKernels& left, const FilterCircuitKernels& right) noexcept;
 
     // The circuits, at the internal rate.
     double svf(double input, int stage, double blend, double drive, bool second) noexcept;
@@ -100,6 +108,9 @@ private:
     // svf() on one stage of two kernels, x in and out (left, right), each with its own drive.
     static void svfStagePair(FilterCircuitKernels& left, FilterCircuitKernels& right, double (&x)[2], int stage,
                              double blend, const double (&drive)[2], bool second) noexcept;
+    // Model 11's shaper before (post false) or after the circuit on two kernels.
+    static void svfShaperPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double (&y)[2],
+                              bool post) noexcept;
     // Which circuit two kernels step in lanes (none: each on its own).
     enum class PairedCircuit
     {

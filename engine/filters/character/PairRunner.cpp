@@ -168,6 +168,40 @@ void CharacterFilter::runPairBlock(CharacterFilter& left, CharacterFilter& right
         left.hasOutput = right.hasOutput = true;
         return;
     }
+    // Two circuits whose kernels run their stages in four lanes
+    // (FilterCircuitKernels::pipelinesPair) and that cannot reach a settled
+    // bypass within the block (processPairFull's circuit path throughout):
+    // the drives, the kernels and the finishing steps each over a stretch, as
+    // processPairFull steps them.
+    if (n > 0 && left.runsPairedCircuit() && right.runsPairedCircuit() && left.bypassTarget != 1.0f
+        && right.bypassTarget != 1.0f && !left.cleanRoute && !right.cleanRoute
+        && FilterCircuitKernels::pipelinesPair(left.circuitKernels, right.circuitKernels))
+    {
+        constexpr int stretch = 64;
+        const float g = isFiniteValue(drive) ? drive : 1.0f;
+        float xL[stretch], xR[stretch], dL[stretch], dR[stretch], yL[stretch], yR[stretch];
+        for (int start = 0; start < n; start += stretch)
+        {
+            const int m = std::min(stretch, n - start);
+            for (int j = 0; j < m; ++j)
+            {
+                xL[j] = flush(inputLeft[start + j]);
+                xR[j] = flush(inputRight[start + j]);
+                dL[j] = left.applyDrive(xL[j], g, style);
+                dR[j] = right.applyDrive(xR[j], g, style);
+            }
+            FilterCircuitKernels::processPairRun(left.circuitKernels, right.circuitKernels, dL, dR, yL, yR, m);
+            for (int j = 0; j < m; ++j)
+            {
+                const float inL = inputLeft[start + j], inR = inputRight[start + j];
+                const float wetL = left.finishSample(xL[j], yL[j]);
+                const float wetR = right.finishSample(xR[j], yR[j]);
+                outLeft[start + j] = put(inL, wetL);
+                outRight[start + j] = put(inR, wetR);
+            }
+        }
+        return;
+    }
     // Sample by sample until both settle on the clean route (a fade or declick
     // under way, another model or a switch); once settled they stay so.
     int i = 0;

@@ -4,8 +4,10 @@
 // lane's matrix, and the pair's outputs and states against process() on each
 // kernel over circuits side by side, settings, modes and slopes apart, both
 // oversampling rates, loud, hostile and silent input, and a cutoff moving on
-// one side (pairs without lanes too); the "Voltage LP" ladder pair likewise;
-// and a character filter pair on each circuit through a bypass.
+// one side (pairs without lanes too); runs of them, the 24 dB state-variable
+// circuits with their stages in four lanes, against the same; the "Voltage
+// LP" ladder pair likewise; and a character filter pair on each circuit
+// through a bypass, sample by sample and in blocks.
 #include "engine/filters/CharacterFilter.h"
 #include "engine/filters/CircuitLanes.h"
 #include "engine/filters/DiodeLadderSolve.h"
@@ -21,6 +23,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace circuitLanesPairTest
 {
@@ -216,6 +219,125 @@ TEST(CircuitLanesPair, CircuitPairEqualsEachKernelOnItsOwn)
                     ASSERT_EQ(bits(yR), bits(refR.process(xR))) << i;
                 }
             }
+}
+
+TEST(CircuitLanesPair, CircuitRunEqualsEachKernelOnItsOwn)
+{
+    // Runs of odd lengths (a stretch and its remainder, one sample), the
+    // cutoffs moving between runs: 24 dB state-variable circuits step their
+    // stages in four lanes where the processor allows it, the others sample
+    // by sample.
+    struct Circuits
+    {
+        int model;
+        FilterMode modeL, modeR;
+        bool slope24;
+        float p1L, p2L, p1R, p2R;
+    };
+    using M = FilterMode;
+    const Circuits circuits[] = {
+        { 4, M::lowPass, M::lowPass, true, 0.0f, 0.0f, 0.0f, 0.0f },
+        { 4, M::notch, M::highPass, true, 0.0f, 0.0f, 0.0f, 0.0f },
+        { 11, M::lowPass, M::lowPass, true, 0.45f, 0.2f, 1.0f, 0.7f },
+        { 11, M::bandPass, M::notch, true, 0.0f, 0.6f, 0.3f, 0.0f },
+        { 11, M::highPass, M::peak, true, 0.0f, 0.0f, 0.0f, 0.0f },
+        { 11, M::lowPass, M::lowPass, false, 0.45f, 0.2f, 1.0f, 0.7f },
+        { 7, M::lowPass, M::lowPass, false, 0.5f, 0.5f, 0.2f, 0.9f },
+    };
+    const int runs[] = { 1, 64, 65, 7, 200, 3, 128 };
+    for (const Circuits& c : circuits)
+        for (double rate : { 48000.0, 96000.0 })
+        {
+            SCOPED_TRACE(testing::Message() << "circuit " << c.model << ", modes " << static_cast<int>(c.modeL) << "/"
+                                            << static_cast<int>(c.modeR) << ", slope24 " << c.slope24 << ", rate "
+                                            << rate);
+            FilterCircuitKernels runL = circuit(c.model, 0, rate, 900.0f, 0.7f, c.p1L, c.p2L, c.modeL, c.slope24);
+            FilterCircuitKernels runR = circuit(c.model, 0, rate, 3000.0f, 0.95f, c.p1R, c.p2R, c.modeR, c.slope24);
+            FilterCircuitKernels refL = runL, refR = runR;
+            const int n = 4000;
+            std::vector<float> inL(static_cast<size_t>(n)), inR(inL.size()), outL(inL.size()), outR(inL.size());
+            for (int i = 0; i < n; ++i)
+            {
+                inL[static_cast<size_t>(i)] = input(i, n, rate, 0.0);
+                inR[static_cast<size_t>(i)] = input(i, n, rate, 0.37);
+            }
+            int at = 0;
+            for (size_t r = 0; at < n; ++r)
+            {
+                const int m = std::min(runs[r % std::size(runs)], n - at);
+                const float cutoff = 40.0f + 15000.0f * static_cast<float>(at) / static_cast<float>(n);
+                runL.cutoffHz = refL.cutoffHz = cutoff;
+                runL.updateCoefficients();
+                refL.updateCoefficients();
+                const auto from = static_cast<size_t>(at);
+                FilterCircuitKernels::processPairRun(runL, runR, inL.data() + from, inR.data() + from,
+                                                     outL.data() + from, outR.data() + from, m);
+                for (int j = at; j < at + m; ++j)
+                {
+                    const auto k = static_cast<size_t>(j);
+                    ASSERT_EQ(bits(outL[k]), bits(refL.process(inL[k]))) << j;
+                    ASSERT_EQ(bits(outR[k]), bits(refR.process(inR[k]))) << j;
+                }
+                at += m;
+            }
+        }
+}
+
+TEST(CircuitLanesPair, CharacterFilterBlockOnA24DbCircuitEqualsEachSampleByItself)
+{
+    // Blocks mixed with their inputs through a bypass fading in and out and a
+    // mode switch's declick, "State Variable" and "Prism" at 24 dB.
+    for (FilterModel model : { FilterModel::stateVariable, FilterModel::prism })
+    {
+        SCOPED_TRACE(static_cast<int>(model));
+        std::unique_ptr<CharacterFilter> filters[4];
+        for (auto& f : filters)
+        {
+            f = std::make_unique<CharacterFilter>();
+            f->prepare(48000.0, 48000.0);
+            f->setModel(model);
+            f->setMode(FilterMode::lowPass);
+            f->setSlope24(true);
+            f->setCircuitParameters({ 0.4f, 0.5f, 0, 1 });
+            f->setCutoffAndResonance(1500.0f, 0.8f);
+        }
+        CharacterFilter &blockL = *filters[0], &blockR = *filters[1], &refL = *filters[2], &refR = *filters[3];
+        const int n = 12000, block = 96;
+        std::vector<float> inL(block), inR(block), outL(block), outR(block);
+        for (int start = 0; start < n; start += block)
+        {
+            if (start == 960)
+            {
+                blockR.setMode(FilterMode::bypass);
+                refR.setMode(FilterMode::bypass);
+            }
+            if (start == 1920)
+            {
+                blockR.setMode(FilterMode::highPass);
+                refR.setMode(FilterMode::highPass);
+            }
+            if (start == 4800)
+            {
+                blockL.setMode(FilterMode::bandPass);
+                refL.setMode(FilterMode::bandPass);
+            }
+            for (int j = 0; j < block; ++j)
+            {
+                inL[static_cast<size_t>(j)] = input(start + j, n, 48000.0, 0.0);
+                inR[static_cast<size_t>(j)] = input(start + j, n, 48000.0, 0.21);
+            }
+            CharacterFilter::processPairBlockMixed(blockL, blockR, inL.data(), inR.data(), outL.data(), outR.data(),
+                                                   block, 1.5f, DriveStyle::tanh, 0.8f);
+            for (int j = 0; j < block; ++j)
+            {
+                const auto k = static_cast<size_t>(j);
+                const float wetL = refL.processSample(inL[k], 1.5f, DriveStyle::tanh);
+                const float wetR = refR.processSample(inR[k], 1.5f, DriveStyle::tanh);
+                ASSERT_EQ(bits(outL[k]), bits(inL[k] + (wetL - inL[k]) * 0.8f)) << start + j;
+                ASSERT_EQ(bits(outR[k]), bits(inR[k] + (wetR - inR[k]) * 0.8f)) << start + j;
+            }
+        }
+    }
 }
 
 TEST(CircuitLanesPair, CharacterFilterPairOnACircuitThroughASettledBypass)

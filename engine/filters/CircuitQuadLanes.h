@@ -1,0 +1,33 @@
+// The state-variable circuit's stage in the four lanes of one AVX2 vector
+// (taken where the processor has it): four independent stages, each lane with
+// its own settings and states, its Newton iterations stopping where that
+// stage's in FilterCircuitKernels::svfStagePair would; each lane's arithmetic
+// is the pair form's, so both give the same bits.
+#pragma once
+
+#include <cstdint>
+
+namespace tembra::circuitQuadLanes
+{
+// True where the processor runs AVX2.
+extern const bool available;
+
+// Four stages, lane by lane.
+struct StateVariableFour
+{
+    // Settings, held over a run: the drive c and E = 0.8 c, g, the damping k,
+    // the blend, and all ones in a mode's mask where the lane filters in it
+    // (none of the three: low-pass).
+    double c[4], E[4], g[4], k[4];
+    double straight, blend;
+    std::int64_t notch[4], bandPass[4], highPass[4];
+    // States: the integrators and the last two solutions of p and q.
+    double s1[4], s2[4], lastP[4], lastQ[4], beforeP[4], beforeQ[4];
+    // In: each lane's input. Out: its output.
+    double x[4], y[4];
+};
+
+// One step of each stage: the solve from the extrapolated solution, the
+// states moved on, the output.
+void stepStateVariableFour(StateVariableFour& stages) noexcept;
+} // namespace tembra::circuitQuadLanes
