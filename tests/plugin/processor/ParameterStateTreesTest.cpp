@@ -277,6 +277,47 @@ TEST(ParameterStateTrees, IdsOutOfTheByteOrderFindTheirOwnParametersAndTreesInOr
     }
 }
 
+// Lookups by ID in a state of ASCII IDs, made once with its own texts and
+// again from copies of them: every ID (and a copy of its text) finds its own
+// parameter and value cell, a repeated one its first parameter; an ID the
+// state lacks, ASCII or not, finds nothing.
+TEST(ParameterStateTrees, LookupsFindEveryIdAndNothingElse)
+{
+    std::vector<juce::String> ids;
+    for (int i = 0; i < 300; ++i)
+        ids.push_back("section" + juce::String(i % 7) + "Field" + juce::String(i));
+    const auto layoutOf = [](const std::vector<juce::String>& order) {
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+        for (int i = 0; i < (int) order.size(); ++i)
+            layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { order[(size_t) i], 1 }, "P" + juce::String(i),
+                                                                   0.0f, 1.0f, (float) (i % 10) * 0.1f));
+        layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { order[5], 1 }, "repeated", 0.0f, 1.0f, 0.5f));
+        return layout;
+    };
+    std::vector<juce::String> copies;
+    for (const auto& id : ids)
+        copies.push_back(juce::String(id.toRawUTF8()));
+
+    for (const auto* order : { &ids, &ids, &copies })
+    {
+        tembra::test::LayoutOnlyHost host(layoutOf(*order));
+        for (int i = 0; i < (int) ids.size(); ++i)
+        {
+            for (const auto& asked : { ids[(size_t) i], copies[(size_t) i] })
+            {
+                auto* parameter = host.state.getParameter(asked);
+                ASSERT_NE(parameter, nullptr) << asked;
+                EXPECT_EQ(parameter->getName(32), "P" + juce::String(i));
+                EXPECT_FLOAT_EQ(host.plain(asked), (float) (i % 10) * 0.1f) << asked;
+            }
+        }
+        for (const char* missing : { "section1Field", "section1Field3000", "", "Section1Field1" })
+            EXPECT_EQ(host.state.getParameter(missing), nullptr) << missing;
+        EXPECT_EQ(host.state.getParameter(juce::String(juce::CharPointer_UTF8("section1Field1\xc3\xa9"))), nullptr);
+        EXPECT_EQ(host.state.getRawParameterValue("section1Field3000"), nullptr);
+    }
+}
+
 // Layouts made from the same ID strings (as every instance of the processor
 // shares its IDs' texts): the same IDs moved to other positions, or one ID
 // a new string of the same text, still give each ID its own parameter. Seven
