@@ -138,6 +138,17 @@ void FxRack::prepare(double newSampleRate)
     restSamples = static_cast<int>(std::min(std::ceil(8.0 * fs), 1.0e9));
 
     const int fiveMs = static_cast<int>(std::ceil(0.005 * fs));
+    const int dryLength = std::max(1025, fiveMs + 1);
+    const int outputLength = std::max(2, static_cast<int>(std::ceil(0.00125 * fs)) + 1);
+    const int laneLength = 16 * std::max(1024, fiveMs) + 1;
+    ringMemory = LargeZeroedBlock(2 * (static_cast<std::size_t>(slotCount) * static_cast<std::size_t>(dryLength + outputLength)
+                                       + 2 * static_cast<std::size_t>(laneLength)) * sizeof(float),
+                                  LargeZeroedBlock::Pages::small);
+    float* nextRing = static_cast<float*>(ringMemory.data());
+    auto attachRing = [&nextRing](StereoDelayRing& ring, int length) {
+        ring.attach(nextRing, length);
+        nextRing += 2 * static_cast<std::size_t>(length);
+    };
     // Audio is stopped here: the states are built or prepared again in place
     // and taken at once.
     for (int k = 0; k < slotCount; ++k)
@@ -162,16 +173,15 @@ void FxRack::prepare(double newSampleRate)
         s.overdriveAmount = -1.0f;
         s.filterLeft.prepare(fs, 0.0);
         s.filterRight.prepare(fs, 0.0);
-        s.dryLine.allocate(std::max(1025, fiveMs + 1));
-        s.outputLine.allocate(std::max(2, static_cast<int>(std::ceil(0.00125 * fs)) + 1));
+        attachRing(s.dryLine, dryLength);
+        attachRing(s.outputLine, outputLength);
         s.inputGain.prepare(fs, 0.01f);
         s.outputGain.prepare(fs, 0.01f);
         s.mix.prepare(fs, 0.015f);
         s.onOff.prepare(fs, 0.012f);
     }
-    const int laneLength = 16 * std::max(1024, fiveMs) + 1;
-    laneA.allocate(laneLength);
-    laneB.allocate(laneLength);
+    attachRing(laneA, laneLength);
+    attachRing(laneB, laneLength);
     for (auto& f : crossover)
         f.prepare(fs);
     parallelMixSmoother.prepare(fs, 0.02f);
@@ -797,7 +807,7 @@ FxRackTelemetry FxRack::getTelemetrySnapshot() const noexcept
 std::size_t FxRack::memoryBytes() const noexcept
 {
     std::size_t bytes = sizeof(FxRack);
-    auto ring = [](const StereoDelayRing& r) { return (r.left.capacity() + r.right.capacity()) * sizeof(float); };
+    auto ring = [](const StereoDelayRing& r) { return (r.left.size() + r.right.size()) * sizeof(float); };
     bytes += ring(laneA) + ring(laneB);
     for (const auto& s : slots)
         bytes += ring(s.dryLine) + ring(s.outputLine) + s.delay.memoryBytes()

@@ -19,6 +19,7 @@
 // thread empties with releaseRetiredImpulses().
 #pragma once
 
+#include "engine/core/LargeZeroedBlock.h"
 #include "engine/core/LinearSmoother.h"
 #include "engine/effects/ExpandedFx.h"
 #include "engine/effects/FerrixFx.h"
@@ -39,6 +40,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace tembra
@@ -54,16 +56,19 @@ FxMixWeights fxMixWeights(float mix, int law) noexcept;
 
 // A stereo delay ring: write one sample, read the sample written `delay`
 // writes ago; 0 until that many samples have been written since clear().
+// Nothing is read before it was written, so its storage may start as anything.
 struct StereoDelayRing
 {
-    std::vector<float> left, right;
+    std::span<float> left, right;
     int writePosition = 0;
     int filled = 0;
 
-    void allocate(int length)
+    // [message] The ring over 2 * length floats of `storage` (left, then right).
+    void attach(float* storage, int length)
     {
-        left.assign(static_cast<std::size_t>(length), 0.0f);
-        right.assign(static_cast<std::size_t>(length), 0.0f);
+        const auto n = static_cast<std::size_t>(length);
+        left = std::span<float>(storage, n);
+        right = std::span<float>(storage + n, n);
         clear();
     }
     void clear() noexcept
@@ -295,6 +300,11 @@ private:
     std::uint32_t adoptedPublications = 0;
 
     LinearSmoother parallelMixSmoother;
+    // The storage of every delay ring (the slots' dry and output lines, the
+    // lanes), mapped zeroed: a page becomes resident when a ring first writes
+    // it, so the lanes of routings not in use and the lines of idle slots cost
+    // nothing.
+    LargeZeroedBlock ringMemory;
     StereoDelayRing laneA, laneB;
     std::array<int, 3> branchLatency {};
     int mainLatency = 0;

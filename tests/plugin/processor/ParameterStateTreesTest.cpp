@@ -231,6 +231,93 @@ TEST(ParameterStateTrees, ARepeatedIdKeepsItsFirstParameterWhateverLayoutCameBef
     EXPECT_EQ(later.state.state.getNumChildren(), 4);
 }
 
+// IDs whose byte order is not the order of their code points (bytes that are
+// not valid UTF-8, as a damaged or foreign layout may carry): each still finds
+// its own parameter and value cell, a repeated one keeps its first parameter,
+// every move reaches the tree, and the trees come in the code points' order,
+// whether built at once or later.
+TEST(ParameterStateTrees, IdsOutOfTheByteOrderFindTheirOwnParametersAndTreesInOrder)
+{
+    const auto idOf = [](const char* bytes) { return juce::String(juce::CharPointer_UTF8(bytes)); };
+    // "a\xc1\x81" (an overlong "A") reads as "aA": before "aB", though its
+    // bytes come after.
+    const std::vector<juce::String> ids { idOf("b"), idOf("aB"), idOf("a\xc1\x81"), idOf("a"), idOf("a\xc1\x81z"), idOf("c") };
+    const auto layoutOf = [&] {
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+        for (int i = 0; i < (int) ids.size(); ++i)
+            layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { ids[(size_t) i], 1 }, "P" + juce::String(i),
+                                                                   0.0f, 1.0f, 0.1f * (float) i));
+        layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { ids[2], 1 }, "repeated", 0.0f, 1.0f, 0.9f));
+        return layout;
+    };
+    auto treeOrder = ids;
+    std::sort(treeOrder.begin(), treeOrder.end(), [](const juce::String& a, const juce::String& b) { return a.compare(b) < 0; });
+
+    for (const bool deferred : { false, true })
+    {
+        SCOPED_TRACE(deferred ? "trees built later" : "trees built at once");
+        tembra::test::LayoutOnlyHost host(deferred ? tembra::withParameterTreeDeferred(layoutOf()) : layoutOf());
+        for (int i = 0; i < (int) ids.size(); ++i)
+        {
+            auto* parameter = host.state.getParameter(ids[(size_t) i]);
+            ASSERT_NE(parameter, nullptr) << i;
+            EXPECT_EQ(parameter->getName(32), "P" + juce::String(i));
+            EXPECT_FLOAT_EQ(host.plain(ids[(size_t) i]), 0.1f * (float) i) << i;
+            parameter->setValueNotifyingHost(0.05f * (float) i + 0.5f);
+        }
+        const auto copy = host.state.copyState();
+        ASSERT_EQ(copy.getNumChildren(), (int) ids.size());
+        for (int k = 0; k < copy.getNumChildren(); ++k)
+        {
+            const auto id = copy.getChild(k)["id"].toString();
+            EXPECT_EQ(id, treeOrder[(size_t) k]) << k;
+            const auto listed = (int) (std::find(ids.begin(), ids.end(), id) - ids.begin());
+            EXPECT_FLOAT_EQ((float) copy.getChild(k)["value"], 0.05f * (float) listed + 0.5f) << k;
+        }
+    }
+}
+
+// Lookups by ID in a state of ASCII IDs, made once with its own texts and
+// again from copies of them: every ID (and a copy of its text) finds its own
+// parameter and value cell, a repeated one its first parameter; an ID the
+// state lacks, ASCII or not, finds nothing.
+TEST(ParameterStateTrees, LookupsFindEveryIdAndNothingElse)
+{
+    std::vector<juce::String> ids;
+    for (int i = 0; i < 300; ++i)
+        ids.push_back("section" + juce::String(i % 7) + "Field" + juce::String(i));
+    const auto layoutOf = [](const std::vector<juce::String>& order) {
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+        for (int i = 0; i < (int) order.size(); ++i)
+            layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { order[(size_t) i], 1 }, "P" + juce::String(i),
+                                                                   0.0f, 1.0f, (float) (i % 10) * 0.1f));
+        layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { order[5], 1 }, "repeated", 0.0f, 1.0f, 0.5f));
+        return layout;
+    };
+    std::vector<juce::String> copies;
+    for (const auto& id : ids)
+        copies.push_back(juce::String(id.toRawUTF8()));
+
+    for (const auto* order : { &ids, &ids, &copies })
+    {
+        tembra::test::LayoutOnlyHost host(layoutOf(*order));
+        for (int i = 0; i < (int) ids.size(); ++i)
+        {
+            for (const auto& asked : { ids[(size_t) i], copies[(size_t) i] })
+            {
+                auto* parameter = host.state.getParameter(asked);
+                ASSERT_NE(parameter, nullptr) << asked;
+                EXPECT_EQ(parameter->getName(32), "P" + juce::String(i));
+                EXPECT_FLOAT_EQ(host.plain(asked), (float) (i % 10) * 0.1f) << asked;
+            }
+        }
+        for (const char* missing : { "section1Field", "section1Field3000", "", "Section1Field1" })
+            EXPECT_EQ(host.state.getParameter(missing), nullptr) << missing;
+        EXPECT_EQ(host.state.getParameter(juce::String(juce::CharPointer_UTF8("section1Field1\xc3\xa9"))), nullptr);
+        EXPECT_EQ(host.state.getRawParameterValue("section1Field3000"), nullptr);
+    }
+}
+
 // Layouts made from the same ID strings (as every instance of the processor
 // shares its IDs' texts): the same IDs moved to other positions, or one ID
 // a new string of the same text, still give each ID its own parameter. Seven
