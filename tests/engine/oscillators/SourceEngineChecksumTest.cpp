@@ -287,9 +287,10 @@ TEST(SourceEngineChecksum, BrightDriftingFmSweepsMatchTheRecordedChecksums)
 
 namespace
 {
-// One classic copy through a pitch sweep with its table position moving
-// every sample (the moving-position block path) and held, then sample by
-// sample: the position reaches the Hard Digital layer's widened increment.
+// One copy through a pitch sweep with its table position moving every
+// sample (the moving-position block path) and held, in blocks or sample by
+// sample: the position reaches the Hard Digital layer's widened increment
+// and the architectures' basic waves.
 std::uint64_t renderClassicMoving(int engine, int shape, float drift, bool block)
 {
     OscillatorSourceParameters p {};
@@ -330,19 +331,22 @@ std::uint64_t renderClassicMoving(int engine, int shape, float drift, bool block
 }
 } // namespace
 
-// The classic engines (Vintage, Hard Digital, Electric, Poly Circuit), every
-// shape, with drift off and on, at table positions moving every sample: in
-// blocks and sample by sample.
+// The classic engines (Vintage, Hard Digital, Electric, Poly Circuit) and
+// the source architectures (Reed to Zaded), every shape, with drift off and
+// on, at table positions moving every sample: in blocks and sample by sample.
 TEST(SourceEngineChecksum, ClassicEnginesAtMovingPositionsMatchTheRecordedChecksums)
 {
     test::GoldenChecksums golden("source-engines");
     for (const SourceEngine engine :
-         {SourceEngine::vintage, SourceEngine::hardDigital, SourceEngine::electric, SourceEngine::polyCircuit})
+         {SourceEngine::vintage, SourceEngine::hardDigital, SourceEngine::electric, SourceEngine::polyCircuit,
+          SourceEngine::reed, SourceEngine::ember, SourceEngine::crosswind, SourceEngine::foundry,
+          SourceEngine::prism, SourceEngine::zaded})
         for (int shape = 0; shape < 4; ++shape)
             for (float drift : {0.0f, 6.0f})
                 for (bool block : {false, true})
                 {
-                    const std::string name = "classic engine " + std::to_string(static_cast<int>(engine)) + " shape "
+                    const std::string name = (isClassicEngine(engine) ? "classic engine " : "engine ")
+                        + std::to_string(static_cast<int>(engine)) + " shape "
                         + std::to_string(shape) + (drift > 0.0f ? " drift" : "") + " moving"
                         + (block ? " blocks" : " samples");
                     const std::uint64_t h = renderClassicMoving(static_cast<int>(engine), shape, drift, block);
