@@ -127,4 +127,24 @@ struct EmberSampleRun
 // set) for the saw, pulse and sine shapes. False where the processor has no
 // AVX2 lanes: nothing is written.
 bool emberSampleLanes(const EmberSampleRun& s, SourceShape shape, float* sources, double* gains, int m) noexcept;
+
+// One Reed copy's samples side by side, as EmberSampleRun: each sample's
+// read phase, clamped increment, table position and sub phases (before
+// their advance), and what the settled controls make.
+struct ReedSampleRun
+{
+    alignas(64) double read[chunk + 4];
+    alignas(64) double step[chunk + 4];
+    alignas(64) double amount[chunk + 4];
+    alignas(64) double subPhase[chunk + 4];
+    alignas(64) double thirdPhase[chunk + 4];
+    double bend;       // 0.035 C (the fade follows)
+    double growth;     // 0.22 C (the fade follows)
+    double layerWidth; // 0.5 - 0.42 (0.18 + 0.42 C)
+    double range;      // 2 P2
+    double mainGain, layerGain, subGain;
+};
+
+// ReedSampleRun's sources up to the drive, as emberSampleLanes.
+bool reedSampleLanes(const ReedSampleRun& s, SourceShape shape, float* sources, int m) noexcept;
 } // namespace tembra::architectureLanes

@@ -336,6 +336,57 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
                     return;
                 }
             }
+            if constexpr (Engine == SourceEngine::reed)
+            {
+                // The same for Reed (reedSampleLanes): the sub phases step
+                // sample by sample with the frame.
+                const auto shape = static_cast<SourceShape>(stored_.sourceShape);
+                if ((shape == SourceShape::saw || shape == SourceShape::pulse || shape == SourceShape::sine)
+                    && laneWidth() != LaneWidth::one)
+                {
+                    architectureLanes::ReedSampleRun run;
+                    const double C = characterNow_, P1 = detailNow_[0], P2 = detailNow_[1], P3 = detailNow_[2];
+                    run.bend = 0.035 * C;
+                    run.growth = 0.22 * C;
+                    run.layerWidth = 0.5 - 0.42 * (0.18 + 0.42 * C);
+                    run.range = 2.0 * P2;
+                    run.mainGain = 1.0 - 0.38 * P3;
+                    run.layerGain = 0.65 * P3;
+                    run.subGain = 0.64 * P1;
+                    const auto amount = static_cast<float>(0.28 * C + 0.14);
+                    const auto bias = static_cast<float>(0.025 * C);
+                    for (int done = 0; done < n; done += chunk)
+                    {
+                        const int m = std::min(chunk, n - done);
+                        for (int k = 0; k < m; ++k)
+                        {
+                            double r = wrapPhase(phase_ + phaseModulation);
+                            r = wrapPhase(warpPhaseInline(r, warpMode, warpAmount));
+                            stepDriftPhases();
+                            const double inc = driftedIncrement(increment_);
+                            movePosition(done + k);
+                            if (architectureCountdown_-- <= 0)
+                                architectureCountdown_ = 31;
+                            const double step = clampTo(inc, 1.0e-10, 0.49);
+                            run.read[k] = r;
+                            run.step[k] = step;
+                            run.amount[k] = positionNow_;
+                            run.subPhase[k] = subPhase_;
+                            run.thirdPhase[k] = thirdPhase_;
+                            subPhase_ = frac(subPhase_ + step / 2.0);
+                            thirdPhase_ = frac(thirdPhase_ + step / 4.0);
+                            advancePhase(inc);
+                        }
+                        for (int k = m; k < ((m + 3) & ~3); ++k)
+                            run.read[k] = run.step[k] = run.amount[k] = run.subPhase[k] = run.thirdPhase[k] = 0.0;
+                        architectureLanes::reedSampleLanes(run, shape, inputs, m);
+                        driveRun(inputs, amount, bias, driven, m);
+                        for (int k = 0; k < m; ++k)
+                            out[done + k] = declick(dcBlock(static_cast<float>(static_cast<double>(driven[k]) * 0.86)));
+                    }
+                    return;
+                }
+            }
             for (int done = 0; done < n; done += chunk)
             {
                 const int m = std::min(chunk, n - done);
