@@ -94,6 +94,9 @@ void DiffusionTank::set(const Parameters& p) noexcept
         fixedLengths[k] = static_cast<std::int32_t>(std::floor(scale * static_cast<float>(fixedReferences[k])));
     leftModulatedCentre = std::floor(scale * (672.0f + params.motionOffset));
     rightModulatedCentre = std::floor(scale * (908.0f + params.motionOffset));
+    predelaySamples = sampleRate * params.predelay * 0.001;
+    leftPhaseStep = twoPi * params.motionRate / sampleRate;
+    rightPhaseStep = twoPi * params.motionRate * params.rightRate / sampleRate;
 }
 
 void DiffusionTank::clear() noexcept
@@ -102,6 +105,10 @@ void DiffusionTank::clear() noexcept
         line.clear();
     bandwidthState = lowCutState = leftDamping = rightDamping = 0.0f;
     phaseLeft = phaseRight = 0.0;
+    std::int32_t longest = 0;
+    for (const auto& line : lines)
+        longest = std::max(longest, line.length());
+    unfilled = longest > 0 ? longest : -1; // -1: not prepared, never full
 }
 
 std::size_t DiffusionTank::memoryBytes() const noexcept
@@ -112,11 +119,51 @@ std::size_t DiffusionTank::memoryBytes() const noexcept
     return bytes;
 }
 
-float DiffusionTank::allpass(FxDelayLine& line, float x, double delay, float g) noexcept
+namespace
 {
-    const float d = line.readLinear(delay);
+// A line's write while it is full (its count stays at its length).
+[[gnu::always_inline]] inline void writeFull(FxDelayLine& line, float x) noexcept
+{
+    line.buffer[static_cast<std::size_t>(line.writeIndex)] = sanitiseFxSample(x);
+    line.writeIndex = line.writeIndex + 1 == line.length() ? 0 : line.writeIndex + 1;
+}
+
+// readLinear at a whole delay within 1..length - 3 (every fixed length
+// stays below its line's length less 32), the same arithmetic.
+template <bool Full>
+[[gnu::always_inline]] inline float readWhole(const FxDelayLine& line, std::int32_t delay) noexcept
+{
+    if constexpr (!Full)
+        return line.readLinear(static_cast<double>(delay));
+    const float a = line.tapWritten(delay);
+    return a + 0.0f * (line.tapWritten(delay + 1) - a);
+}
+
+template <bool Full>
+[[gnu::always_inline]] inline void writeLine(FxDelayLine& line, float x) noexcept
+{
+    if constexpr (Full)
+        writeFull(line, x);
+    else
+        line.write(x);
+}
+} // namespace
+
+template <bool Full>
+[[gnu::always_inline]] inline float DiffusionTank::allpass(FxDelayLine& line, float x, double delay, float g) noexcept
+{
+    const float d = line.readLinear<Full>(delay);
     const float v = x - g * d;
-    line.write(v);
+    writeLine<Full>(line, v);
+    return d + g * v;
+}
+
+template <bool Full>
+[[gnu::always_inline]] inline float DiffusionTank::allpassAt(FxDelayLine& line, float x, std::int32_t delay, float g) noexcept
+{
+    const float d = readWhole<Full>(line, delay);
+    const float v = x - g * d;
+    writeLine<Full>(line, v);
     return d + g * v;
 }
 
@@ -127,29 +174,48 @@ std::int32_t DiffusionTank::fixed() const noexcept
     return fixedLengths[k];
 }
 
-template <int referenceSamples>
+template <int referenceSamples, bool Full>
 float DiffusionTank::tapAt(Line line) const noexcept
 {
+    if constexpr (Full)
+        return lines[line].tapWritten(fixed<referenceSamples>());
     return lines[line].tap(fixed<referenceSamples>());
 }
 
+template <bool Full>
 void DiffusionTank::runHalf(Line modulated, Line delay1, Line allpass2, Line delay2, float input, double modulatedDelay,
                             std::int32_t delay1Length, std::int32_t allpass2Length, float& damping) noexcept
 {
-    const float a = allpass(lines[modulated], input, modulatedDelay, -0.7f);
-    const float t = lines[delay1].readLinear(delay1Length);
-    lines[delay1].write(a);
+    const float a = allpass<Full>(lines[modulated], input, modulatedDelay, -0.7f);
+    const float t = readWhole<Full>(lines[delay1], delay1Length);
+    writeLine<Full>(lines[delay1], a);
     damping = flush(params.damping * damping + (1.0f - params.damping) * t);
-    lines[delay2].write(allpass(lines[allpass2], damping, allpass2Length, 0.5f));
+    writeLine<Full>(lines[delay2], allpassAt<Full>(lines[allpass2], damping, allpass2Length, 0.5f));
 }
 
+// Every line is written once a sample, so all are full once the longest
+// has taken its length in writes since the clear; from then on no read or
+// write needs its range or count checked.
 void DiffusionTank::process(float& left, float& right) noexcept
+{
+    if (unfilled != 0) [[unlikely]]
+    {
+        if (unfilled > 0)
+            --unfilled;
+        processSample<false>(left, right);
+        return;
+    }
+    processSample<true>(left, right);
+}
+
+template <bool Full>
+void DiffusionTank::processSample(float& left, float& right) noexcept
 {
     const float x = (left + right) * 0.5f;
 
     // Pre-delay (always written, so a later pre-delay reads valid history).
-    float p = params.predelay > 0.0f ? lines[predelayLine].readLinear(sampleRate * params.predelay * 0.001) : x;
-    lines[predelayLine].write(x);
+    float p = params.predelay > 0.0f ? lines[predelayLine].readLinear<Full>(predelaySamples) : x;
+    writeLine<Full>(lines[predelayLine], x);
 
     if (params.lowCut > 0.0f)
     {
@@ -160,29 +226,34 @@ void DiffusionTank::process(float& left, float& right) noexcept
 
     // Input diffusion.
     float u = bandwidthState;
-    u = allpass(lines[input1], u, fixed<142>(), 0.75f);
-    u = allpass(lines[input2], u, fixed<407>(), 0.75f);
-    u = allpass(lines[input3], u, fixed<379>(), 0.625f);
-    u = allpass(lines[input4], u, fixed<277>(), 0.625f);
+    u = allpassAt<Full>(lines[input1], u, fixed<142>(), 0.75f);
+    u = allpassAt<Full>(lines[input2], u, fixed<407>(), 0.75f);
+    u = allpassAt<Full>(lines[input3], u, fixed<379>(), 0.625f);
+    u = allpassAt<Full>(lines[input4], u, fixed<277>(), 0.625f);
 
     // Tank ends, read before anything is written.
-    const float eL = tapAt<3720>(leftDelay2);
-    const float eR = tapAt<3163>(rightDelay2);
+    const float eL = tapAt<3720, Full>(leftDelay2);
+    const float eR = tapAt<3163, Full>(rightDelay2);
 
     // The two halves of the figure eight, each fed by the other's end.
+    // Without motion depth * sin is a zero and each delay its centre (a
+    // whole number above 0), so the sines are not taken.
     const double depth = sampleRate * params.motionDepth;
-    runHalf(leftModulated, leftDelay1, leftAllpass2, leftDelay2, u + params.decay * eR,
-            depth * std::sin(phaseLeft + params.motionPhase) + leftModulatedCentre, fixed<4453>(), fixed<1800>(),
-            leftDamping);
-    runHalf(rightModulated, rightDelay1, rightAllpass2, rightDelay2, u + params.decay * eL,
-            depth * std::sin(phaseRight + params.motionPhase + params.stereoPhase) + rightModulatedCentre,
-            fixed<4217>(), fixed<2656>(), rightDamping);
+    const bool moving = depth != 0.0;
+    runHalf<Full>(leftModulated, leftDelay1, leftAllpass2, leftDelay2, u + params.decay * eR,
+                  moving ? depth * std::sin(phaseLeft + params.motionPhase) + leftModulatedCentre
+                         : leftModulatedCentre,
+                  fixed<4453>(), fixed<1800>(), leftDamping);
+    runHalf<Full>(rightModulated, rightDelay1, rightAllpass2, rightDelay2, u + params.decay * eL,
+                  moving ? depth * std::sin(phaseRight + params.motionPhase + params.stereoPhase) + rightModulatedCentre
+                         : rightModulatedCentre,
+                  fixed<4217>(), fixed<2656>(), rightDamping);
 
     // Output taps, after this sample's writes.
-    float yL = tapAt<266>(rightDelay1) + tapAt<2974>(rightDelay1) - tapAt<1913>(rightAllpass2) + tapAt<1996>(rightDelay2)
-               - tapAt<1990>(leftDelay1) - tapAt<187>(leftAllpass2) - tapAt<1066>(leftDelay2);
-    float yR = tapAt<353>(leftDelay1) + tapAt<3627>(leftDelay1) - tapAt<1228>(leftAllpass2) + tapAt<2673>(leftDelay2)
-               - tapAt<2111>(rightDelay1) - tapAt<335>(rightAllpass2) - tapAt<121>(rightDelay2);
+    float yL = tapAt<266, Full>(rightDelay1) + tapAt<2974, Full>(rightDelay1) - tapAt<1913, Full>(rightAllpass2) + tapAt<1996, Full>(rightDelay2)
+               - tapAt<1990, Full>(leftDelay1) - tapAt<187, Full>(leftAllpass2) - tapAt<1066, Full>(leftDelay2);
+    float yR = tapAt<353, Full>(leftDelay1) + tapAt<3627, Full>(leftDelay1) - tapAt<1228, Full>(leftAllpass2) + tapAt<2673, Full>(leftDelay2)
+               - tapAt<2111, Full>(rightDelay1) - tapAt<335, Full>(rightAllpass2) - tapAt<121, Full>(rightDelay2);
     yL *= 0.27f;
     yR *= 0.27f;
 
@@ -191,8 +262,8 @@ void DiffusionTank::process(float& left, float& right) noexcept
     left = mid + side;
     right = mid - side;
 
-    phaseLeft += twoPi * params.motionRate / sampleRate;
-    phaseRight += twoPi * params.motionRate * params.rightRate / sampleRate;
+    phaseLeft += leftPhaseStep;
+    phaseRight += rightPhaseStep;
     if (phaseLeft >= twoPi)
         phaseLeft -= twoPi;
     if (phaseRight >= twoPi)

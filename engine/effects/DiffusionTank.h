@@ -62,14 +62,21 @@ private:
         lineCount
     };
 
+    // `Full`: every line is full (no read or write checks its range or count).
+    template <bool Full>
+    void processSample(float& left, float& right) noexcept;
+    template <bool Full>
     static float allpass(FxDelayLine& line, float x, double delay, float g) noexcept;
+    template <bool Full>
+    static float allpassAt(FxDelayLine& line, float x, std::int32_t delay, float g) noexcept;
     // One half of the figure eight: modulated all-pass, delay, damping, all-pass, delay.
+    template <bool Full>
     void runHalf(Line modulated, Line delay1, Line allpass2, Line delay2, float input, double modulatedDelay,
                  std::int32_t delay1Length, std::int32_t allpass2Length, float& damping) noexcept;
     // The fixed length of `referenceSamples` at the current scale, worked out in set().
     template <int referenceSamples>
     std::int32_t fixed() const noexcept;
-    template <int referenceSamples>
+    template <int referenceSamples, bool Full>
     float tapAt(Line line) const noexcept;
 
     // Settings
@@ -81,9 +88,13 @@ private:
     // Lengths at the current scale: the fixed taps and the modulated lines' centres.
     std::array<std::int32_t, 24> fixedLengths {};
     double leftModulatedCentre = 0.0, rightModulatedCentre = 0.0;
+    // The pre-delay in samples and the motion phases' steps a sample.
+    double predelaySamples = 0.0, leftPhaseStep = 0.0, rightPhaseStep = 0.0;
     // Audio state
     std::array<FxDelayLine, lineCount> lines;
     float bandwidthState = 0.0f, lowCutState = 0.0f, leftDamping = 0.0f, rightDamping = 0.0f;
     double phaseLeft = 0.0, phaseRight = 0.0;
+    // Samples until every line is full since the clear (-1 before prepare()).
+    std::int32_t unfilled = -1;
 };
 } // namespace tembra

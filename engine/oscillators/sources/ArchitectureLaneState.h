@@ -106,4 +106,45 @@ struct DriveLanes
     alignas(64) double previousRoot[maxLanes];
     alignas(64) double historyValid[maxLanes]; // all bits set where the drive has a history
 };
+
+// One Ember copy's samples side by side (four lanes, AVX2): what each sample
+// hands the source (its read phase, clamped increment, accent P2 x level and
+// table position), made sample by sample in order; the lanes make the
+// source up to the drive (architectureSource's Ember steps), the drive and
+// the rest follow sample by sample. Sized for a chunk and a group's tail.
+struct EmberSampleRun
+{
+    alignas(64) double read[chunk + 4];
+    alignas(64) double step[chunk + 4];
+    alignas(64) double accent[chunk + 4];
+    alignas(64) double amount[chunk + 4];
+    double bendBase;  // 0.025 + 0.055 C
+    double levelBase; // 0.025 + 0.12 C
+};
+
+// The sources (as the drive takes them) and the gains after the drive of
+// samples 0..m of s (m <= chunk; the entries up to the next multiple of 4
+// set) for the saw, pulse and sine shapes. False where the processor has no
+// AVX2 lanes: nothing is written.
+bool emberSampleLanes(const EmberSampleRun& s, SourceShape shape, float* sources, double* gains, int m) noexcept;
+
+// One Reed copy's samples side by side, as EmberSampleRun: each sample's
+// read phase, clamped increment, table position and sub phases (before
+// their advance), and what the settled controls make.
+struct ReedSampleRun
+{
+    alignas(64) double read[chunk + 4];
+    alignas(64) double step[chunk + 4];
+    alignas(64) double amount[chunk + 4];
+    alignas(64) double subPhase[chunk + 4];
+    alignas(64) double thirdPhase[chunk + 4];
+    double bend;       // 0.035 C (the fade follows)
+    double growth;     // 0.22 C (the fade follows)
+    double layerWidth; // 0.5 - 0.42 (0.18 + 0.42 C)
+    double range;      // 2 P2
+    double mainGain, layerGain, subGain;
+};
+
+// ReedSampleRun's sources up to the drive, as emberSampleLanes.
+bool reedSampleLanes(const ReedSampleRun& s, SourceShape shape, float* sources, int m) noexcept;
 } // namespace tembra::architectureLanes

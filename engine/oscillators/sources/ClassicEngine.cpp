@@ -124,14 +124,7 @@ TEMBRA_OSC_INLINE decltype(auto) visitClassic(SourceEngine engine, int shape, Vi
 }
 } // namespace
 
-TEMBRA_OSC_INLINE const Oscillator::ClassicTerms& Oscillator::classicTerms(ClassicTerms& slot, double dt) noexcept
-{
-    if (std::bit_cast<std::uint64_t>(dt) != slot.incrementBits) [[unlikely]]
-        computeClassicTerms(slot, dt);
-    return slot;
-}
-
-void Oscillator::computeClassicTerms(ClassicTerms& slot, double dt) noexcept
+TEMBRA_OSC_INLINE void Oscillator::computeClassicTerms(ClassicTerms& slot, double dt) noexcept
 {
     slot.incrementBits = std::bit_cast<std::uint64_t>(dt);
     slot.guard = clampTo((0.45 - 12.0 * dt) / 0.35, 0.0, 1.0);
@@ -141,6 +134,15 @@ void Oscillator::computeClassicTerms(ClassicTerms& slot, double dt) noexcept
     slot.harmonic3 = 3 * dt < 0.45;
     slot.harmonic5 = 5 * dt < 0.45;
     slot.harmonic7 = 7 * dt < 0.45;
+}
+
+TEMBRA_OSC_INLINE const Oscillator::ClassicTerms& Oscillator::classicTerms(ClassicTerms& slot, double dt) noexcept
+{
+    // Inline: with drift or a moving table position the increments change
+    // from sample to sample.
+    if (std::bit_cast<std::uint64_t>(dt) != slot.incrementBits)
+        computeClassicTerms(slot, dt);
+    return slot;
 }
 
 namespace
@@ -228,7 +230,21 @@ TEMBRA_OSC_INLINE double Oscillator::classicSource(double phase, double incremen
     {
         p = frac(p + t * (0.72 * wrappedSine(p) + 0.28 * (wrappedSine(p + 0.25) - 1.0)));
         dt = std::min(dt * (1.0 + 6.0 * t), 0.49);
-        terms = &classicTerms(layerTerms_, dt);
+        // The layer's terms at the widened increment, which moves with the
+        // table position: worked out here when it changes, without the guard
+        // (only the incoming terms' is read).
+        ClassicTerms& layer = layerTerms_;
+        if (std::bit_cast<std::uint64_t>(dt) != layer.incrementBits)
+        {
+            layer.incrementBits = std::bit_cast<std::uint64_t>(dt);
+            layer.layerFade = clampTo((0.45 - 7.0 * dt) / 0.3, 0.0, 1.0);
+            layer.harmonic1 = 1 * dt < 0.45;
+            layer.harmonic2 = 2 * dt < 0.45;
+            layer.harmonic3 = 3 * dt < 0.45;
+            layer.harmonic5 = 5 * dt < 0.45;
+            layer.harmonic7 = 7 * dt < 0.45;
+        }
+        terms = &layer;
     }
     else
     {

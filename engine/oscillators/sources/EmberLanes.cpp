@@ -8,8 +8,11 @@
 // coefficients while the controls hold: they are made once per block, and a
 // lane whose coefficients were stale takes the new ones from its refresh on.
 // A legato glide steps its start frequency, and so the increment, per
-// sample. The triangle shape (a table read) renders copy by copy.
+// sample. The triangle shape (a table read) renders copy by copy. A lone
+// copy (a voice's one) renders its samples four at a time in the same lanes
+// (emberSampleLanes), its frame's steps, drive and DC block sample by sample.
 #include "engine/oscillators/sources/ArchitectureLaneState.h"
+#include "engine/oscillators/sources/WideLanes.h"
 
 #include <cstring>
 
@@ -30,6 +33,62 @@ namespace
 {
     emberLanesOf<4>(s, shape, heldFade, glide, out, m);
 }
+
+// Four samples of one copy a step, each lane architectureSource's Ember
+// steps up to the drive at its sample's values (the same operations in the
+// same order as the copies' lanes above).
+template <SourceShape Shape>
+[[gnu::target("avx2"), gnu::always_inline]] inline void emberSamplesOf(const EmberSampleRun& s, float* sources,
+                                                                       double* gains, int m) noexcept
+{
+    using D = LaneTypes<4>::D;
+    using M = LaneTypes<4>::M;
+    constexpr bool sineShape = Shape == SourceShape::sine;
+    const D bendBase = splat<D>(s.bendBase);
+    const D levelBase = splat<D>(s.levelBase);
+    for (int k = 0; k < m; k += 4)
+    {
+        const D r = load<D>(s.read + k);
+        const D increment = load<D>(s.step + k);
+        const D A = load<D>(s.accent + k);
+        const D a = load<D>(s.amount + k);
+        const D fadeA = clampLanes((0.45 - 10.0 * increment) / 0.35, D {}, splat<D>(1.0));
+        const M harmonicOn = 2.0 * increment < 0.45;
+        const D b = (bendBase + 0.025 * A) * fadeA;
+        const D twice = 2.0 * r;
+        const D curve =
+            (tableSineLanes(r) + 0.17 * tableSineLanes(twice)) + 0.35 * (tableSineLanes(r + 0.25) - 1.0);
+        const D bent = fracLanes(r + b * curve);
+        const D grown = increment * (1.0 + 12.0 * b);
+        const D d = clampLanes(grown < 0.49 ? grown : splat<D>(0.49), splat<D>(1.0e-10), splat<D>(0.49));
+        // The basic wave's terms at the sample's position (WaveLanes::set's).
+        D weight = (sineShape ? 0.55 : 0.5) * a;
+        M waveOn = ~M {};
+        if constexpr (Shape != SourceShape::pulse)
+        {
+            weight = weight * waveFadeLanes(d);
+            waveOn = (sineShape ? 3.0 : 2.0) * d < 0.45;
+        }
+        const D width = 0.5 - 0.42 * a;
+        const D divisor = 1.0 + (sineShape ? 0.1 : 0.16) * a;
+        const D main = waveLanesOf<Shape>(bent, d, width, weight, waveOn, divisor);
+        const D h = keep(harmonicOn, tableSineLanes(twice + 0.09));
+        const D y = main + (fadeA * h) * (levelBase + 0.36 * A);
+        store(sources + k, toFloat(y));
+        store(gains + k, 0.86 + 0.65 * A);
+    }
+}
+
+[[gnu::target("avx2"), gnu::noinline]] void emberSamplesFour(const EmberSampleRun& s, SourceShape shape,
+                                                             float* sources, double* gains, int m) noexcept
+{
+    switch (shape)
+    {
+        case SourceShape::pulse: emberSamplesOf<SourceShape::pulse>(s, sources, gains, m); break;
+        case SourceShape::sine: emberSamplesOf<SourceShape::sine>(s, sources, gains, m); break;
+        default: emberSamplesOf<SourceShape::saw>(s, sources, gains, m); break;
+    }
+}
 } // namespace
 } // namespace tembra::architectureLanes
 #pragma GCC pop_options
@@ -37,6 +96,27 @@ namespace
 
 namespace tembra
 {
+namespace architectureLanes
+{
+bool emberSampleLanes(const EmberSampleRun& s, SourceShape shape, float* sources, double* gains, int m) noexcept
+{
+#if TEMBRA_ARCHITECTURE_LANES
+    if (laneWidth() == LaneWidth::one
+        || (shape != SourceShape::saw && shape != SourceShape::pulse && shape != SourceShape::sine))
+        return false;
+    emberSamplesFour(s, shape, sources, gains, m);
+    return true;
+#else
+    (void) s;
+    (void) shape;
+    (void) sources;
+    (void) gains;
+    (void) m;
+    return false;
+#endif
+}
+} // namespace architectureLanes
+
 namespace
 {
 // The kernel's variants: the shape, plus this where the copy glides.

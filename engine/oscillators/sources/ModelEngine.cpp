@@ -13,6 +13,8 @@
 // take their per-sample renderer in a loop (renderSourceBlock), chosen once
 // per block by the same rules as the per-sample dispatch (blockSource).
 #include "engine/oscillators/sources/ArchitectureKernels.h"
+#include "engine/oscillators/sources/ArchitectureLaneState.h"
+#include "engine/oscillators/sources/WideLanes.h"
 #include "engine/oscillators/OscillatorLanes.h"
 #include "engine/oscillators/sources/PureAnalogOscillator.h"
 #include "engine/oscillators/OscillatorWarps.h"
@@ -279,6 +281,112 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
             constexpr int chunk = 64;
             float inputs[chunk], driven[chunk], amounts[chunk], biases[chunk];
             double scales[chunk];
+            if constexpr (Engine == SourceEngine::ember)
+            {
+                // The saw, pulse and sine shapes where the processor has
+                // lanes: per sample in order the frame's steps and what the
+                // source carries from sample to sample (the refresh, the
+                // accent's decay), then the source up to the drive four
+                // samples side by side (emberSampleLanes), then the drive
+                // over the run, the gain, DC block and declick in order.
+                const auto shape = static_cast<SourceShape>(stored_.sourceShape);
+                if ((shape == SourceShape::saw || shape == SourceShape::pulse || shape == SourceShape::sine)
+                    && laneWidth() != LaneWidth::one)
+                {
+                    architectureLanes::EmberSampleRun run;
+                    const double C = characterNow_, P1 = detailNow_[0], P2 = detailNow_[1], P3 = detailNow_[2];
+                    const double fs = sampleRate_;
+                    run.bendBase = 0.025 + 0.055 * C;
+                    run.levelBase = 0.025 + 0.12 * C;
+                    const auto amount = static_cast<float>(0.68 * C + 0.14);
+                    const auto bias = static_cast<float>(0.1 * C + 0.035);
+                    for (int done = 0; done < n; done += chunk)
+                    {
+                        const int m = std::min(chunk, n - done);
+                        for (int k = 0; k < m; ++k)
+                        {
+                            double r = wrapPhase(phase_ + phaseModulation);
+                            r = wrapPhase(warpPhaseInline(r, warpMode, warpAmount));
+                            double inc = glidedIncrement();
+                            stepDriftPhases();
+                            inc = driftedIncrement(inc);
+                            movePosition(done + k);
+                            // architectureSource's refresh and accent.
+                            if (architectureCountdown_-- <= 0)
+                            {
+                                architectureCountdown_ = 31;
+                                accentCoefficient_ = static_cast<float>(std::exp(-1.0 / (fs * (0.025 + 0.975 * P1))));
+                                glideCoefficient_ = P3 > 1.0e-6 ? 1.0 - std::exp(-5.0 / (fs * 0.3 * P3)) : 1.0;
+                            }
+                            run.read[k] = r;
+                            run.step[k] = clampTo(inc, 1.0e-10, 0.49);
+                            run.accent[k] = P2 * accentLevel_;
+                            accentLevel_ *= accentCoefficient_;
+                            run.amount[k] = positionNow_;
+                            advancePhase(inc);
+                        }
+                        for (int k = m; k < ((m + 3) & ~3); ++k)
+                            run.read[k] = run.step[k] = run.accent[k] = run.amount[k] = 0.0;
+                        architectureLanes::emberSampleLanes(run, shape, inputs, scales, m);
+                        driveRun(inputs, amount, bias, driven, m);
+                        for (int k = 0; k < m; ++k)
+                            out[done + k] =
+                                declick(dcBlock(static_cast<float>(static_cast<double>(driven[k]) * scales[k])));
+                    }
+                    return;
+                }
+            }
+            if constexpr (Engine == SourceEngine::reed)
+            {
+                // The same for Reed (reedSampleLanes): the sub phases step
+                // sample by sample with the frame.
+                const auto shape = static_cast<SourceShape>(stored_.sourceShape);
+                if ((shape == SourceShape::saw || shape == SourceShape::pulse || shape == SourceShape::sine)
+                    && laneWidth() != LaneWidth::one)
+                {
+                    architectureLanes::ReedSampleRun run;
+                    const double C = characterNow_, P1 = detailNow_[0], P2 = detailNow_[1], P3 = detailNow_[2];
+                    run.bend = 0.035 * C;
+                    run.growth = 0.22 * C;
+                    run.layerWidth = 0.5 - 0.42 * (0.18 + 0.42 * C);
+                    run.range = 2.0 * P2;
+                    run.mainGain = 1.0 - 0.38 * P3;
+                    run.layerGain = 0.65 * P3;
+                    run.subGain = 0.64 * P1;
+                    const auto amount = static_cast<float>(0.28 * C + 0.14);
+                    const auto bias = static_cast<float>(0.025 * C);
+                    for (int done = 0; done < n; done += chunk)
+                    {
+                        const int m = std::min(chunk, n - done);
+                        for (int k = 0; k < m; ++k)
+                        {
+                            double r = wrapPhase(phase_ + phaseModulation);
+                            r = wrapPhase(warpPhaseInline(r, warpMode, warpAmount));
+                            stepDriftPhases();
+                            const double inc = driftedIncrement(increment_);
+                            movePosition(done + k);
+                            if (architectureCountdown_-- <= 0)
+                                architectureCountdown_ = 31;
+                            const double step = clampTo(inc, 1.0e-10, 0.49);
+                            run.read[k] = r;
+                            run.step[k] = step;
+                            run.amount[k] = positionNow_;
+                            run.subPhase[k] = subPhase_;
+                            run.thirdPhase[k] = thirdPhase_;
+                            subPhase_ = frac(subPhase_ + step / 2.0);
+                            thirdPhase_ = frac(thirdPhase_ + step / 4.0);
+                            advancePhase(inc);
+                        }
+                        for (int k = m; k < ((m + 3) & ~3); ++k)
+                            run.read[k] = run.step[k] = run.amount[k] = run.subPhase[k] = run.thirdPhase[k] = 0.0;
+                        architectureLanes::reedSampleLanes(run, shape, inputs, m);
+                        driveRun(inputs, amount, bias, driven, m);
+                        for (int k = 0; k < m; ++k)
+                            out[done + k] = declick(dcBlock(static_cast<float>(static_cast<double>(driven[k]) * 0.86)));
+                    }
+                    return;
+                }
+            }
             for (int done = 0; done < n; done += chunk)
             {
                 const int m = std::min(chunk, n - done);

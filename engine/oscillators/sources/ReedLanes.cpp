@@ -5,8 +5,12 @@
 // the block renderer makes them, then the samples' steps run in lanes
 // (ReedLaneKernel.h): the phase and its read, the circuit (basic wave, layer
 // pulse, sub pulses), the drive with its history, the gain and the DC block.
-// The triangle shape (a table read) renders copy by copy.
+// The triangle shape (a table read) renders copy by copy. A lone copy (a
+// voice's one) renders its samples' circuit four at a time in the same
+// lanes (reedSampleLanes), its frame's steps, drive and DC block sample by
+// sample.
 #include "engine/oscillators/sources/ArchitectureLaneState.h"
+#include "engine/oscillators/sources/WideLanes.h"
 
 #include <cstring>
 
@@ -27,6 +31,65 @@ namespace
 {
     reedLanesOf<4>(s, shape, out, m);
 }
+
+// Four samples of one copy a step, each lane architectureSource's Reed
+// steps up to the drive at its sample's values.
+template <SourceShape Shape>
+[[gnu::target("avx2"), gnu::always_inline]] inline void reedSamplesOf(const ReedSampleRun& s, float* sources,
+                                                                      int m) noexcept
+{
+    using D = LaneTypes<4>::D;
+    using M = LaneTypes<4>::M;
+    constexpr bool sineShape = Shape == SourceShape::sine;
+    const D one = splat<D>(1.0);
+    const D smallest = splat<D>(1.0e-10), largest = splat<D>(0.49);
+    const D range = splat<D>(s.range);
+    const M rangeLow = range < 1.0;
+    for (int k = 0; k < m; k += 4)
+    {
+        const D r = load<D>(s.read + k);
+        const D inc = load<D>(s.step + k);
+        const D a = load<D>(s.amount + k);
+        const D fadeA = clampLanes((0.45 - 10.0 * inc) / 0.35, D {}, one);
+        // The basic wave at the bent phase and grown step.
+        const D bent = fracLanes(r + (s.bend * fadeA) * sineLanes(r));
+        const D d = clampLanes(inc * (1.0 + s.growth * fadeA), smallest, largest);
+        D weight = (sineShape ? 0.55 : 0.5) * a;
+        M waveOn = ~M {};
+        if constexpr (Shape != SourceShape::pulse)
+        {
+            weight = weight * waveFadeLanes(d);
+            waveOn = (sineShape ? 3.0 : 2.0) * d < 0.45;
+        }
+        const D main = waveLanesOf<Shape>(bent, d, 0.5 - 0.42 * a, weight, waveOn, 1.0 + (sineShape ? 0.1 : 0.16) * a);
+        // The layer pulse and the sub pulses.
+        const D layerStep = clampLanes(inc, smallest, largest);
+        const D layer = pulseLanes(fracLanes(r + 0.11), splat<D>(s.layerWidth), layerStep, 1.0 - layerStep);
+        const D d2 = clampLanes(inc / 2.0, smallest, largest);
+        const D d4 = clampLanes(inc / 4.0, smallest, largest);
+        const D subPhase = load<D>(s.subPhase + k);
+        const D thirdPhase = load<D>(s.thirdPhase + k);
+        const D square1 = pulseLanes(subPhase, splat<D>(0.5), d2, 1.0 - d2);
+        const D square2 = pulseLanes(thirdPhase, splat<D>(0.5), d4, 1.0 - d4);
+        const D narrow2 = pulseLanes(thirdPhase, splat<D>(0.248), d4, 1.0 - d4);
+        const D low = square1 + range * (square2 - square1);
+        const D high = square2 + (range - 1.0) * (narrow2 - square2);
+        const D sub = rangeLow ? low : high;
+        const D y = (main * s.mainGain + s.layerGain * layer) + s.subGain * sub;
+        store(sources + k, toFloat(y));
+    }
+}
+
+[[gnu::target("avx2"), gnu::noinline]] void reedSamplesFour(const ReedSampleRun& s, SourceShape shape, float* sources,
+                                                            int m) noexcept
+{
+    switch (shape)
+    {
+        case SourceShape::pulse: reedSamplesOf<SourceShape::pulse>(s, sources, m); break;
+        case SourceShape::sine: reedSamplesOf<SourceShape::sine>(s, sources, m); break;
+        default: reedSamplesOf<SourceShape::saw>(s, sources, m); break;
+    }
+}
 } // namespace
 } // namespace tembra::architectureLanes
 #pragma GCC pop_options
@@ -34,6 +97,26 @@ namespace
 
 namespace tembra
 {
+namespace architectureLanes
+{
+bool reedSampleLanes(const ReedSampleRun& s, SourceShape shape, float* sources, int m) noexcept
+{
+#if TEMBRA_ARCHITECTURE_LANES
+    if (laneWidth() == LaneWidth::one
+        || (shape != SourceShape::saw && shape != SourceShape::pulse && shape != SourceShape::sine))
+        return false;
+    reedSamplesFour(s, shape, sources, m);
+    return true;
+#else
+    (void) s;
+    (void) shape;
+    (void) sources;
+    (void) m;
+    return false;
+#endif
+}
+} // namespace architectureLanes
+
 // The copy's shape when it is ready for the lanes, or -1: a drive not at
 // work or the triangle shape.
 int Oscillator::reedLaneShape() const noexcept

@@ -133,6 +133,63 @@ TEST(DiffusionTank, RendersTheRecordedBitsAsItsSizeAndMotionMove)
     }
 }
 
+// The tank's bits through a clear while its lines are full and their refill,
+// with settings at the edges: no pre-delay or low cut, the width law, no
+// motion, the shortest and longest sizes and the slowest and fastest motion.
+TEST(DiffusionTank, RendersTheRecordedBitsThroughAClearAndEdgeSettings)
+{
+    test::GoldenChecksums golden("reverb-networks");
+    struct Case
+    {
+        const char* name;
+        float predelay, lowCut, size, motionDepth, motionRate, damping, width;
+        bool widthLaw;
+    };
+    const Case cases[] = {
+        {"plain", 0.0f, 0.0f, 1.0f, 0.00027f, 1.0f, 0.6f, 1.0f, false},
+        {"short", 200.0f, 10000.0f, 0.1f, 0.002f, 5.0f, 0.9995f, 0.3f, true},
+        {"long still", 0.0f, 200.0f, 1.9f, 0.0f, 0.0f, 0.0f, 0.0f, true},
+    };
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+        for (const Case& c : cases)
+        {
+            auto tank = std::make_unique<DiffusionTank>();
+            tank->prepare(rate);
+            DiffusionTank::Parameters p;
+            p.predelay = c.predelay;
+            p.lowCut = c.lowCut;
+            p.size = c.size;
+            p.motionDepth = c.motionDepth;
+            p.motionRate = c.motionRate;
+            p.damping = c.damping;
+            p.width = c.width;
+            p.widthLaw = c.widthLaw;
+            p.decay = 0.9f;
+            tank->set(p);
+            std::mt19937 rng(static_cast<unsigned>(rate) + 7u);
+            std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+            std::uint64_t h = test::GoldenChecksums::hashStart;
+            const int length = static_cast<int>(rate);
+            for (int i = 0; i < 2 * length; ++i)
+            {
+                if (i == length)
+                    tank->clear();
+                // Silence after a while, so that the tail and its wraps are heard.
+                const bool quiet = (i % length) > length / 2;
+                float l = quiet ? 0.0f : noise(rng), r = quiet ? 0.0f : noise(rng);
+                tank->process(l, r);
+                h = test::GoldenChecksums::hashFloat(test::GoldenChecksums::hashFloat(h, l), r);
+            }
+            const std::string name =
+                std::string("diffusion tank ") + c.name + " cleared at " + std::to_string(static_cast<int>(rate)) + " Hz";
+            EXPECT_TRUE(golden.matches(name, h)) << name << ": got " << test::GoldenChecksums::hex(h);
+        }
+    if (test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save()) << golden.path();
+    }
+}
+
 TEST(FxPitchKernel, RowsSumToOneAndTheRatioPicksTheStatedSet)
 {
     const auto& t = FxPitchKernel::table();

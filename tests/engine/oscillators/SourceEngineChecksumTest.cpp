@@ -285,6 +285,79 @@ TEST(SourceEngineChecksum, BrightDriftingFmSweepsMatchTheRecordedChecksums)
     }
 }
 
+namespace
+{
+// One copy through a pitch sweep with its table position moving every
+// sample (the moving-position block path) and held, in blocks or sample by
+// sample: the position reaches the Hard Digital layer's widened increment
+// and the architectures' basic waves.
+std::uint64_t renderClassicMoving(int engine, int shape, float drift, bool block)
+{
+    OscillatorSourceParameters p {};
+    p.engine = engine;
+    p.sourceShape = shape;
+    p.character = 0.55f;
+    p.detail1 = 0.35f;
+    p.detail2 = 0.45f;
+    p.drift = drift;
+    std::vector<Oscillator> one(1);
+    one[0].prepare(48000.0, &WavetableBank::factory(), 48000.0);
+    one[0].setFrequency(45.0);
+    one[0].setDriftIdentity(2);
+    one[0].reset(0.1);
+    Oscillator& x = one[0];
+    Oscillator::setUnisonSourceParameters(one, p, fmRecord(0));
+    x.setNoteExpression(1.0f, false, 48);
+    x.sourceNoteOn(true);
+    std::uint64_t h = test::GoldenChecksums::hashStart;
+    std::vector<float> out(96), positions(96);
+    const double pitches[] = {45.0, 160.0, 700.0, 2400.0, 8000.0};
+    for (int b = 0; b < 50; ++b)
+    {
+        if (b % 10 == 0)
+            x.setFrequency(pitches[static_cast<std::size_t>(b / 10)]);
+        for (std::size_t k = 0; k < positions.size(); ++k)
+            positions[k] = b % 5 == 4 ? 0.6f : 0.5f + 0.45f * static_cast<float>(std::sin(0.013 * (96.0 * b + k)));
+        if (block)
+            x.renderSamplesAt(positions.data(), 0.0, OscWarpMode::off, 0.0f, out.data(), static_cast<int>(out.size()));
+        else
+            for (std::size_t k = 0; k < out.size(); ++k)
+                out[k] = x.processSample(positions[k], 0.0, OscWarpMode::off, 0.0f, 0.0f, OscWarpMode::off, 0.0f,
+                                         false);
+        for (float y : out)
+            h = hashStep(h, y);
+    }
+    return h;
+}
+} // namespace
+
+// The classic engines (Vintage, Hard Digital, Electric, Poly Circuit) and
+// the source architectures (Reed to Zaded), every shape, with drift off and
+// on, at table positions moving every sample: in blocks and sample by sample.
+TEST(SourceEngineChecksum, ClassicEnginesAtMovingPositionsMatchTheRecordedChecksums)
+{
+    test::GoldenChecksums golden("source-engines");
+    for (const SourceEngine engine :
+         {SourceEngine::vintage, SourceEngine::hardDigital, SourceEngine::electric, SourceEngine::polyCircuit,
+          SourceEngine::reed, SourceEngine::ember, SourceEngine::crosswind, SourceEngine::foundry,
+          SourceEngine::prism, SourceEngine::zaded})
+        for (int shape = 0; shape < 4; ++shape)
+            for (float drift : {0.0f, 6.0f})
+                for (bool block : {false, true})
+                {
+                    const std::string name = (isClassicEngine(engine) ? "classic engine " : "engine ")
+                        + std::to_string(static_cast<int>(engine)) + " shape "
+                        + std::to_string(shape) + (drift > 0.0f ? " drift" : "") + " moving"
+                        + (block ? " blocks" : " samples");
+                    const std::uint64_t h = renderClassicMoving(static_cast<int>(engine), shape, drift, block);
+                    EXPECT_TRUE(golden.matches(name, h)) << name << " rendered " << test::GoldenChecksums::hex(h);
+                }
+    if (test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save()) << golden.path();
+    }
+}
+
 TEST(SourceEngineChecksum, RendersMatchTheRecordedChecksums)
 {
     test::GoldenChecksums golden("source-engines");
