@@ -16,6 +16,10 @@
 namespace
 {
 constexpr float seconds = 2.0f; // the LFO drawings' window
+// The soft strokes and the area under an LFO curve follow it to within this
+// many device pixels (at alpha 0.18 at most, about 1/255 of colour), from a
+// fraction of its 1024 vertices; the line itself goes through every sample.
+constexpr float glowTolerance = 0.03f;
 
 // The eight macro colours: three category accents (accent, role accents 1
 // and 2), the four source colours (role accents 4 to 7), the primary text.
@@ -235,17 +239,17 @@ void Tembra3ModuleVisual::miniCurve(juce::Graphics& g, juce::Rectangle<float> re
     const auto samples = previewSamples(128, true);
     const float x = rect.getX(), w = rect.getWidth(), h = rect.getHeight();
     const float middle = rect.getY() + h / 2.0f;
-    juce::Path path;
+    std::vector<juce::Point<float>> points(samples.size());
     for (size_t k = 0; k < samples.size(); ++k)
-    {
-        const juce::Point<float> point { x + w * static_cast<float>(k) / 127.0f, middle - 0.4f * h * samples[k] };
-        if (k == 0)
-            path.startNewSubPath(point);
-        else
-            path.lineTo(point);
-    }
+        points[k] = { x + w * static_cast<float>(k) / 127.0f, middle - 0.4f * h * samples[k] };
+    juce::Path path, glow;
+    path.preallocateSpace(static_cast<int>(3 * points.size() + 1));
+    for (size_t k = 0; k < points.size(); ++k)
+        k == 0 ? path.startNewSubPath(points[k]) : path.lineTo(points[k]);
+    tembra::ui::module::addThinnedPolyline(glow, points.data(), points.size(),
+        tembra::ui::module::deviceTolerance(g, glowTolerance), tembra::ui::module::traceReach(1.1f));
     const auto role = palette.roleColour(std::max(tembra::ui::style::modulationAccentRole(lfoPrefix()), 0));
-    tembra::ui::module::trace(g, path, role.withAlpha(0.85f), 1.1f);
+    tembra::ui::module::trace(g, glow, path, role.withAlpha(0.85f), 1.1f);
 }
 
 void Tembra3ModuleVisual::lfoCurve(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette)
@@ -295,23 +299,22 @@ void Tembra3ModuleVisual::lfoCurve(juce::Graphics& g, juce::Rectangle<float> rec
 
     // Curve: area and line.
     const auto samples = previewSamples(1024, false);
-    juce::Path curve;
+    std::vector<juce::Point<float>> points(samples.size());
     for (size_t k = 0; k < samples.size(); ++k)
-    {
-        const juce::Point<float> point { plotX + plotW * static_cast<float>(k) / 1023.0f,
-            middle - 0.5f * plotH * samples[k] };
-        if (k == 0)
-            curve.startNewSubPath(point);
-        else
-            curve.lineTo(point);
-    }
-    auto area = curve;
+        points[k] = { plotX + plotW * static_cast<float>(k) / 1023.0f, middle - 0.5f * plotH * samples[k] };
+    juce::Path curve, glow;
+    curve.preallocateSpace(static_cast<int>(3 * points.size() + 1));
+    for (size_t k = 0; k < points.size(); ++k)
+        k == 0 ? curve.startNewSubPath(points[k]) : curve.lineTo(points[k]);
+    tembra::ui::module::addThinnedPolyline(glow, points.data(), points.size(),
+        tembra::ui::module::deviceTolerance(g, glowTolerance), tembra::ui::module::traceReach(1.65f));
+    auto area = glow;
     area.lineTo(plotX + plotW, middle);
     area.lineTo(plotX, middle);
     area.closeSubPath();
     g.setColour(role.withAlpha(0.07f));
     g.fillPath(area);
-    tembra::ui::module::trace(g, curve, role.withAlpha(0.95f), 1.65f);
+    tembra::ui::module::trace(g, glow, curve, role.withAlpha(0.95f), 1.65f);
 
     // Start dot: where the LFO is now while it animates.
     const juce::Point<float> start { plotX, middle - 0.5f * plotH * (samples.empty() ? 0.0f : samples.front()) };
