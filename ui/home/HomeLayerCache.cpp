@@ -1,6 +1,7 @@
 #include "ui/home/HomeLayerCache.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace tembra::ui::home
@@ -31,6 +32,15 @@ void copyPixels(const juce::Image& from, juce::Image& to, const juce::RectangleL
         for (int y = r.getY(); y < r.getBottom(); ++y)
             std::memcpy(target.getPixelPointer(r.getX(), y), source.getPixelPointer(r.getX(), y), bytes);
     }
+}
+// Whether the damage covers under a quarter of the clip's bounds: a few
+// rectangles far apart.
+bool scattered(const juce::RectangleList<int>& damage, juce::Rectangle<int> clip)
+{
+    std::int64_t area = 0;
+    for (const auto& r : damage)
+        area += static_cast<std::int64_t>(r.getWidth()) * r.getHeight();
+    return area > 0 && 4 * area < static_cast<std::int64_t>(clip.getWidth()) * clip.getHeight();
 }
 } // namespace
 
@@ -100,6 +110,7 @@ void HomeLayerCache::draw(juce::Graphics& g, const Key& key, const Painter& base
     juce::RectangleList<int> need(clip);
     need.subtract(shownValid);
     need.consolidate();
+    const juce::RectangleList<int> damage(need);
     if (!need.isEmpty())
     {
         juce::RectangleList<int> baseNeed(need);
@@ -113,6 +124,7 @@ void HomeLayerCache::draw(juce::Graphics& g, const Key& key, const Painter& base
             juce::Graphics bg(baseImage);
             bg.reduceClipRegion(baseNeed);
             bg.addTransform(pageToPixels());
+            const juce::ScopedValueSetter<bool> drawing(inBase, true);
             base(bg);
         }
         juce::Graphics sg(shownImage);
@@ -126,8 +138,22 @@ void HomeLayerCache::draw(juce::Graphics& g, const Key& key, const Painter& base
     }
 
     juce::Graphics::ScopedSaveState saved(g);
-    g.setOpacity(1.0f);
     g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+    if (scattered(damage, clip))
+    {
+        // An image fill of the page's rectangle: the renderer copies it
+        // rectangle by rectangle of the clip. A drawn image is first made an
+        // edge table of the clip's bounds with every gap between the damaged
+        // rectangles cut out of it, which costs more than the copy when the
+        // damage is a few squares far apart (the halos at rest). The fill
+        // repeats the picture, which spans the page's device pixels, so the
+        // repeat never shows; its per-pixel wrap makes it the slower copy of
+        // a large area.
+        g.setFillType(juce::FillType(shownImage, pageToPixels().inverted()));
+        g.fillRect(juce::Rectangle<int>(key.width, key.height));
+        return;
+    }
+    g.setOpacity(1.0f);
     g.drawImageTransformed(shownImage, pageToPixels().inverted(), false);
 }
 

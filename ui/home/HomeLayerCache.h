@@ -59,6 +59,14 @@ public:
         HomeLayerCache& cache;
     };
 
+    // While the base picture is drawn: its page-to-pixel transform and size,
+    // for a painter that keeps a part of the base as a picture of its own
+    // (drawn with this transform into an image of this size, its pixels are
+    // the ones the base would get).
+    bool drawingBase() const noexcept { return inBase; }
+    juce::AffineTransform basePixelTransform() const { return pageToPixels(); }
+    juce::Rectangle<int> basePixelBounds() const { return baseImage.getBounds(); }
+
     // Whether this paint can use the pictures: it came through the parent,
     // into the software renderer.
     bool usable(juce::Graphics& g) const;
@@ -82,5 +90,6 @@ private:
     juce::RectangleList<int> baseValid, shownValid; // device pixels of the pictures
     bool marksOnly = false;
     bool throughParent = false; // inside paint(), the parent's call
+    bool inBase = false;        // inside draw(), drawing the base picture
 };
 } // namespace tembra::ui::home

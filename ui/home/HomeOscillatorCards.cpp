@@ -102,9 +102,10 @@ void Tembra3Dashboard::drawOscillator(juce::Graphics& g, int i, CardLayer layer)
     const auto accent = cardAccent(palette, i);
     const bool enabled = value("osc" + N + "Enabled", 1.0f) >= 0.5f;
     const auto ink = enabled ? palette.text : palette.textMuted;
-    const int engine = processor.getOscillatorEngine(i);
-    const bool instrument = processor.oscillatorUsesInstrument(i);
-    const int choice = processor.getOscillatorEngineChoice(i);
+    const auto& facts = sourceFacts(i);
+    const int engine = facts.engine;
+    const bool instrument = facts.instrument;
+    const int choice = facts.choice;
 
     if (layer == CardLayer::still)
     {
@@ -167,8 +168,7 @@ void Tembra3Dashboard::drawOscillator(juce::Graphics& g, int i, CardLayer layer)
         phase = sounding ? telemetry.oscillatorPhase[slot] : 0.0f;
         energy = animation.outputEnergy;
         contrast = oscillatorContrast(i);
-        const auto reference = tembraSourceReferenceWave(processor, i, this, true, nullptr);
-        std::copy(reference.begin(), reference.end(), wave.begin());
+        wave = referenceWave(i);
     }
 
     juce::Graphics::ScopedSaveState saved(g);
@@ -186,7 +186,7 @@ void Tembra3Dashboard::drawOscillator(juce::Graphics& g, int i, CardLayer layer)
     const float M = static_cast<float>(well.getY() + 8) + H / 2.0f;
     const bool wide = lastQuality > 1;
 
-    if (engine > 0 || choice > 1000 || processor.oscillatorUsesWaveDesign(i))
+    if (engine > 0 || choice > 1000 || facts.waveDesign)
     {
         juce::Path path;
         path.preallocateSpace(3 * designedPoints);
@@ -296,10 +296,79 @@ float Tembra3Dashboard::oscillatorPosition(int i) const
         0.0f, 1.0f);
 }
 
+const Tembra3Dashboard::SourceFacts& Tembra3Dashboard::sourceFacts(int i) const
+{
+    const int slot = std::clamp(i, 0, 3);
+    auto& memo = sourceFactsMemos[static_cast<size_t>(slot)];
+    const std::uint64_t state = stateChanges != nullptr ? stateChanges->count() : 0;
+    const void* bank = processor.getOscillatorWavetableBank(slot).get();
+    if (memo.valid && stateChanges != nullptr && memo.state == state && memo.bank == bank)
+        return memo.facts;
+    // The count first: a change during the reads is read again next time.
+    memo.state = state;
+    memo.bank = bank;
+    memo.facts = { processor.getOscillatorEngine(slot), processor.oscillatorUsesInstrument(slot),
+                   processor.getOscillatorEngineChoice(slot), processor.oscillatorUsesWaveDesign(slot) };
+    memo.valid = true;
+    return memo.facts;
+}
+
+const Tembra3Dashboard::PreviewWave& Tembra3Dashboard::referenceWave(int i) const
+{
+    static const juce::Identifier effectiveFrameId { "tembraEffectiveFrame" };
+    auto& memo = referenceWaveMemos[static_cast<size_t>(std::clamp(i, 0, 3))];
+    const std::uint64_t state = stateChanges != nullptr ? stateChanges->count() : 0;
+    const void* bank = processor.getOscillatorWavetableBank(i).get();
+    // The effective values come from the frames published on this page and
+    // its parents; each publish is a new object.
+    bool same = memo.valid && stateChanges != nullptr && memo.state == state && memo.bank == bank;
+    size_t n = 0;
+    for (const auto* c = static_cast<const juce::Component*>(this); c != nullptr; c = c->getParentComponent())
+        if (const auto& frame = c->getProperties()[effectiveFrameId]; frame.getDynamicObject() != nullptr)
+        {
+            same = same && n < memo.frames.size() && memo.frames[n].getDynamicObject() == frame.getDynamicObject();
+            ++n;
+        }
+    if (same && n == memo.frames.size())
+        return memo.wave;
+
+    memo.frames.clear();
+    for (const auto* c = static_cast<const juce::Component*>(this); c != nullptr; c = c->getParentComponent())
+        if (const auto& frame = c->getProperties()[effectiveFrameId]; frame.getDynamicObject() != nullptr)
+            memo.frames.push_back(frame);
+    // The count first: a change during the read is read again next time.
+    memo.state = state;
+    memo.bank = bank;
+    const auto reference = tembraSourceReferenceWave(processor, i, this, true, nullptr);
+    std::copy(reference.begin(), reference.end(), memo.wave.begin());
+    memo.valid = true;
+    return memo.wave;
+}
+
 float Tembra3Dashboard::oscillatorContrast(int i) const
 {
     if (!telemetryLive || telemetry.activeVoiceCount <= 0)
         return 1.0f;
+    // The stored values read below move the state count; the rest is the
+    // telemetry's note, filter display and filter mixes.
+    auto& memo = contrastMemos[static_cast<size_t>(std::clamp(i, 0, 3))];
+    const std::uint64_t state = stateChanges != nullptr ? stateChanges->count() : 0;
+    if (memo.valid && stateChanges != nullptr && memo.state == state && memo.note == telemetry.note
+        && memo.display == telemetry.filterDisplay && memo.mix1 == telemetry.frame.filter1Mix
+        && memo.mix2 == telemetry.frame.filter2Mix)
+        return memo.contrast;
+    memo.state = state;
+    memo.note = telemetry.note;
+    memo.display = telemetry.filterDisplay;
+    memo.mix1 = telemetry.frame.filter1Mix;
+    memo.mix2 = telemetry.frame.filter2Mix;
+    memo.contrast = liveContrast(i);
+    memo.valid = true;
+    return memo.contrast;
+}
+
+float Tembra3Dashboard::liveContrast(int i) const
+{
     const juce::String N(std::clamp(i, 0, 3) + 1);
     const int route = whole(value("osc" + N + "FilterRoute", 0.0f)); // 0 Filter 1, 1 Filter 2, 2 Both, 3 Direct
     if (route >= 3)

@@ -223,7 +223,7 @@ void Tembra3Dashboard::refreshSourcePreviews(const juce::Graphics& g)
             continue;
         const auto slot = static_cast<size_t>(i);
         const juce::String osc = "osc" + juce::String(i + 1);
-        const int engine = processor.getOscillatorEngine(i);
+        const int engine = sourceFacts(i).engine;
         if (engine != sourceEngines[slot])
             sourcesChanged = true;
         sourceEngines[slot] = engine;
@@ -239,7 +239,7 @@ void Tembra3Dashboard::refreshSourcePreviews(const juce::Graphics& g)
         // A plain wavetable oscillator keeps its last preview wave.
         if (engine > 0 || character)
         {
-            const auto wave = tembraSourceReferenceWave(processor, i, this, true, nullptr);
+            const auto& wave = referenceWave(i);
             if (!std::equal(wave.begin(), wave.end(), previewWaves[slot].begin()))
                 sourcesChanged = true;
             std::copy(wave.begin(), wave.end(), previewWaves[slot].begin());

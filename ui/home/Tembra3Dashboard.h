@@ -369,6 +369,9 @@ public:
     void rebuildSurface(int width, int height);
     const std::vector<float>& getDreamGeometry() const noexcept { return dreamGeometry; }
     std::uint64_t getVectorDrawCount() const noexcept { return vectorDrawCount; }
+    // The next paint of the Ruvoro Vovo's backdrop draws it afresh instead of
+    // copying the kept one.
+    void forgetSurfaceBackdrop() noexcept { surfaceCache.backdropValid = false; }
     // Searches of the state tree for the scene names and colours.
     std::uint64_t getSceneMetadataSearches() const noexcept { return sceneMetadataSearches; }
     double getVectorDrawMs() const noexcept { return vectorDrawMs; }
@@ -382,6 +385,21 @@ public:
     float oscillatorBasePosition(int i) const; // stored (scene-only) wavetable position 0..1
     float oscillatorPosition(int i) const;     // playing position 0..1
     float oscillatorContrast(int i) const;     // 0.85..1: how open the filters it feeds are
+    // The oscillator's reference wave (tembraSourceReferenceWave with the
+    // page's effective values), read again only when the state, a published
+    // effective frame or the oscillator's bank moved.
+    const PreviewWave& referenceWave(int i) const;
+    float liveContrast(int i) const; // oscillatorContrast while voices sound, read afresh
+    // What oscillator i is, as the processor answers from the state: read
+    // again only after the state count or the oscillator's bank moved.
+    struct SourceFacts
+    {
+        int engine = 0;
+        bool instrument = false;
+        int choice = 0;
+        bool waveDesign = false;
+    };
+    const SourceFacts& sourceFacts(int i) const;
     float sculptSample(float s, int i) const;  // the wave-shaping law of every HOME wave
     tembra::ui::FilterPreviewState filterState(int f) const;
 
@@ -587,6 +605,36 @@ private:
     std::array<float, 4> pausedPhases {}, pausedPositionOffsets {}, pausedEnergies {}, pausedContrasts {};
     std::array<PreviewWave, 4> pausedWaves {};
     std::array<float, 2> pausedCutoffs {}, pausedResonances {}, pausedSpreads {};
+
+    // What an oscillator's reference wave and contrast were last read from
+    // (a paint reads each several times a frame; a held chord moves neither).
+    struct ReferenceWaveMemo
+    {
+        bool valid = false;
+        std::uint64_t state = 0;
+        std::vector<juce::var> frames; // the effective frames published up the tree, held
+        const void* bank = nullptr;
+        PreviewWave wave {};
+    };
+    struct ContrastMemo
+    {
+        bool valid = false;
+        std::uint64_t state = 0;
+        std::int32_t note = 0;
+        std::array<float, 8> display {};
+        float mix1 = 0.0f, mix2 = 0.0f;
+        float contrast = 1.0f;
+    };
+    mutable std::array<ReferenceWaveMemo, 4> referenceWaveMemos;
+    mutable std::array<ContrastMemo, 4> contrastMemos;
+    struct SourceFactsMemo
+    {
+        bool valid = false;
+        std::uint64_t state = 0;
+        const void* bank = nullptr;
+        SourceFacts facts;
+    };
+    mutable std::array<SourceFactsMemo, 4> sourceFactsMemos;
 
     // Shared painting state, refreshed at the start of every paint.
     std::array<PreviewWave, 4> previewWaves {};

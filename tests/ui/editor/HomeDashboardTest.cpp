@@ -883,6 +883,42 @@ TEST_F(HomeDashboardInWindow, TheCardsAreDrawnAgainWhenWhatTheyAreDrawnFromChang
     EXPECT_EQ(page.getVectorDrawCount(), draws + 1);
 }
 
+// While a chord holds, the Ruvoro Vovo's backdrop (well, grid, mist and
+// surface) is copied from the kept picture once its opacities settle: the
+// window then shows what a backdrop drawn afresh shows.
+TEST_F(HomeDashboardInWindow, AKeptSurfaceBackdropShowsWhatAFreshOneDraws)
+{
+    auto& page = home();
+    juce::MidiBuffer chord8;
+    for (int k = 0; k < 8; ++k)
+        chord8.addEvent(juce::MidiMessage::noteOn(1, 36 + (k * 7) % 60, static_cast<juce::uint8>(100)), 0);
+    renderBlocks(1, chord8);
+    bool copied = false;
+    for (int frame = 0; frame < 240 && !copied; ++frame)
+    {
+        renderBlocks(3);
+        clock.advance(16.0);
+        editor->timerCallback();
+        page.timerCallback();
+        const auto before = page.getSurfaceCache();
+        (void) shot();
+        const auto& after = page.getSurfaceCache();
+        copied = after.backdropBlits > before.backdropBlits && after.backdropDraws == before.backdropDraws;
+    }
+    ASSERT_TRUE(copied) << "no frame copied the kept backdrop";
+    ASSERT_TRUE(page.isTelemetryLive());
+
+    const auto kept = shot();
+    page.forgetSurfaceBackdrop();
+    page.repaint();
+    const auto draws = page.getSurfaceCache().backdropDraws;
+    const auto fresh = shot();
+    EXPECT_EQ(page.getSurfaceCache().backdropDraws, draws + 1);
+    ASSERT_EQ(kept.getBounds(), fresh.getBounds());
+    juce::Rectangle<int> where;
+    EXPECT_EQ(differingPixels(kept, fresh, &where), 0) << "within " << where.toString();
+}
+
 // A card's shadow falls below its rectangle: a repaint of that strip alone
 // draws the card again there, as a fresh paint does.
 TEST_F(HomeDashboardInWindow, ARepaintOfACardsShadowAloneShowsWhatAFreshPaintDraws)

@@ -11,6 +11,7 @@
 #include "ui/home/HomePaintKit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include "ui/foundation/ShowingCheck.h"
 #include "ui/foundation/I18n.h"
@@ -134,41 +135,94 @@ void VectorDisplayPainter::drawSurfaceBackground(Tembra3Dashboard& d, juce::Grap
     const auto& G = f.graph;
     const auto& p = d.palette;
     const bool dream = f.dreamVisible;
-    g.setColour(dream && defaultSkin(d.skinId) ? juce::Colour(dreamFill) : p.well);
-    g.fillRect(G);
-    gridLines(g, G.toFloat(), dream ? 20 : 16, dream ? 16 : 12, p.grid.withAlpha(dream ? 0.24f : 0.78f), 0.6f);
-    if (dream)
-    {
-        const float axisY = static_cast<float>(G.getY()) + 0.515f * static_cast<float>(G.getHeight());
-        const float axisX = static_cast<float>(G.getX() + G.getWidth() / 2);
-        g.setColour(p.text.withAlpha(0.21f));
-        g.drawLine(static_cast<float>(G.getX()), axisY, static_cast<float>(G.getRight()), axisY, 0.7f);
-        g.drawLine(axisX, static_cast<float>(G.getY()), axisX, static_cast<float>(G.getBottom()), 0.7f);
-        g.setColour(p.text.withAlpha(0.65f));
-        for (const float x : { static_cast<float>(G.getX() + 2), static_cast<float>(G.getRight() - 2), axisX })
-            g.fillEllipse(juce::Rectangle<float>(2.6f, 2.6f).withCentre({ x, axisY }));
-    }
-    const auto& cache = d.surfaceCache;
-    if ((d.vectorAtmosphere & mistBit) != 0 && f.quality >= 1 && cache.softMistImage.isValid())
-    {
-        g.setOpacity(dream ? 0.75f + 0.2f * f.energy : 0.45f + 0.15f * f.energy);
-        g.drawImage(cache.softMistImage, G.toFloat());
-    }
+    const auto fill = dream && defaultSkin(d.skinId) ? juce::Colour(dreamFill) : p.well;
+    auto& cache = d.surfaceCache;
+    const bool mist = (d.vectorAtmosphere & mistBit) != 0 && f.quality >= 1 && cache.softMistImage.isValid();
+    const float mistOpacity = dream ? 0.75f + 0.2f * f.energy : 0.45f + 0.15f * f.energy;
+    float overlay = 0.0f;
     if (cache.surfaceImage.isValid())
     {
-        g.setOpacity(1.0f);
-        g.drawImage(cache.surfaceImage, G.toFloat());
         float contrast = 0.0f;
         for (int i = 0; i < 4; ++i)
             contrast += d.oscillatorContrast(i);
-        const float c = std::clamp(0.75f * f.energy * contrast / 4.0f, 0.0f, 0.75f);
-        if (c > 0.001f)
-        {
-            g.setOpacity(c);
-            g.drawImage(cache.surfaceImage, G.toFloat());
-        }
+        overlay = std::clamp(0.75f * f.energy * contrast / 4.0f, 0.0f, 0.75f);
     }
+
+    const auto draw = [&](juce::Graphics& to) {
+        to.setColour(fill);
+        to.fillRect(G);
+        gridLines(to, G.toFloat(), dream ? 20 : 16, dream ? 16 : 12, p.grid.withAlpha(dream ? 0.24f : 0.78f), 0.6f);
+        if (dream)
+        {
+            const float axisY = static_cast<float>(G.getY()) + 0.515f * static_cast<float>(G.getHeight());
+            const float axisX = static_cast<float>(G.getX() + G.getWidth() / 2);
+            to.setColour(p.text.withAlpha(0.21f));
+            to.drawLine(static_cast<float>(G.getX()), axisY, static_cast<float>(G.getRight()), axisY, 0.7f);
+            to.drawLine(axisX, static_cast<float>(G.getY()), axisX, static_cast<float>(G.getBottom()), 0.7f);
+            to.setColour(p.text.withAlpha(0.65f));
+            for (const float x : { static_cast<float>(G.getX() + 2), static_cast<float>(G.getRight() - 2), axisX })
+                to.fillEllipse(juce::Rectangle<float>(2.6f, 2.6f).withCentre({ x, axisY }));
+        }
+        if (mist)
+        {
+            to.setOpacity(mistOpacity);
+            to.drawImage(cache.softMistImage, G.toFloat());
+        }
+        if (cache.surfaceImage.isValid())
+        {
+            to.setOpacity(1.0f);
+            to.drawImage(cache.surfaceImage, G.toFloat());
+            if (overlay > 0.001f)
+            {
+                to.setOpacity(overlay);
+                to.drawImage(cache.surfaceImage, G.toFloat());
+            }
+        }
+        to.setOpacity(1.0f);
+    };
+
+    // In the page's base picture over an opaque fill, the backdrop's pixels
+    // depend only on what it draws: kept as a picture at the base's pixels,
+    // it is copied while nothing it draws moved (a held chord's settled
+    // energy leaves the 8-bit opacities alone), instead of resampling the
+    // surface and mist images every frame.
+    auto* layers = d.layerCache;
+    if (layers == nullptr || !layers->drawingBase() || !fill.isOpaque())
+    {
+        draw(g);
+        return;
+    }
+    const auto alphaOf = [](float opacity) { return static_cast<std::int64_t>(juce::Colours::black.withAlpha(opacity).getAlpha()); };
+    const auto transform = layers->basePixelTransform();
+    const auto bounds = layers->basePixelBounds();
+    const std::array<std::int64_t, 16> key {
+        G.getX(), G.getY(), G.getWidth(), G.getHeight(),
+        static_cast<std::int64_t>(fill.getARGB()) << 32 | p.grid.getARGB(), static_cast<std::int64_t>(p.text.getARGB()),
+        (dream ? 1 : 0) | (mist ? 2 : 0) | (cache.surfaceImage.isValid() ? 4 : 0),
+        mist ? alphaOf(mistOpacity) : -1, overlay > 0.001f ? alphaOf(overlay) : -1,
+        static_cast<std::int64_t>(cache.surfaceBuildCount),
+        std::bit_cast<std::int32_t>(transform.mat00), std::bit_cast<std::int32_t>(transform.mat02),
+        std::bit_cast<std::int32_t>(transform.mat11), std::bit_cast<std::int32_t>(transform.mat12),
+        bounds.getWidth(), bounds.getHeight()
+    };
+    if (!cache.backdropValid || cache.backdropKey != key)
+    {
+        if (cache.backdropImage.getBounds() != bounds)
+            cache.backdropImage = juce::Image(juce::Image::ARGB, std::max(bounds.getWidth(), 1),
+                                              std::max(bounds.getHeight(), 1), false, juce::SoftwareImageType());
+        juce::Graphics kept(cache.backdropImage);
+        kept.addTransform(transform);
+        kept.reduceClipRegion(G);
+        draw(kept);
+        cache.backdropKey = key;
+        cache.backdropValid = true;
+        ++cache.backdropDraws;
+    }
+    ++cache.backdropBlits;
+    juce::Graphics::ScopedSaveState saved(g);
     g.setOpacity(1.0f);
+    g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed(cache.backdropImage, transform.inverted(), false);
 }
 
 void VectorDisplayPainter::drawMarkers(const Tembra3Dashboard& d, juce::Graphics& g, const Frame& f)

@@ -55,6 +55,13 @@ struct SurfaceCache
     double lastSurfaceBuild = -1.0e9; // clock milliseconds
     std::uint64_t surfaceBuildCount = 0;
     double surfaceBuildMs = 0.0;
+    // The graph's backdrop (well, grid, mist and surface at their opacities)
+    // as the page's base picture drew it, at the base's device pixels, and
+    // what it was drawn from.
+    juce::Image backdropImage;
+    std::array<std::int64_t, 16> backdropKey {};
+    bool backdropValid = false;
+    std::uint64_t backdropDraws = 0, backdropBlits = 0;
 };
 
 enum class SurfaceRebuild
