@@ -5,6 +5,7 @@
 #include "content/resources/Tembra3StarterData.h"
 #include "content/presets/Sha256Blocks.h"
 #include "services/platform/ImagePages.h"
+#include "services/platform/ScratchPages.h"
 #include "services/platform/XmlTreeAccess.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <span>
 #include <system_error>
 #include <thread>
 
@@ -50,6 +52,82 @@ int contentCheckWorkers(std::uint64_t assetCount)
 {
     const std::uint64_t cores = std::max(1u, std::thread::hardware_concurrency());
     return static_cast<int>(std::max<std::uint64_t>(1, std::min({assetCount, cores, std::uint64_t { 4 }})));
+}
+
+// Extracts one member into the room `roomFor(bytes)` gives and proves its
+// size and digest.
+template <class RoomFor>
+bool readMember(juce::ZipFile& zip, const char* memberPath, unsigned long expectedSize, const char* expectedSha256,
+                juce::String& error, RoomFor roomFor)
+{
+    const int index = memberPath != nullptr ? zip.getIndexOfFileName(memberPath, false) : -1;
+    const auto* entry = index >= 0 ? zip.getEntry(index) : nullptr;
+    if (entry == nullptr || entry->filename != juce::String(memberPath))
+        return fail(error, "Missing compiled Factory archive entry");
+    if (expectedSize < 1 || expectedSize > ImmutableAssetStore::maximumMemberBytes
+        || static_cast<juce::int64>(expectedSize) != entry->uncompressedSize)
+        return fail(error, "Compiled Factory archive size mismatch");
+    std::unique_ptr<juce::InputStream> stream(zip.createStreamForEntry(index));
+    if (stream == nullptr)
+        return fail(error, "Compiled Factory archive entry cannot be read");
+    char* const out = roomFor(static_cast<std::size_t>(expectedSize));
+    if (out == nullptr)
+        return fail(error, "Compiled Factory archive entry cannot be read");
+    size_t filled = 0;
+    while (filled < expectedSize)
+    {
+        const int got = stream->read(out + filled, static_cast<int>(expectedSize - filled));
+        if (got <= 0)
+            return fail(error, "Truncated compiled Factory asset");
+        filled += static_cast<size_t>(got);
+    }
+    char extra = 0;
+    if (stream->read(&extra, 1) > 0 || expectedSha256 == nullptr
+        || sha256Hex(out, static_cast<size_t>(expectedSize)) != juce::String(expectedSha256))
+        return fail(error, "Compiled Factory asset byte hash mismatch");
+    return true;
+}
+
+// Where a decode writes: the channels' planes (channels * length floats) and
+// the mono result (length floats).
+struct DecodeRoom
+{
+    float* planes = nullptr;
+    float* mono = nullptr;
+};
+
+// Decodes WAV bytes (1 to 131,072 samples, 1 or 2 channels) to mono floats
+// in the room `roomFor(channels, length)` gives.
+template <class RoomFor>
+bool decodeWav(const void* wavData, std::size_t wavSize, double& sampleRate, juce::String& error, RoomFor roomFor)
+{
+    const auto opened = tembra::audiofile::openWav(std::make_unique<juce::MemoryInputStream>(wavData, wavSize, false), 2);
+    if (opened.verdict == tembra::audiofile::Verdict::truncated)
+        return fail(error, "Compiled Factory WAV decoding failed");
+    const auto& reader = opened.reader;
+    if (reader == nullptr || reader->lengthInSamples < 1 || reader->lengthInSamples > ImmutableAssetStore::maximumWavSamples
+        || reader->numChannels < 1 || reader->numChannels > 2)
+        return fail(error, "Invalid compiled Factory WAV header");
+    const int length = static_cast<int>(reader->lengthInSamples);
+    const int channels = static_cast<int>(reader->numChannels);
+    const DecodeRoom room = roomFor(static_cast<std::size_t>(channels), static_cast<std::size_t>(length));
+    if (room.planes == nullptr || room.mono == nullptr)
+        return fail(error, "Compiled Factory WAV decoding failed");
+    float* planes[2] = {room.planes, room.planes + (channels > 1 ? length : 0)};
+    juce::AudioBuffer<float> buffer(planes, channels, length);
+    if (!reader->read(&buffer, 0, length, 0, true, channels > 1))
+        return fail(error, "Compiled Factory WAV decoding failed");
+    const float* left = buffer.getReadPointer(0);
+    const float* right = channels > 1 ? buffer.getReadPointer(1) : nullptr;
+    for (int i = 0; i < length; ++i)
+    {
+        const float s = right != nullptr ? (left[i] + right[i]) * 0.5f : left[i];
+        if (!std::isfinite(s))
+            return fail(error, "Nonfinite compiled Factory WAV audio");
+        room.mono[i] = s;
+    }
+    sampleRate = reader->sampleRate;
+    return true;
 }
 } // namespace
 
@@ -99,6 +177,13 @@ bool ImmutableAssetStore::validate(juce::String& error)
     error = validationError;
     return validated;
 }
+
+// A check thread's WAV bytes and decoded audio, reused from asset to asset
+// and unmapped when the thread's work ends.
+struct ImmutableAssetStore::CheckRoom
+{
+    platform::ScratchPages wav, audio;
+};
 
 bool ImmutableAssetStore::runValidation(juce::String& error)
 {
@@ -152,8 +237,9 @@ bool ImmutableAssetStore::runValidation(juce::String& error)
     std::atomic<std::uint64_t> next { 0 };
     auto work = [&] {
         const auto archive = openArchiveUncounted();
+        CheckRoom room;
         for (auto a = next.fetch_add(1); a < assetCount; a = next.fetch_add(1))
-            passed[a] = checkAsset(*archive, assets[a], found[a], errors[a]) ? 1 : 0;
+            passed[a] = checkAsset(*archive, assets[a], room, found[a], errors[a]) ? 1 : 0;
     };
     std::vector<std::thread> helpers;
     const int workers = contentCheckWorkers(assetCount);
@@ -183,11 +269,13 @@ bool ImmutableAssetStore::runValidation(juce::String& error)
     return true;
 }
 
-bool ImmutableAssetStore::checkAsset(juce::ZipFile& zip, const Asset& asset, WavetableFrameLayout& detected,
-                                     juce::String& error)
+bool ImmutableAssetStore::checkAsset(juce::ZipFile& zip, const Asset& asset, CheckRoom& room,
+                                     WavetableFrameLayout& detected, juce::String& error)
 {
-    juce::MemoryBlock wav, sidecar;
-    if (!read(zip, asset.wavPath, static_cast<unsigned long>(asset.wavSize), asset.wavSha256, wav, error)
+    juce::MemoryBlock sidecar;
+    const auto wavBytes = static_cast<std::size_t>(asset.wavSize);
+    if (!readMember(zip, asset.wavPath, static_cast<unsigned long>(asset.wavSize), asset.wavSha256, error,
+                    [&room](std::size_t bytes) { return static_cast<char*>(room.wav.room(bytes)); })
         || !read(zip, asset.sidecarPath, static_cast<unsigned long>(asset.sidecarSize), asset.sidecarSha256, sidecar, error))
         return false;
 
@@ -201,9 +289,13 @@ bool ImmutableAssetStore::checkAsset(juce::ZipFile& zip, const Asset& asset, Wav
         || static_cast<float>(xml->getDoubleAttribute("confidence")) != asset.confidence)
         return fail(error, "Compiled Factory settings mismatch");
 
-    std::vector<float> samples;
     double rate = 0.0;
-    if (!decode(wav, samples, rate, error))
+    std::span<const float> samples;
+    if (!decodeWav(room.wav.room(wavBytes), wavBytes, rate, error, [&](std::size_t channels, std::size_t length) {
+            auto* floats = static_cast<float*>(room.audio.room((channels + 1) * length * sizeof(float)));
+            samples = floats != nullptr ? std::span<const float>(floats + channels * length, length) : samples;
+            return floats != nullptr ? DecodeRoom {floats, floats + channels * length} : DecodeRoom {};
+        }))
         return false;
     if (rate != asset.sampleRate || samples.size() != static_cast<size_t>(asset.frameSize) * static_cast<size_t>(asset.frames))
         return fail(error, "Compiled Factory decoded audio mismatch");
@@ -223,58 +315,21 @@ bool ImmutableAssetStore::checkAsset(juce::ZipFile& zip, const Asset& asset, Wav
 bool ImmutableAssetStore::read(juce::ZipFile& zip, const char* memberPath, unsigned long expectedSize,
                                const char* expectedSha256, juce::MemoryBlock& out, juce::String& error)
 {
-    const int index = memberPath != nullptr ? zip.getIndexOfFileName(memberPath, false) : -1;
-    const auto* entry = index >= 0 ? zip.getEntry(index) : nullptr;
-    if (entry == nullptr || entry->filename != juce::String(memberPath))
-        return fail(error, "Missing compiled Factory archive entry");
-    if (expectedSize < 1 || expectedSize > maximumMemberBytes || static_cast<juce::int64>(expectedSize) != entry->uncompressedSize)
-        return fail(error, "Compiled Factory archive size mismatch");
-    std::unique_ptr<juce::InputStream> stream(zip.createStreamForEntry(index));
-    if (stream == nullptr)
-        return fail(error, "Compiled Factory archive entry cannot be read");
-    out.setSize(expectedSize, false);
-    size_t filled = 0;
-    while (filled < expectedSize)
-    {
-        const int got = stream->read(static_cast<char*>(out.getData()) + filled, static_cast<int>(expectedSize - filled));
-        if (got <= 0)
-            return fail(error, "Truncated compiled Factory asset");
-        filled += static_cast<size_t>(got);
-    }
-    char extra = 0;
-    if (stream->read(&extra, 1) > 0 || expectedSha256 == nullptr
-        || sha256Hex(out.getData(), out.getSize()) != juce::String(expectedSha256))
-        return fail(error, "Compiled Factory asset byte hash mismatch");
-    return true;
+    return readMember(zip, memberPath, expectedSize, expectedSha256, error, [&out](std::size_t bytes) {
+        out.setSize(bytes, false);
+        return static_cast<char*>(out.getData());
+    });
 }
 
 bool ImmutableAssetStore::decode(const juce::MemoryBlock& wav, std::vector<float>& samples, double& sampleRate,
                                  juce::String& error)
 {
-    const auto opened = tembra::audiofile::openWav(std::make_unique<juce::MemoryInputStream>(wav, false), 2);
-    if (opened.verdict == tembra::audiofile::Verdict::truncated)
-        return fail(error, "Compiled Factory WAV decoding failed");
-    const auto& reader = opened.reader;
-    if (reader == nullptr || reader->lengthInSamples < 1 || reader->lengthInSamples > maximumWavSamples
-        || reader->numChannels < 1 || reader->numChannels > 2)
-        return fail(error, "Invalid compiled Factory WAV header");
-    const int length = static_cast<int>(reader->lengthInSamples);
-    const int channels = static_cast<int>(reader->numChannels);
-    juce::AudioBuffer<float> buffer(channels, length);
-    if (!reader->read(&buffer, 0, length, 0, true, channels > 1))
-        return fail(error, "Compiled Factory WAV decoding failed");
-    samples.resize(static_cast<size_t>(length));
-    const float* left = buffer.getReadPointer(0);
-    const float* right = channels > 1 ? buffer.getReadPointer(1) : nullptr;
-    for (int i = 0; i < length; ++i)
-    {
-        const float s = right != nullptr ? (left[i] + right[i]) * 0.5f : left[i];
-        if (!std::isfinite(s))
-            return fail(error, "Nonfinite compiled Factory WAV audio");
-        samples[static_cast<size_t>(i)] = s;
-    }
-    sampleRate = reader->sampleRate;
-    return true;
+    std::vector<float> planes;
+    return decodeWav(wav.getData(), wav.getSize(), sampleRate, error, [&](std::size_t channels, std::size_t length) {
+        planes.resize(channels * length);
+        samples.resize(length);
+        return DecodeRoom {planes.data(), samples.data()};
+    });
 }
 
 const Asset* ImmutableAssetStore::find(juce::StringRef id) const

@@ -72,7 +72,9 @@ private:
     bool runValidation(juce::String& error);
     // Checks one asset's members, audio and layout; touches no member, so
     // assets can be checked side by side.
-    static bool checkAsset(juce::ZipFile& zip, const Asset& asset, WavetableFrameLayout& detected, juce::String& error);
+    struct CheckRoom;
+    static bool checkAsset(juce::ZipFile& zip, const Asset& asset, CheckRoom& room, WavetableFrameLayout& detected,
+                           juce::String& error);
 
     const void* archiveData;
     std::uint64_t archiveSize;
