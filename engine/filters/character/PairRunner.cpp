@@ -168,14 +168,14 @@ void CharacterFilter::runPairBlock(CharacterFilter& left, CharacterFilter& right
         left.hasOutput = right.hasOutput = true;
         return;
     }
-    // Two circuits whose kernels run their stages in four lanes
-    // (FilterCircuitKernels::pipelinesPair) and that cannot reach a settled
+    // Two circuits whose kernels run over stretches
+    // (FilterCircuitKernels::runsPairRun) and that cannot reach a settled
     // bypass within the block (processPairFull's circuit path throughout):
     // the drives, the kernels and the finishing steps each over a stretch, as
     // processPairFull steps them.
     if (n > 0 && left.runsPairedCircuit() && right.runsPairedCircuit() && left.bypassTarget != 1.0f
         && right.bypassTarget != 1.0f && !left.cleanRoute && !right.cleanRoute
-        && FilterCircuitKernels::pipelinesPair(left.circuitKernels, right.circuitKernels))
+        && FilterCircuitKernels::runsPairRun(left.circuitKernels, right.circuitKernels))
     {
         constexpr int stretch = 64;
         const float g = isFiniteValue(drive) ? drive : 1.0f;

@@ -225,14 +225,18 @@ TEST(CircuitLanesPair, CircuitRunEqualsEachKernelOnItsOwn)
 {
     // Runs of odd lengths (a stretch and its remainder, one sample), the
     // cutoffs moving between runs: 24 dB state-variable circuits step their
-    // stages in four lanes where the processor allows it, the others sample
-    // by sample.
+    // stages in four lanes where the processor allows it, OTA cascades
+    // ("Palisade", "Contour", "Compass" Focused 24, side by side in any mix)
+    // over stretches, the others sample by sample.
     struct Circuits
     {
         int model;
         FilterMode modeL, modeR;
         bool slope24;
         float p1L, p2L, p1R, p2R;
+        int modelR = 0; // 0: the left one's
+        int revisionL = 0, revisionR = 0;
+        int inputStage = 1;
     };
     using M = FilterMode;
     const Circuits circuits[] = {
@@ -243,6 +247,13 @@ TEST(CircuitLanesPair, CircuitRunEqualsEachKernelOnItsOwn)
         { 11, M::highPass, M::peak, true, 0.0f, 0.0f, 0.0f, 0.0f },
         { 11, M::lowPass, M::lowPass, false, 0.45f, 0.2f, 1.0f, 0.7f },
         { 7, M::lowPass, M::lowPass, false, 0.5f, 0.5f, 0.2f, 0.9f },
+        { 7, M::lowPass, M::lowPass, false, 1.0f, 0.0f, 0.3f, 1.0f, 0, 0, 0, 0 },
+        { 7, M::lowPass, M::lowPass, false, 0.6f, 0.3f, 0.0f, 0.5f, 0, 0, 0, 2 },
+        { 8, M::lowPass, M::lowPass, false, 0.9f, 1.0f, 0.1f, 0.4f },
+        { 10, M::lowPass, M::lowPass, false, 0.3f, 0.8f, 0.7f, 0.0f, 0, 2, 2 },
+        { 7, M::lowPass, M::lowPass, false, 0.5f, 0.5f, 0.0f, 1.0f, 8 },
+        { 8, M::lowPass, M::lowPass, false, 0.0f, 0.6f, 0.9f, 0.2f, 10, 0, 2 },
+        { 10, M::lowPass, M::lowPass, false, 0.3f, 0.8f, 0.7f, 0.0f, 0, 2, 1 },
     };
     const int runs[] = { 1, 64, 65, 7, 200, 3, 128 };
     for (const Circuits& c : circuits)
@@ -251,8 +262,13 @@ TEST(CircuitLanesPair, CircuitRunEqualsEachKernelOnItsOwn)
             SCOPED_TRACE(testing::Message() << "circuit " << c.model << ", modes " << static_cast<int>(c.modeL) << "/"
                                             << static_cast<int>(c.modeR) << ", slope24 " << c.slope24 << ", rate "
                                             << rate);
-            FilterCircuitKernels runL = circuit(c.model, 0, rate, 900.0f, 0.7f, c.p1L, c.p2L, c.modeL, c.slope24);
-            FilterCircuitKernels runR = circuit(c.model, 0, rate, 3000.0f, 0.95f, c.p1R, c.p2R, c.modeR, c.slope24);
+            FilterCircuitKernels runL =
+                circuit(c.model, c.revisionL, rate, 900.0f, 0.7f, c.p1L, c.p2L, c.modeL, c.slope24);
+            FilterCircuitKernels runR = circuit(c.modelR != 0 ? c.modelR : c.model, c.revisionR, rate, 3000.0f,
+                                                0.95f, c.p1R, c.p2R, c.modeR, c.slope24);
+            runL.dcoHpf = runR.dcoHpf = c.inputStage;
+            runL.updateCoefficients();
+            runR.updateCoefficients();
             FilterCircuitKernels refL = runL, refR = runR;
             const int n = 4000;
             std::vector<float> inL(static_cast<size_t>(n)), inR(inL.size()), outL(inL.size()), outR(inL.size());
@@ -283,11 +299,13 @@ TEST(CircuitLanesPair, CircuitRunEqualsEachKernelOnItsOwn)
         }
 }
 
-TEST(CircuitLanesPair, CharacterFilterBlockOnA24DbCircuitEqualsEachSampleByItself)
+TEST(CircuitLanesPair, CharacterFilterBlockOnARunCircuitEqualsEachSampleByItself)
 {
     // Blocks mixed with their inputs through a bypass fading in and out and a
-    // mode switch's declick, "State Variable" and "Prism" at 24 dB.
-    for (FilterModel model : { FilterModel::stateVariable, FilterModel::prism })
+    // mode switch's declick, "State Variable" and "Prism" at 24 dB and the
+    // OTA cascades.
+    for (FilterModel model :
+         { FilterModel::stateVariable, FilterModel::prism, FilterModel::palisade, FilterModel::contour })
     {
         SCOPED_TRACE(static_cast<int>(model));
         std::unique_ptr<CharacterFilter> filters[4];
