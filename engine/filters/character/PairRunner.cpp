@@ -202,6 +202,33 @@ void CharacterFilter::runPairBlock(CharacterFilter& left, CharacterFilter& right
         }
         return;
     }
+    // Two "Voltage LP" ladders (processPairFull's ladder path throughout): the
+    // ladders over a stretch, then the finishing steps.
+    if (n > 0 && left.runsPairedVoltageLowPass() && right.runsPairedVoltageLowPass() && !left.cleanRoute
+        && !right.cleanRoute)
+    {
+        constexpr int stretch = 64;
+        const float g = isFiniteValue(drive) ? drive : 1.0f;
+        float xL[stretch], xR[stretch], yL[stretch], yR[stretch];
+        for (int start = 0; start < n; start += stretch)
+        {
+            const int m = std::min(stretch, n - start);
+            for (int j = 0; j < m; ++j)
+            {
+                xL[j] = flush(inputLeft[start + j]);
+                xR[j] = flush(inputRight[start + j]);
+            }
+            PureAnalogFilter::processPairRun(left.pureAnalog, right.pureAnalog, xL, xR, g, yL, yR, m);
+            for (int j = 0; j < m; ++j)
+            {
+                const float wetL = left.finishSample(xL[j], yL[j]);
+                const float wetR = right.finishSample(xR[j], yR[j]);
+                outLeft[start + j] = put(inputLeft[start + j], wetL);
+                outRight[start + j] = put(inputRight[start + j], wetR);
+            }
+        }
+        return;
+    }
     // Sample by sample until both settle on the clean route (a fade or declick
     // under way, another model or a switch); once settled they stay so.
     int i = 0;

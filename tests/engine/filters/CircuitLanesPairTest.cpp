@@ -5,8 +5,9 @@
 // kernel over circuits side by side, settings, modes and slopes apart, both
 // oversampling rates, loud, hostile and silent input, and a cutoff moving on
 // one side (pairs without lanes too); runs of them, the 24 dB state-variable
-// circuits with their stages in four lanes, against the same; the "Voltage
-// LP" ladder pair likewise; and a character filter pair on each circuit
+// circuits with their stages in four lanes and the OTA cascades over
+// stretches, against the same; the "Voltage LP" ladder pair likewise, a
+// sample at a time and in runs; and a character filter pair on each circuit
 // through a bypass, sample by sample and in blocks.
 #include "engine/filters/CharacterFilter.h"
 #include "engine/filters/CircuitLanes.h"
@@ -302,10 +303,11 @@ TEST(CircuitLanesPair, CircuitRunEqualsEachKernelOnItsOwn)
 TEST(CircuitLanesPair, CharacterFilterBlockOnARunCircuitEqualsEachSampleByItself)
 {
     // Blocks mixed with their inputs through a bypass fading in and out and a
-    // mode switch's declick, "State Variable" and "Prism" at 24 dB and the
-    // OTA cascades.
+    // mode switch's declick, "State Variable" and "Prism" at 24 dB, the OTA
+    // cascades and "Voltage LP".
     for (FilterModel model :
-         { FilterModel::stateVariable, FilterModel::prism, FilterModel::palisade, FilterModel::contour })
+         { FilterModel::stateVariable, FilterModel::prism, FilterModel::palisade, FilterModel::contour,
+           FilterModel::voltageLowPass })
     {
         SCOPED_TRACE(static_cast<int>(model));
         std::unique_ptr<CharacterFilter> filters[4];
@@ -405,42 +407,62 @@ TEST(CircuitLanesPair, VoltageLowPassPairEqualsEachFilterOnItsOwn)
     {
         float cutoff, resonance;
     };
-    // Quiet and self-oscillating ladders (resonance 1 rings from silence), settings apart.
+    // Quiet and self-oscillating ladders (resonance 1 rings from silence), settings apart;
+    // a sample at a time and in runs of odd lengths (a stretch and its remainder, one sample).
     const Side settings[][2] = {
         { { 300.0f, 0.0f }, { 300.0f, 0.0f } },
         { { 800.0f, 0.6f }, { 2500.0f, 0.9f } },
         { { 60.0f, 1.0f }, { 15000.0f, 0.3f } },
         { { 5000.0f, 0.95f }, { 150.0f, 1.0f } },
     };
+    const int runs[] = { 1, 64, 65, 7, 200, 3, 128 };
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (double rate : { 44100.0, 96000.0 })
-        for (const auto& sides : settings)
-            for (float drive : { 1.0f, 6.0f, 32.0f, nan })
-            {
-                SCOPED_TRACE(testing::Message() << "rate " << rate << ", cutoffs " << sides[0].cutoff << "/"
-                                                << sides[1].cutoff << ", drive " << drive);
-                PureAnalogFilter pairL, pairR;
-                pairL.prepare(rate);
-                pairR.prepare(rate);
-                pairL.setParameters(sides[0].cutoff, sides[0].resonance);
-                pairR.setParameters(sides[1].cutoff, sides[1].resonance);
-                PureAnalogFilter refL = pairL, refR = pairR;
-                const int n = static_cast<int>(rate / 20.0);
-                for (int i = 0; i < n + 200; ++i)
+    for (bool inRuns : { false, true })
+        for (double rate : { 44100.0, 96000.0 })
+            for (const auto& sides : settings)
+                for (float drive : { 1.0f, 6.0f, 32.0f, nan })
                 {
-                    if (i % 64 == 0 && i < n)
+                    SCOPED_TRACE(testing::Message() << "runs " << inRuns << ", rate " << rate << ", cutoffs "
+                                                    << sides[0].cutoff << "/" << sides[1].cutoff << ", drive "
+                                                    << drive);
+                    PureAnalogFilter pairL, pairR;
+                    pairL.prepare(rate);
+                    pairR.prepare(rate);
+                    pairL.setParameters(sides[0].cutoff, sides[0].resonance);
+                    pairR.setParameters(sides[1].cutoff, sides[1].resonance);
+                    PureAnalogFilter refL = pairL, refR = pairR;
+                    const int n = static_cast<int>(rate / 20.0);
+                    std::vector<float> inL(static_cast<size_t>(n + 200)), inR(inL.size()), outL(inL.size()),
+                        outR(inL.size());
+                    for (int i = 0; i < n; ++i)
                     {
-                        // The right cutoff sweeps; the left one stays.
-                        const float cutoff = 40.0f + 21000.0f * static_cast<float>(i) / static_cast<float>(n);
-                        pairR.setParameters(cutoff, sides[1].resonance);
-                        refR.setParameters(cutoff, sides[1].resonance);
+                        inL[static_cast<size_t>(i)] = input(i, n, rate, 0.0);
+                        inR[static_cast<size_t>(i)] = input(i, n, rate, 0.37);
                     }
-                    const float xL = i < n ? input(i, n, rate, 0.0) : 0.0f;
-                    const float xR = i < n ? input(i, n, rate, 0.37) : 0.0f;
-                    float yL = 0.0f, yR = 0.0f;
-                    PureAnalogFilter::processPair(pairL, pairR, xL, xR, drive, yL, yR);
-                    ASSERT_EQ(bits(yL), bits(refL.process(xL, drive))) << i;
-                    ASSERT_EQ(bits(yR), bits(refR.process(xR, drive))) << i;
+                    size_t r = 0;
+                    for (int i = 0; i < n + 200;)
+                    {
+                        const int m = inRuns ? std::min(runs[r++ % std::size(runs)], n + 200 - i) : 1;
+                        if ((inRuns || i % 64 == 0) && i < n)
+                        {
+                            // The right cutoff sweeps; the left one stays.
+                            const float cutoff = 40.0f + 21000.0f * static_cast<float>(i) / static_cast<float>(n);
+                            pairR.setParameters(cutoff, sides[1].resonance);
+                            refR.setParameters(cutoff, sides[1].resonance);
+                        }
+                        const auto at = static_cast<size_t>(i);
+                        if (inRuns)
+                            PureAnalogFilter::processPairRun(pairL, pairR, inL.data() + at, inR.data() + at, drive,
+                                                             outL.data() + at, outR.data() + at, m);
+                        else
+                            PureAnalogFilter::processPair(pairL, pairR, inL[at], inR[at], drive, outL[at], outR[at]);
+                        for (int j = i; j < i + m; ++j)
+                        {
+                            const auto k = static_cast<size_t>(j);
+                            ASSERT_EQ(bits(outL[k]), bits(refL.process(inL[k], drive))) << j;
+                            ASSERT_EQ(bits(outR[k]), bits(refR.process(inR[k], drive))) << j;
+                        }
+                        i += m;
+                    }
                 }
-            }
 }

@@ -399,11 +399,23 @@ void compassFocused(SynthParameters& p)
     p.filterPair12.circuitB = { 0.0f, 0.2f, 2, 1 };
 }
 
+// Two "Voltage LP" ladders in series, the second one driven.
+void voltageLadders(SynthParameters& p)
+{
+    p.filterPair12.routing = 1;
+    p.filterPair12.model = tembra::FilterModel::voltageLowPass;
+    p.filterPair12.resonance = 0.9f;
+    p.filterPair12.cutoffHz = 700.0f;
+    p.filterPair12.modelB = tembra::FilterModel::voltageLowPass;
+    p.filterPair12.resonanceB = 0.3f;
+    p.filterPair12.driveB = 5.0f;
+}
+
 // The scenarios above with circuit filters in series: their voices render
 // their stretches one by one (no decimation or filters beside another's).
 bool circuitsInSeries(std::string_view name)
 {
-    return name.rfind("ota cascades", 0) == 0 || name.rfind("compass", 0) == 0;
+    return name.rfind("ota cascades", 0) == 0 || name.rfind("compass", 0) == 0 || name.rfind("voltage", 0) == 0;
 }
 
 // A host automating cutoffs, resonances and source levels every block, and
@@ -450,6 +462,7 @@ const Scenario scenarios[] = {
     { "ota cascades in series", otaCascades, 8, false, false, false, false },
     { "ota cascades in series, odd blocks", otaCascades, 8, true, false, false, true },
     { "compass focused 24 odd blocks", compassFocused, 5, true, false, false, false },
+    { "voltage ladders in series odd blocks", voltageLadders, 6, true, false, false, true },
     { "automated filter and levels", nothing, 8, false, false, false, false, false, automateFilterAndLevels },
     { "automated filter and levels, odd blocks", nothing, 8, true, false, false, false, false, automateFilterAndLevels },
 };
