@@ -247,6 +247,9 @@ TEST(CircuitLanesPair, CircuitRunEqualsEachKernelOnItsOwn)
         { 11, M::bandPass, M::notch, true, 0.0f, 0.6f, 0.3f, 0.0f },
         { 11, M::highPass, M::peak, true, 0.0f, 0.0f, 0.0f, 0.0f },
         { 11, M::lowPass, M::lowPass, false, 0.45f, 0.2f, 1.0f, 0.7f },
+        { 11, M::notch, M::bandPass, false, 0.0f, 0.6f, 0.3f, 0.0f },
+        { 4, M::lowPass, M::highPass, false, 0.0f, 0.0f, 0.0f, 0.0f },
+        { 4, M::bandPass, M::notch, false, 0.0f, 0.0f, 0.0f, 0.0f },
         { 7, M::lowPass, M::lowPass, false, 0.5f, 0.5f, 0.2f, 0.9f },
         { 7, M::lowPass, M::lowPass, false, 1.0f, 0.0f, 0.3f, 1.0f, 0, 0, 0, 0 },
         { 7, M::lowPass, M::lowPass, false, 0.6f, 0.3f, 0.0f, 0.5f, 0, 0, 0, 2 },
@@ -303,13 +306,20 @@ TEST(CircuitLanesPair, CircuitRunEqualsEachKernelOnItsOwn)
 TEST(CircuitLanesPair, CharacterFilterBlockOnARunCircuitEqualsEachSampleByItself)
 {
     // Blocks mixed with their inputs through a bypass fading in and out and a
-    // mode switch's declick, "State Variable" and "Prism" at 24 dB, the OTA
-    // cascades and "Voltage LP".
-    for (FilterModel model :
-         { FilterModel::stateVariable, FilterModel::prism, FilterModel::palisade, FilterModel::contour,
-           FilterModel::voltageLowPass })
+    // mode switch's declick, "State Variable" and "Prism" at 24 and 12 dB,
+    // the OTA cascades and "Voltage LP".
+    struct Case
     {
-        SCOPED_TRACE(static_cast<int>(model));
+        FilterModel model;
+        bool slope24;
+    };
+    for (const Case c : { Case { FilterModel::stateVariable, true }, Case { FilterModel::prism, true },
+                          Case { FilterModel::stateVariable, false }, Case { FilterModel::prism, false },
+                          Case { FilterModel::palisade, true }, Case { FilterModel::contour, true },
+                          Case { FilterModel::voltageLowPass, true } })
+    {
+        const FilterModel model = c.model;
+        SCOPED_TRACE(testing::Message() << static_cast<int>(model) << ", slope24 " << c.slope24);
         std::unique_ptr<CharacterFilter> filters[4];
         for (auto& f : filters)
         {
@@ -317,7 +327,7 @@ TEST(CircuitLanesPair, CharacterFilterBlockOnARunCircuitEqualsEachSampleByItself
             f->prepare(48000.0, 48000.0);
             f->setModel(model);
             f->setMode(FilterMode::lowPass);
-            f->setSlope24(true);
+            f->setSlope24(c.slope24);
             f->setCircuitParameters({ 0.4f, 0.5f, 0, 1 });
             f->setCutoffAndResonance(1500.0f, 0.8f);
         }

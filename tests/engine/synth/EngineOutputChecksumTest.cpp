@@ -411,11 +411,26 @@ void voltageLadders(SynthParameters& p)
     p.filterPair12.driveB = 5.0f;
 }
 
+// "Prism" into "State Variable", both at 12 dB, Prism's shapers on.
+void stateVariableCircuits(SynthParameters& p)
+{
+    p.filterPair12.routing = 1;
+    p.filterPair12.slope24 = false;
+    p.filterPair12.slope24B = false;
+    p.filterPair12.model = tembra::FilterModel::prism;
+    p.filterPair12.circuit = { 0.5f, 0.4f, 0, 1 };
+    p.filterPair12.resonance = 0.75f;
+    p.filterPair12.modelB = tembra::FilterModel::stateVariable;
+    p.filterPair12.modeB = tembra::FilterMode::bandPass;
+    p.filterPair12.resonanceB = 0.5f;
+}
+
 // The scenarios above with circuit filters in series: their voices render
 // their stretches one by one (no decimation or filters beside another's).
 bool circuitsInSeries(std::string_view name)
 {
-    return name.rfind("ota cascades", 0) == 0 || name.rfind("compass", 0) == 0 || name.rfind("voltage", 0) == 0;
+    return name.rfind("ota cascades", 0) == 0 || name.rfind("compass", 0) == 0 || name.rfind("voltage", 0) == 0
+           || name.rfind("state-variable", 0) == 0;
 }
 
 // A host automating cutoffs, resonances and source levels every block, and
@@ -463,6 +478,7 @@ const Scenario scenarios[] = {
     { "ota cascades in series, odd blocks", otaCascades, 8, true, false, false, true },
     { "compass focused 24 odd blocks", compassFocused, 5, true, false, false, false },
     { "voltage ladders in series odd blocks", voltageLadders, 6, true, false, false, true },
+    { "state-variable circuits at 12 dB in series", stateVariableCircuits, 7, false, false, false, true },
     { "automated filter and levels", nothing, 8, false, false, false, false, false, automateFilterAndLevels },
     { "automated filter and levels, odd blocks", nothing, 8, true, false, false, false, false, automateFilterAndLevels },
 };
