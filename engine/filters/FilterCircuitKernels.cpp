@@ -979,11 +979,148 @@ bool FilterCircuitKernels::pipelinesPair(const FilterCircuitKernels& left, const
 #endif
 }
 
+bool FilterCircuitKernels::runsPairRun(const FilterCircuitKernels& left, const FilterCircuitKernels& right) noexcept
+{
+#if TEMBRA_CIRCUIT_LANES
+    return pipelinesPair(left, right) || pairedCircuit(left, right) == PairedCircuit::otaCascade;
+#else
+    (void)left;
+    (void)right;
+    return false;
+#endif
+}
+
+#if TEMBRA_CIRCUIT_LANES
+// processPair on two OTA cascades over n samples. Each stretch: the inputs at
+// the internal rate and the input stages' arguments (which do not wait on the
+// Newton solutions), then the Newton steps with both kernels' stage states in
+// lanes, then the decimation and the DC blocker; each state steps as
+// otaStepPair steps it.
+void FilterCircuitKernels::otaPairRun(FilterCircuitKernels& left, FilterCircuitKernels& right,
+                                      const float* inputLeft, const float* inputRight, float* outLeft,
+                                      float* outRight, int n) noexcept
+{
+    constexpr int stretch = 64;
+    const int factor = left.oversampling == 2 ? 2 : 1;
+    auto input = [](float x) { return isFiniteValue(x) ? std::clamp(static_cast<double>(x), -32.0, 32.0) : 0.0; };
+    auto mismatchOf = [](const FilterCircuitKernels& kernels, bool mismatch) {
+        return !mismatch ? noMismatch : (kernels.model == 10 ? mismatchCompass : mismatchOther);
+    };
+    Pair s[4], last[4], before[4];
+    for (size_t i = 0; i < 4; ++i)
+    {
+        s[i] = Pair {left.stageStates[i], right.stageStates[i]};
+        last[i] = Pair {left.previousSolution[i], right.previousSolution[i]};
+        before[i] = Pair {left.solutionBeforeThat[i], right.solutionBeforeThat[i]};
+    }
+    Pair x[2 * stretch], gain[2 * stretch], y[2 * stretch];
+    OtaArguments l {}, r {};
+    for (int start = 0; start < n; start += stretch)
+    {
+        const int m = std::min(stretch, n - start);
+        const int steps = m * factor;
+        for (int j = 0; j < m; ++j)
+        {
+            const double vL = input(inputLeft[start + j]), vR = input(inputRight[start + j]);
+            if (factor == 2)
+            {
+                const Pair upL = allpassChains(left.upsampler.chainA, left.upsampler.chainB, halfBandA, halfBandB,
+                                               Pair {vL, vL});
+                const Pair upR = allpassChains(right.upsampler.chainA, right.upsampler.chainB, halfBandA,
+                                               halfBandB, Pair {vR, vR});
+                x[2 * j] = Pair {upL[0], upR[0]};
+                x[2 * j + 1] = Pair {upL[1], upR[1]};
+            }
+            else
+                x[j] = Pair {vL, vR};
+        }
+        for (int h = 0; h < steps; ++h)
+        {
+            l = left.otaArguments(x[h][0]);
+            r = right.otaArguments(x[h][1]);
+            x[h] = Pair {l.input, r.input};
+            gain[h] = Pair {l.gain, r.gain};
+        }
+        // The settings other than the gain are the kernels' own over the run.
+        const double* mL = mismatchOf(left, l.mismatch);
+        const double* mR = mismatchOf(right, r.mismatch);
+        const Pair k = {l.k, r.k}, drive = {l.drive, r.drive}, bias = {l.bias, r.bias};
+        const Pair H = {l.bias != 0.0 ? shape(l.bias) : 0.0, r.bias != 0.0 ? shape(r.bias) : 0.0};
+        const Pair mismatch[4] = {{mL[0], mR[0]}, {mL[1], mR[1]}, {mL[2], mR[2]}, {mL[3], mR[3]}};
+        const Pair outGain = 1.0 + 0.11 * k;
+        const Pair high = {16.0, 16.0}, low = {-16.0, -16.0}, zero = {0.0, 0.0};
+        for (int h = 0; h < steps; ++h)
+        {
+            Pair v[4], gm[4];
+            for (size_t i = 0; i < 4; ++i)
+            {
+                v[i] = 2.0 * last[i] - before[i];
+                gm[i] = gain[h] * mismatch[i];
+            }
+            solveFeedbackLadderLanes(v, x[h], k, [&](size_t i, Pair u, Pair yi) noexcept {
+                const Pair arg = drive * (u - yi) + bias;
+                const Pair f = yi - s[i] - gm[i] * (shapeLanes(arg) - H) / drive;
+                const Pair c = gm[i] * shapeSlopeLanes(arg);
+                return LadderStageLanes {f, c, 1.0 + c};
+            });
+            // commitSolution in lanes.
+            for (size_t i = 0; i < 4; ++i)
+            {
+                const Pair clamped = select(v[i] > high, high, select(v[i] < low, low, v[i]));
+                const Pair solution = select(finiteLanes(v[i]), clamped, zero);
+                const Pair next = 2.0 * solution - s[i];
+                const PairMask keep = ~(magnitude(next) < Pair {1.0e-25, 1.0e-25}) & finiteLanes(next);
+                s[i] = select(keep, next, zero);
+                before[i] = last[i];
+                last[i] = solution;
+            }
+            y[h] = outGain * last[3];
+        }
+        for (int j = 0; j < m; ++j)
+        {
+            double yL, yR;
+            if (factor == 2)
+            {
+                const Pair downL = allpassChains(left.downsampler.chainA, left.downsampler.chainB, halfBandA,
+                                                 halfBandB, Pair {y[2 * j][0], y[2 * j + 1][0]});
+                const Pair downR = allpassChains(right.downsampler.chainA, right.downsampler.chainB, halfBandA,
+                                                 halfBandB, Pair {y[2 * j][1], y[2 * j + 1][1]});
+                yL = 0.5 * (downL[0] + left.downsamplerDelay);
+                left.downsamplerDelay = downL[1];
+                yR = 0.5 * (downR[0] + right.downsamplerDelay);
+                right.downsamplerDelay = downR[1];
+            }
+            else
+            {
+                yL = y[j][0];
+                yR = y[j][1];
+            }
+            outLeft[start + j] = left.finishOutput(yL);
+            outRight[start + j] = right.finishOutput(yR);
+        }
+    }
+    for (size_t i = 0; i < 4; ++i)
+    {
+        left.stageStates[i] = s[i][0];
+        right.stageStates[i] = s[i][1];
+        left.previousSolution[i] = last[i][0];
+        right.previousSolution[i] = last[i][1];
+        left.solutionBeforeThat[i] = before[i][0];
+        right.solutionBeforeThat[i] = before[i][1];
+    }
+}
+#endif
+
 void FilterCircuitKernels::processPairRun(FilterCircuitKernels& left, FilterCircuitKernels& right,
                                           const float* inputLeft, const float* inputRight, float* outLeft,
                                           float* outRight, int n) noexcept
 {
 #if TEMBRA_CIRCUIT_LANES
+    if (n > 0 && !pipelinesPair(left, right) && pairedCircuit(left, right) == PairedCircuit::otaCascade)
+    {
+        otaPairRun(left, right, inputLeft, inputRight, outLeft, outRight, n);
+        return;
+    }
     if (pipelinesPair(left, right))
     {
         // Each stretch: the inputs at the internal rate (and model 11's shaper

@@ -45,6 +45,11 @@ public:
                                const float* inputRight, float* outLeft, float* outRight, int n) noexcept;
     // [any] True when processPairRun steps these kernels' stages four at a time.
     static bool pipelinesPair(const FilterCircuitKernels& left, const FilterCircuitKernels& right) noexcept;
+    // [any] True when processPairRun runs these kernels over stretches: the
+    // pipelined pairs, and two OTA cascades (their input stages, the
+    // resampling and the DC blocker over the stretch, the Newton steps in a
+    // tight loop with the states held in lanes).
+    static bool runsPairRun(const FilterCircuitKernels& left, const FilterCircuitKernels& right) noexcept;
 
     // The circuits, at the internal rate.
     double svf(double input, int stage, double blend, double drive, bool second) noexcept;
@@ -101,6 +106,8 @@ private:
     OtaArguments otaArguments(double x) noexcept;
     static void otaStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,
                             double inputRight, double& outLeft, double& outRight) noexcept;
+    static void otaPairRun(FilterCircuitKernels& left, FilterCircuitKernels& right, const float* inputLeft,
+                           const float* inputRight, float* outLeft, float* outRight, int n) noexcept;
     static void compassStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,
                                 double inputRight, double& outLeft, double& outRight) noexcept;
     static void svfStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,

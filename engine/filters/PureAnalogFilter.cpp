@@ -217,13 +217,18 @@ void PureAnalogFilter::commitStep(double B, double (&y)[4]) noexcept
     }
 }
 
-double PureAnalogFilter::prepareInput(float input, float drive) noexcept
+double PureAnalogFilter::clampInput(float input, float drive) noexcept
 {
     const double x = isFiniteValue(input) ? std::clamp(static_cast<double>(input), -16.0, 16.0) : 0.0;
     const float dr = (drive >= 1.0f && isFiniteValue(drive)) ? (drive > 32.0f ? 32.0f : drive) : 1.0f;
     if (dr != cachedDrive || driveDirty)
         calibrateDrive(dr);
+    return x;
+}
 
+double PureAnalogFilter::prepareInput(float input, float drive) noexcept
+{
+    const double x = clampInput(input, drive);
     if (feedback > 4.0 && std::fabs(stageStates[0]) + std::fabs(stageStates[3]) < 1.0e-20)
         stageStates[0] = 0.001; // a silent, self-oscillating filter starts to ring
     return x;
@@ -247,23 +252,22 @@ float PureAnalogFilter::process(float input, float drive) noexcept
     return finishOutput(step(x));
 }
 
-void PureAnalogFilter::stepPair(PureAnalogFilter& left, PureAnalogFilter& right, double inputLeft,
-                                double inputRight, double& outLeft, double& outRight) noexcept
-{
 #if TEMBRA_CIRCUIT_LANES
+namespace
+{
+using circuitLanes::Pair;
+using circuitLanes::PairMask;
+
+// step() and commitStep() in two lanes, each lane's iterations stopping where
+// its own would; the ladder's output in each lane.
+template <typename Lanes>
+[[gnu::always_inline]] inline Pair stepLanes(Lanes& st, Pair x, Pair G, Pair k, Pair inputGain) noexcept
+{
     using namespace circuitLanes;
-    // step() in two lanes, each lane's iterations stopping where its own would.
-    const Pair x = {inputLeft, inputRight};
-    const Pair G = {left.g, right.g}, k = {left.feedback, right.feedback};
-    const Pair inputGain = {left.inputGain, right.inputGain};
-    Pair s[4], y[4];
+    Pair y[4];
     for (size_t i = 0; i < 4; ++i)
-    {
-        s[i] = Pair {left.stageStates[i], right.stageStates[i]};
-        y[i] = 2.0 * Pair {left.previousSolution[i], right.previousSolution[i]}
-               - Pair {left.solutionBeforeThat[i], right.solutionBeforeThat[i]};
-    }
-    Pair B = 2.0 * Pair {left.inputNode, right.inputNode} - Pair {left.previousInputNode, right.previousInputNode};
+        y[i] = 2.0 * st.last[i] - st.before[i];
+    Pair B = 2.0 * st.node - st.previousNode;
     PairMask active = {-1, -1};
     for (int iteration = 0; iteration < 2; ++iteration)
     {
@@ -271,10 +275,10 @@ void PureAnalogFilter::stepPair(PureAnalogFilter& left, PureAnalogFilter& right,
         const Pair tB = shapeLanes(B);
         const Pair t1 = shapeLanes(y[0]), t2 = shapeLanes(y[1]), t3 = shapeLanes(y[2]), t4 = shapeLanes(y[3]);
         const Pair f0 = B - shapeLanes(u0);
-        const Pair f1 = y[0] - s[0] - G * (tB - t1);
-        const Pair f2 = y[1] - s[1] - G * (t1 - t2);
-        const Pair f3 = y[2] - s[2] - G * (t2 - t3);
-        const Pair f4 = y[3] - s[3] - G * (t3 - t4);
+        const Pair f1 = y[0] - st.s[0] - G * (tB - t1);
+        const Pair f2 = y[1] - st.s[1] - G * (t1 - t2);
+        const Pair f3 = y[2] - st.s[2] - G * (t2 - t3);
+        const Pair f4 = y[3] - st.s[3] - G * (t3 - t4);
         const Pair dB = shapeSlopeLanes(B), d1 = shapeSlopeLanes(y[0]), d2 = shapeSlopeLanes(y[1]),
                    d3 = shapeSlopeLanes(y[2]), d4 = shapeSlopeLanes(y[3]);
         const Pair aB = -f0, bB = -k * shapeSlopeLanes(u0);
@@ -303,16 +307,76 @@ void PureAnalogFilter::stepPair(PureAnalogFilter& left, PureAnalogFilter& right,
         if ((active[0] | active[1]) == 0)
             break;
     }
-    double yL[4], yR[4];
+    // commitStep: a diverged lane restarts from silence.
+    const Pair zero = {0.0, 0.0};
+    PairMask finite = finiteLanes(B);
+    for (size_t i = 0; i < 4; ++i)
+        finite &= finiteLanes(y[i]);
+    B = select(finite, B, zero);
+    st.previousNode = st.node;
+    st.node = B;
     for (size_t i = 0; i < 4; ++i)
     {
-        yL[i] = y[i][0];
-        yR[i] = y[i][1];
+        y[i] = select(finite, y[i], zero);
+        const Pair state = select(finite, st.s[i], zero);
+        st.before[i] = st.last[i];
+        st.last[i] = y[i];
+        const Pair next = 2.0 * y[i] - state;
+        st.s[i] = select(magnitude(next) < Pair {1.0e-20, 1.0e-20}, zero, next);
     }
-    left.commitStep(B[0], yL);
-    right.commitStep(B[1], yR);
-    outLeft = yL[3];
-    outRight = yR[3];
+    return y[3];
+}
+} // namespace
+
+// Two ladders' states in lanes, the left one in lane 0.
+struct PureAnalogFilter::LadderLanes
+{
+    Pair s[4], last[4], before[4];
+    Pair node, previousNode;
+};
+
+PureAnalogFilter::LadderLanes PureAnalogFilter::takeLanes(const PureAnalogFilter& left, const PureAnalogFilter& right) noexcept
+{
+    LadderLanes st;
+    for (size_t i = 0; i < 4; ++i)
+    {
+        st.s[i] = Pair {left.stageStates[i], right.stageStates[i]};
+        st.last[i] = Pair {left.previousSolution[i], right.previousSolution[i]};
+        st.before[i] = Pair {left.solutionBeforeThat[i], right.solutionBeforeThat[i]};
+    }
+    st.node = Pair {left.inputNode, right.inputNode};
+    st.previousNode = Pair {left.previousInputNode, right.previousInputNode};
+    return st;
+}
+
+void PureAnalogFilter::putLanes(const LadderLanes& st, PureAnalogFilter& left, PureAnalogFilter& right) noexcept
+{
+    for (size_t i = 0; i < 4; ++i)
+    {
+        left.stageStates[i] = st.s[i][0];
+        right.stageStates[i] = st.s[i][1];
+        left.previousSolution[i] = st.last[i][0];
+        right.previousSolution[i] = st.last[i][1];
+        left.solutionBeforeThat[i] = st.before[i][0];
+        right.solutionBeforeThat[i] = st.before[i][1];
+    }
+    left.inputNode = st.node[0];
+    right.inputNode = st.node[1];
+    left.previousInputNode = st.previousNode[0];
+    right.previousInputNode = st.previousNode[1];
+}
+#endif
+
+void PureAnalogFilter::stepPair(PureAnalogFilter& left, PureAnalogFilter& right, double inputLeft,
+                                double inputRight, double& outLeft, double& outRight) noexcept
+{
+#if TEMBRA_CIRCUIT_LANES
+    LadderLanes st = takeLanes(left, right);
+    const Pair y = stepLanes(st, Pair {inputLeft, inputRight}, Pair {left.g, right.g},
+                             Pair {left.feedback, right.feedback}, Pair {left.inputGain, right.inputGain});
+    putLanes(st, left, right);
+    outLeft = y[0];
+    outRight = y[1];
 #else
     outLeft = left.step(inputLeft);
     outRight = right.step(inputRight);
@@ -331,5 +395,58 @@ void PureAnalogFilter::processPair(PureAnalogFilter& left, PureAnalogFilter& rig
     stepPair(left, right, xL, xR, yL, yR);
     outLeft = left.finishOutput(yL);
     outRight = right.finishOutput(yR);
+}
+
+void PureAnalogFilter::processPairRun(PureAnalogFilter& left, PureAnalogFilter& right, const float* inputLeft,
+                                      const float* inputRight, float drive, float* outLeft, float* outRight,
+                                      int n) noexcept
+{
+#if TEMBRA_CIRCUIT_LANES
+    // The clamped inputs and the drive's calibration first, then the ladder
+    // steps with the states in lanes (the ring start checked before each
+    // sample, as prepareInput checks it), then each output's shaper and DC
+    // blocker.
+    constexpr int stretch = 64;
+    double x[2][stretch];
+    double y[2][stretch];
+    const Pair G = {left.g, right.g}, k = {left.feedback, right.feedback};
+    const Pair inputGain = {left.inputGain, right.inputGain};
+    const PairMask rings = k > Pair {4.0, 4.0};
+    for (int start = 0; start < n; start += stretch)
+    {
+        const int m = std::min(stretch, n - start);
+        for (int j = 0; j < m; ++j)
+        {
+            x[0][j] = left.clampInput(inputLeft[start + j], drive);
+            x[1][j] = right.clampInput(inputRight[start + j], drive);
+        }
+        LadderLanes st = takeLanes(left, right);
+        Pair previous = {left.previousInput, right.previousInput};
+        for (int j = 0; j < m; ++j)
+        {
+            using circuitLanes::magnitude;
+            using circuitLanes::select;
+            const PairMask silent = magnitude(st.s[0]) + magnitude(st.s[3]) < Pair {1.0e-20, 1.0e-20};
+            st.s[0] = select(rings & silent, Pair {0.001, 0.001}, st.s[0]);
+            const Pair v = {x[0][j], x[1][j]};
+            stepLanes(st, 0.5 * (v + previous), G, k, inputGain);
+            previous = v;
+            const Pair out = stepLanes(st, v, G, k, inputGain);
+            y[0][j] = out[0];
+            y[1][j] = out[1];
+        }
+        putLanes(st, left, right);
+        left.previousInput = previous[0];
+        right.previousInput = previous[1];
+        for (int j = 0; j < m; ++j)
+        {
+            outLeft[start + j] = left.finishOutput(y[0][j]);
+            outRight[start + j] = right.finishOutput(y[1][j]);
+        }
+    }
+#else
+    for (int j = 0; j < n; ++j)
+        processPair(left, right, inputLeft[j], inputRight[j], drive, outLeft[j], outRight[j]);
+#endif
 }
 } // namespace tembra

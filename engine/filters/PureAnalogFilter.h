@@ -36,6 +36,12 @@ public:
     static void processPair(PureAnalogFilter& left, PureAnalogFilter& right, float inputLeft, float inputRight,
                             float drive, float& outLeft, float& outRight) noexcept;
 
+    // [audio] processPair over n samples: the same outputs and states, the
+    // two ladders' states held in lanes over the run.
+    static void processPairRun(PureAnalogFilter& left, PureAnalogFilter& right, const float* inputLeft,
+                               const float* inputRight, float drive, float* outLeft, float* outRight,
+                               int n) noexcept;
+
     // [any] Loop gain for a cutoff and resonance (5.05 at full resonance for low
     // cutoffs, 5.0 above 14 kHz; self-oscillation starts above 4).
     static double feedbackFor(float cutoffHz, float resonance) noexcept;
@@ -51,6 +57,12 @@ private:
     void calibrateDrive(float drive) noexcept;
     // process() up to the ladder: the clamped input, the drive's calibration, the ring start.
     double prepareInput(float input, float drive) noexcept;
+    // prepareInput without the ring start.
+    double clampInput(float input, float drive) noexcept;
+    // The ladder states of two filters in lanes and back.
+    struct LadderLanes;
+    static LadderLanes takeLanes(const PureAnalogFilter& left, const PureAnalogFilter& right) noexcept;
+    static void putLanes(const LadderLanes& lanes, PureAnalogFilter& left, PureAnalogFilter& right) noexcept;
     float finishOutput(double y) noexcept;
     // step() of the left filter's ladder and the right one's.
     static void stepPair(PureAnalogFilter& left, PureAnalogFilter& right, double inputLeft, double inputRight,

@@ -168,14 +168,14 @@ void CharacterFilter::runPairBlock(CharacterFilter& left, CharacterFilter& right
         left.hasOutput = right.hasOutput = true;
         return;
     }
-    // Two circuits whose kernels run their stages in four lanes
-    // (FilterCircuitKernels::pipelinesPair) and that cannot reach a settled
+    // Two circuits whose kernels run over stretches
+    // (FilterCircuitKernels::runsPairRun) and that cannot reach a settled
     // bypass within the block (processPairFull's circuit path throughout):
     // the drives, the kernels and the finishing steps each over a stretch, as
     // processPairFull steps them.
     if (n > 0 && left.runsPairedCircuit() && right.runsPairedCircuit() && left.bypassTarget != 1.0f
         && right.bypassTarget != 1.0f && !left.cleanRoute && !right.cleanRoute
-        && FilterCircuitKernels::pipelinesPair(left.circuitKernels, right.circuitKernels))
+        && FilterCircuitKernels::runsPairRun(left.circuitKernels, right.circuitKernels))
     {
         constexpr int stretch = 64;
         const float g = isFiniteValue(drive) ? drive : 1.0f;
@@ -198,6 +198,33 @@ void CharacterFilter::runPairBlock(CharacterFilter& left, CharacterFilter& right
                 const float wetR = right.finishSample(xR[j], yR[j]);
                 outLeft[start + j] = put(inL, wetL);
                 outRight[start + j] = put(inR, wetR);
+            }
+        }
+        return;
+    }
+    // Two "Voltage LP" ladders (processPairFull's ladder path throughout): the
+    // ladders over a stretch, then the finishing steps.
+    if (n > 0 && left.runsPairedVoltageLowPass() && right.runsPairedVoltageLowPass() && !left.cleanRoute
+        && !right.cleanRoute)
+    {
+        constexpr int stretch = 64;
+        const float g = isFiniteValue(drive) ? drive : 1.0f;
+        float xL[stretch], xR[stretch], yL[stretch], yR[stretch];
+        for (int start = 0; start < n; start += stretch)
+        {
+            const int m = std::min(stretch, n - start);
+            for (int j = 0; j < m; ++j)
+            {
+                xL[j] = flush(inputLeft[start + j]);
+                xR[j] = flush(inputRight[start + j]);
+            }
+            PureAnalogFilter::processPairRun(left.pureAnalog, right.pureAnalog, xL, xR, g, yL, yR, m);
+            for (int j = 0; j < m; ++j)
+            {
+                const float wetL = left.finishSample(xL[j], yL[j]);
+                const float wetR = right.finishSample(xR[j], yR[j]);
+                outLeft[start + j] = put(inputLeft[start + j], wetL);
+                outRight[start + j] = put(inputRight[start + j], wetR);
             }
         }
         return;

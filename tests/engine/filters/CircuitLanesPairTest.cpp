@@ -5,8 +5,9 @@
 // kernel over circuits side by side, settings, modes and slopes apart, both
 // oversampling rates, loud, hostile and silent input, and a cutoff moving on
 // one side (pairs without lanes too); runs of them, the 24 dB state-variable
-// circuits with their stages in four lanes, against the same; the "Voltage
-// LP" ladder pair likewise; and a character filter pair on each circuit
+// circuits with their stages in four lanes and the OTA cascades over
+// stretches, against the same; the "Voltage LP" ladder pair likewise, a
+// sample at a time and in runs; and a character filter pair on each circuit
 // through a bypass, sample by sample and in blocks.
 #include "engine/filters/CharacterFilter.h"
 #include "engine/filters/CircuitLanes.h"
@@ -225,14 +226,18 @@ TEST(CircuitLanesPair, CircuitRunEqualsEachKernelOnItsOwn)
 {
     // Runs of odd lengths (a stretch and its remainder, one sample), the
     // cutoffs moving between runs: 24 dB state-variable circuits step their
-    // stages in four lanes where the processor allows it, the others sample
-    // by sample.
+    // stages in four lanes where the processor allows it, OTA cascades
+    // ("Palisade", "Contour", "Compass" Focused 24, side by side in any mix)
+    // over stretches, the others sample by sample.
     struct Circuits
     {
         int model;
         FilterMode modeL, modeR;
         bool slope24;
         float p1L, p2L, p1R, p2R;
+        int modelR = 0; // 0: the left one's
+        int revisionL = 0, revisionR = 0;
+        int inputStage = 1;
     };
     using M = FilterMode;
     const Circuits circuits[] = {
@@ -242,7 +247,17 @@ TEST(CircuitLanesPair, CircuitRunEqualsEachKernelOnItsOwn)
         { 11, M::bandPass, M::notch, true, 0.0f, 0.6f, 0.3f, 0.0f },
         { 11, M::highPass, M::peak, true, 0.0f, 0.0f, 0.0f, 0.0f },
         { 11, M::lowPass, M::lowPass, false, 0.45f, 0.2f, 1.0f, 0.7f },
+        { 11, M::notch, M::bandPass, false, 0.0f, 0.6f, 0.3f, 0.0f },
+        { 4, M::lowPass, M::highPass, false, 0.0f, 0.0f, 0.0f, 0.0f },
+        { 4, M::bandPass, M::notch, false, 0.0f, 0.0f, 0.0f, 0.0f },
         { 7, M::lowPass, M::lowPass, false, 0.5f, 0.5f, 0.2f, 0.9f },
+        { 7, M::lowPass, M::lowPass, false, 1.0f, 0.0f, 0.3f, 1.0f, 0, 0, 0, 0 },
+        { 7, M::lowPass, M::lowPass, false, 0.6f, 0.3f, 0.0f, 0.5f, 0, 0, 0, 2 },
+        { 8, M::lowPass, M::lowPass, false, 0.9f, 1.0f, 0.1f, 0.4f },
+        { 10, M::lowPass, M::lowPass, false, 0.3f, 0.8f, 0.7f, 0.0f, 0, 2, 2 },
+        { 7, M::lowPass, M::lowPass, false, 0.5f, 0.5f, 0.0f, 1.0f, 8 },
+        { 8, M::lowPass, M::lowPass, false, 0.0f, 0.6f, 0.9f, 0.2f, 10, 0, 2 },
+        { 10, M::lowPass, M::lowPass, false, 0.3f, 0.8f, 0.7f, 0.0f, 0, 2, 1 },
     };
     const int runs[] = { 1, 64, 65, 7, 200, 3, 128 };
     for (const Circuits& c : circuits)
@@ -251,8 +266,13 @@ TEST(CircuitLanesPair, CircuitRunEqualsEachKernelOnItsOwn)
             SCOPED_TRACE(testing::Message() << "circuit " << c.model << ", modes " << static_cast<int>(c.modeL) << "/"
                                             << static_cast<int>(c.modeR) << ", slope24 " << c.slope24 << ", rate "
                                             << rate);
-            FilterCircuitKernels runL = circuit(c.model, 0, rate, 900.0f, 0.7f, c.p1L, c.p2L, c.modeL, c.slope24);
-            FilterCircuitKernels runR = circuit(c.model, 0, rate, 3000.0f, 0.95f, c.p1R, c.p2R, c.modeR, c.slope24);
+            FilterCircuitKernels runL =
+                circuit(c.model, c.revisionL, rate, 900.0f, 0.7f, c.p1L, c.p2L, c.modeL, c.slope24);
+            FilterCircuitKernels runR = circuit(c.modelR != 0 ? c.modelR : c.model, c.revisionR, rate, 3000.0f,
+                                                0.95f, c.p1R, c.p2R, c.modeR, c.slope24);
+            runL.dcoHpf = runR.dcoHpf = c.inputStage;
+            runL.updateCoefficients();
+            runR.updateCoefficients();
             FilterCircuitKernels refL = runL, refR = runR;
             const int n = 4000;
             std::vector<float> inL(static_cast<size_t>(n)), inR(inL.size()), outL(inL.size()), outR(inL.size());
@@ -283,13 +303,23 @@ TEST(CircuitLanesPair, CircuitRunEqualsEachKernelOnItsOwn)
         }
 }
 
-TEST(CircuitLanesPair, CharacterFilterBlockOnA24DbCircuitEqualsEachSampleByItself)
+TEST(CircuitLanesPair, CharacterFilterBlockOnARunCircuitEqualsEachSampleByItself)
 {
     // Blocks mixed with their inputs through a bypass fading in and out and a
-    // mode switch's declick, "State Variable" and "Prism" at 24 dB.
-    for (FilterModel model : { FilterModel::stateVariable, FilterModel::prism })
+    // mode switch's declick, "State Variable" and "Prism" at 24 and 12 dB,
+    // the OTA cascades and "Voltage LP".
+    struct Case
     {
-        SCOPED_TRACE(static_cast<int>(model));
+        FilterModel model;
+        bool slope24;
+    };
+    for (const Case c : { Case { FilterModel::stateVariable, true }, Case { FilterModel::prism, true },
+                          Case { FilterModel::stateVariable, false }, Case { FilterModel::prism, false },
+                          Case { FilterModel::palisade, true }, Case { FilterModel::contour, true },
+                          Case { FilterModel::voltageLowPass, true } })
+    {
+        const FilterModel model = c.model;
+        SCOPED_TRACE(testing::Message() << static_cast<int>(model) << ", slope24 " << c.slope24);
         std::unique_ptr<CharacterFilter> filters[4];
         for (auto& f : filters)
         {
@@ -297,7 +327,7 @@ TEST(CircuitLanesPair, CharacterFilterBlockOnA24DbCircuitEqualsEachSampleByItsel
             f->prepare(48000.0, 48000.0);
             f->setModel(model);
             f->setMode(FilterMode::lowPass);
-            f->setSlope24(true);
+            f->setSlope24(c.slope24);
             f->setCircuitParameters({ 0.4f, 0.5f, 0, 1 });
             f->setCutoffAndResonance(1500.0f, 0.8f);
         }
@@ -387,42 +417,62 @@ TEST(CircuitLanesPair, VoltageLowPassPairEqualsEachFilterOnItsOwn)
     {
         float cutoff, resonance;
     };
-    // Quiet and self-oscillating ladders (resonance 1 rings from silence), settings apart.
+    // Quiet and self-oscillating ladders (resonance 1 rings from silence), settings apart;
+    // a sample at a time and in runs of odd lengths (a stretch and its remainder, one sample).
     const Side settings[][2] = {
         { { 300.0f, 0.0f }, { 300.0f, 0.0f } },
         { { 800.0f, 0.6f }, { 2500.0f, 0.9f } },
         { { 60.0f, 1.0f }, { 15000.0f, 0.3f } },
         { { 5000.0f, 0.95f }, { 150.0f, 1.0f } },
     };
+    const int runs[] = { 1, 64, 65, 7, 200, 3, 128 };
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (double rate : { 44100.0, 96000.0 })
-        for (const auto& sides : settings)
-            for (float drive : { 1.0f, 6.0f, 32.0f, nan })
-            {
-                SCOPED_TRACE(testing::Message() << "rate " << rate << ", cutoffs " << sides[0].cutoff << "/"
-                                                << sides[1].cutoff << ", drive " << drive);
-                PureAnalogFilter pairL, pairR;
-                pairL.prepare(rate);
-                pairR.prepare(rate);
-                pairL.setParameters(sides[0].cutoff, sides[0].resonance);
-                pairR.setParameters(sides[1].cutoff, sides[1].resonance);
-                PureAnalogFilter refL = pairL, refR = pairR;
-                const int n = static_cast<int>(rate / 20.0);
-                for (int i = 0; i < n + 200; ++i)
+    for (bool inRuns : { false, true })
+        for (double rate : { 44100.0, 96000.0 })
+            for (const auto& sides : settings)
+                for (float drive : { 1.0f, 6.0f, 32.0f, nan })
                 {
-                    if (i % 64 == 0 && i < n)
+                    SCOPED_TRACE(testing::Message() << "runs " << inRuns << ", rate " << rate << ", cutoffs "
+                                                    << sides[0].cutoff << "/" << sides[1].cutoff << ", drive "
+                                                    << drive);
+                    PureAnalogFilter pairL, pairR;
+                    pairL.prepare(rate);
+                    pairR.prepare(rate);
+                    pairL.setParameters(sides[0].cutoff, sides[0].resonance);
+                    pairR.setParameters(sides[1].cutoff, sides[1].resonance);
+                    PureAnalogFilter refL = pairL, refR = pairR;
+                    const int n = static_cast<int>(rate / 20.0);
+                    std::vector<float> inL(static_cast<size_t>(n + 200)), inR(inL.size()), outL(inL.size()),
+                        outR(inL.size());
+                    for (int i = 0; i < n; ++i)
                     {
-                        // The right cutoff sweeps; the left one stays.
-                        const float cutoff = 40.0f + 21000.0f * static_cast<float>(i) / static_cast<float>(n);
-                        pairR.setParameters(cutoff, sides[1].resonance);
-                        refR.setParameters(cutoff, sides[1].resonance);
+                        inL[static_cast<size_t>(i)] = input(i, n, rate, 0.0);
+                        inR[static_cast<size_t>(i)] = input(i, n, rate, 0.37);
                     }
-                    const float xL = i < n ? input(i, n, rate, 0.0) : 0.0f;
-                    const float xR = i < n ? input(i, n, rate, 0.37) : 0.0f;
-                    float yL = 0.0f, yR = 0.0f;
-                    PureAnalogFilter::processPair(pairL, pairR, xL, xR, drive, yL, yR);
-                    ASSERT_EQ(bits(yL), bits(refL.process(xL, drive))) << i;
-                    ASSERT_EQ(bits(yR), bits(refR.process(xR, drive))) << i;
+                    size_t r = 0;
+                    for (int i = 0; i < n + 200;)
+                    {
+                        const int m = inRuns ? std::min(runs[r++ % std::size(runs)], n + 200 - i) : 1;
+                        if ((inRuns || i % 64 == 0) && i < n)
+                        {
+                            // The right cutoff sweeps; the left one stays.
+                            const float cutoff = 40.0f + 21000.0f * static_cast<float>(i) / static_cast<float>(n);
+                            pairR.setParameters(cutoff, sides[1].resonance);
+                            refR.setParameters(cutoff, sides[1].resonance);
+                        }
+                        const auto at = static_cast<size_t>(i);
+                        if (inRuns)
+                            PureAnalogFilter::processPairRun(pairL, pairR, inL.data() + at, inR.data() + at, drive,
+                                                             outL.data() + at, outR.data() + at, m);
+                        else
+                            PureAnalogFilter::processPair(pairL, pairR, inL[at], inR[at], drive, outL[at], outR[at]);
+                        for (int j = i; j < i + m; ++j)
+                        {
+                            const auto k = static_cast<size_t>(j);
+                            ASSERT_EQ(bits(outL[k]), bits(refL.process(inL[k], drive))) << j;
+                            ASSERT_EQ(bits(outR[k]), bits(refR.process(inR[k], drive))) << j;
+                        }
+                        i += m;
+                    }
                 }
-            }
 }

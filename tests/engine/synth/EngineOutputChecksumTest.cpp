@@ -375,6 +375,65 @@ void outputLimit(SynthParameters& p)
     p.fx.slots[3].outputDb = 18.0f;
 }
 
+// OTA cascades in the serial filters: "Palisade" into "Contour", and two
+// "Compass" on "Focused 24".
+void otaCascades(SynthParameters& p)
+{
+    p.filterPair12.routing = 1;
+    p.filterPair12.model = tembra::FilterModel::palisade;
+    p.filterPair12.circuit = { 0.6f, 0.4f, 0, 0 };
+    p.filterPair12.cutoffHz = 1200.0f;
+    p.filterPair12.resonance = 0.7f;
+    p.filterPair12.modelB = tembra::FilterModel::contour;
+    p.filterPair12.circuitB = { 0.5f, 0.8f, 0, 1 };
+    p.filterPair12.resonanceB = 0.4f;
+}
+
+void compassFocused(SynthParameters& p)
+{
+    p.filterPair12.routing = 1;
+    p.filterPair12.model = tembra::FilterModel::compass;
+    p.filterPair12.circuit = { 0.3f, 0.7f, 2, 1 };
+    p.filterPair12.resonance = 0.8f;
+    p.filterPair12.keyTracking = 0.6f;
+    p.filterPair12.modelB = tembra::FilterModel::compass;
+    p.filterPair12.circuitB = { 0.0f, 0.2f, 2, 1 };
+}
+
+// Two "Voltage LP" ladders in series, the second one driven.
+void voltageLadders(SynthParameters& p)
+{
+    p.filterPair12.routing = 1;
+    p.filterPair12.model = tembra::FilterModel::voltageLowPass;
+    p.filterPair12.resonance = 0.9f;
+    p.filterPair12.cutoffHz = 700.0f;
+    p.filterPair12.modelB = tembra::FilterModel::voltageLowPass;
+    p.filterPair12.resonanceB = 0.3f;
+    p.filterPair12.driveB = 5.0f;
+}
+
+// "Prism" into "State Variable", both at 12 dB, Prism's shapers on.
+void stateVariableCircuits(SynthParameters& p)
+{
+    p.filterPair12.routing = 1;
+    p.filterPair12.slope24 = false;
+    p.filterPair12.slope24B = false;
+    p.filterPair12.model = tembra::FilterModel::prism;
+    p.filterPair12.circuit = { 0.5f, 0.4f, 0, 1 };
+    p.filterPair12.resonance = 0.75f;
+    p.filterPair12.modelB = tembra::FilterModel::stateVariable;
+    p.filterPair12.modeB = tembra::FilterMode::bandPass;
+    p.filterPair12.resonanceB = 0.5f;
+}
+
+// The scenarios above with circuit filters in series: their voices render
+// their stretches one by one (no decimation or filters beside another's).
+bool circuitsInSeries(std::string_view name)
+{
+    return name.rfind("ota cascades", 0) == 0 || name.rfind("compass", 0) == 0 || name.rfind("voltage", 0) == 0
+           || name.rfind("state-variable", 0) == 0;
+}
+
 // A host automating cutoffs, resonances and source levels every block, and
 // now and then another parameter.
 void automateFilterAndLevels(SynthParameters& p, int b)
@@ -444,6 +503,11 @@ const Scenario scenarios[] = {
     { "legato streams", legato, 3, true, true, false, true, true },
     { "output limit", outputLimit, 8, true, false, false, false, true },
     { "mono", mono, 2, false, false, false, true },
+    { "ota cascades in series", otaCascades, 8, false, false, false, false },
+    { "ota cascades in series, odd blocks", otaCascades, 8, true, false, false, true },
+    { "compass focused 24 odd blocks", compassFocused, 5, true, false, false, false },
+    { "voltage ladders in series odd blocks", voltageLadders, 6, true, false, false, true },
+    { "state-variable circuits at 12 dB in series", stateVariableCircuits, 7, false, false, false, true },
     { "automated filter and levels", nothing, 8, false, false, false, false, false, automateFilterAndLevels },
     { "automated filter and levels, odd blocks", nothing, 8, true, false, false, false, false, automateFilterAndLevels },
     { "shared unison rising mid-note", nothing, 3, false, false, false, false, false, sharedUnisonRising },
@@ -499,7 +563,7 @@ TEST(EngineOutputChecksum, VoicesDecimatingTwoAtATimeRenderTheSameBits)
         EXPECT_EQ(renderScenario(s, false, 40, nullptr, &paired), renderScenario(s, false, 40, nullptr, &single));
         EXPECT_EQ(alone, 0u);
         const std::string_view name = s.name;
-        if (s.notes >= 4 && name != "graph")
+        if (s.notes >= 4 && name != "graph" && !circuitsInSeries(name))
         {
             EXPECT_GT(pairedStretches, 20u);
         }
