@@ -47,6 +47,7 @@ void Oscillator::prepare(double sampleRate, const WavetableBank* bank, double ba
 {
     preparePureAnalogTables();
     (void)overtoneConstants();
+    factoryTriangle_ = &WavetableBank::factory().frames()[1];
     sampleRate_ = std::isfinite(sampleRate) && sampleRate > 1.0 ? sampleRate : 1.0;
     const double base = baseSampleRate > 0.0 && std::isfinite(baseSampleRate) ? baseSampleRate : sampleRate_;
     selfPd_ = VectorSelfPD {};
