@@ -723,6 +723,7 @@ private:
 
     // Settings
     const WavetableBank* bank_ = nullptr;
+    const WavetableBank::Frame* factoryTriangle_ = nullptr; // the factory triangle's rows, taken in prepare
     std::atomic<VectorSpectralPlayback*>* spectralPlayback_ = nullptr;
     OscillatorSourceParameters stored_ {};
     ZadedControls zaded_ {};

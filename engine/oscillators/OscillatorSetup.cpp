@@ -82,6 +82,7 @@ void Oscillator::prepare(double sampleRate, const WavetableBank* bank, double ba
 {
     preparePureAnalogTables();
     (void)overtoneConstants();
+    factoryTriangle_ = &WavetableBank::factory().frames()[1];
     sampleRate_ = std::isfinite(sampleRate) && sampleRate > 1.0 ? sampleRate : 1.0;
     const RateConstants own = constants.sampleRate == sampleRate_ ? constants : rateConstantsAt(sampleRate_);
     const double base = baseSampleRate > 0.0 && std::isfinite(baseSampleRate) ? baseSampleRate : sampleRate_;

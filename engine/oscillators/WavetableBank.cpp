@@ -334,20 +334,6 @@ std::shared_ptr<const WavetableBank> WavetableBank::fromFrames(const std::vector
     return bank;
 }
 
-int WavetableBank::chooseMipLevel(double frequencyHz, double sampleRate) noexcept
-{
-    if (!(frequencyHz > 0.0) || !(sampleRate > 0.0) || !std::isfinite(frequencyHz) || !std::isfinite(sampleRate))
-        return 0;
-    const double ratio = 0.48 * sampleRate / frequencyHz;
-    if (!(ratio < 2048.0)) // also catches an overflow to infinity
-        return mipLevelCount - 1;
-    // The highest level whose table still holds 2 << level <= partials
-    // harmonics: the partials' top bit (0 for fewer than two), capped.
-    const auto partials = static_cast<unsigned>(ratio); // ratio in (0, 2048)
-    const int top = static_cast<int>(std::bit_width(partials)) - 1;
-    return std::clamp(top, 0, mipLevelCount - 1);
-}
-
 namespace
 {
 bool validGrainSlot(const GrainSlot& slot, int n) noexcept

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -80,7 +81,20 @@ public:
     // [any] Mip level 0..10 for a playing frequency: the largest level whose
     // partials all stay below 0.48 of the sample rate. Non-finite or
     // non-positive arguments give 0.
-    static int chooseMipLevel(double frequencyHz, double sampleRate) noexcept;
+    // (Inline: per-sample callers take it for every wave they read.)
+    static int chooseMipLevel(double frequencyHz, double sampleRate) noexcept
+    {
+        if (!(frequencyHz > 0.0) || !(sampleRate > 0.0) || !std::isfinite(frequencyHz) || !std::isfinite(sampleRate))
+            return 0;
+        const double ratio = 0.48 * sampleRate / frequencyHz;
+        if (!(ratio < 2048.0)) // also catches an overflow to infinity
+            return mipLevelCount - 1;
+        // The highest level whose table still holds 2 << level <= partials
+        // harmonics: the partials' top bit (0 for fewer than two), capped.
+        const auto partials = static_cast<unsigned>(ratio); // ratio in (0, 2048)
+        const int top = static_cast<int>(std::bit_width(partials)) - 1;
+        return std::clamp(top, 0, mipLevelCount - 1);
+    }
 
     // [any] The two frames around a 0..1 table position (a non-finite
     // position reads as 0).

@@ -73,8 +73,11 @@ TEMBRA_OSC_INLINE float Oscillator::architectureWaveInline(double phase, double 
         case SourceShape::pulse: return static_cast<float>(pulse(t, 0.5 - 0.42 * a, d));
         case SourceShape::triangle:
         {
-            const WavetableBank& factory = WavetableBank::factory();
-            const float* row = factory.table(1, WavetableBank::chooseMipLevel(d, 1.0));
+            // The factory triangle's rows as prepare took them (looked up
+            // here only in an oscillator never prepared).
+            const WavetableBank::Frame& rows =
+                factoryTriangle_ != nullptr ? *factoryTriangle_ : WavetableBank::factory().frames()[1];
+            const float* row = rows[static_cast<std::size_t>(WavetableBank::chooseMipLevel(d, 1.0))].data();
             const double s = readTableRows(row, row, false, 0.0f, t);
             const double h = 2.0 * d < 0.45 ? sine(frac(2.0 * t + 0.19)) : 0.0;
             return static_cast<float>((s + 0.36 * a * fade * h) / (1.0 + 0.08 * a));
