@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 static_assert(tembra::fxSlotCount == tembra::limits::fxSlotCount);
 
@@ -104,8 +105,17 @@ std::uint32_t expandedMaskOf(const std::array<std::unique_ptr<ExpandedFx>, fxSlo
 }
 } // namespace
 
-FxRack::FxRack(int laneIndex) : lane(laneIndex < 0 ? 0 : (laneIndex >= impulseReverbLanes ? impulseReverbLanes - 1 : laneIndex))
+static_assert(std::is_trivially_copyable_v<ExpandedFxParameters> && std::is_trivially_destructible_v<ExpandedFxParameters>,
+              "the banks live in zeroed storage and are only ever assigned");
+
+FxRack::FxRack(int laneIndex)
+    : bankMemory(sizeof(ExpandedFxParameters) * static_cast<std::size_t>(fxBankCount) * static_cast<std::size_t>(slotCount),
+                 LargeZeroedBlock::Pages::small),
+      lane(laneIndex < 0 ? 0 : (laneIndex >= impulseReverbLanes ? impulseReverbLanes - 1 : laneIndex))
 {
+    auto* banks = static_cast<ExpandedFxParameters*>(bankMemory.data());
+    for (int k = 0; k < slotCount; ++k)
+        parameters.slots[static_cast<std::size_t>(k)].banks = banks + k;
     prepareFxTables(); // read by the inserts and the expanded units in their blocks
     for (auto& s : slots)
     {
@@ -189,7 +199,8 @@ void FxRack::prepare(double newSampleRate)
     returnSmoother.prepare(fs, 0.015f);
     drySmoother.prepare(fs, 0.015f);
 
-    setParameters(parameters);
+    takeExpandedStates();
+    applyParameters();
     for (auto& s : slots)
     {
         s.vortrix.reset();
@@ -202,7 +213,7 @@ void FxRack::prepare(double newSampleRate)
     reset();
 }
 
-int FxRack::chooseMixLaw(const FxSlotParameters& p) const noexcept
+int FxRack::chooseMixLaw(const FxRunSlotParameters& p) const noexcept
 {
     const int type = p.type;
     const int generic = p.mixLawOverride >= 0 ? p.mixLawOverride : (p.mixLaw > 0 ? p.mixLaw : (p.sineSquaredLaw ? -1 : 0));
@@ -304,32 +315,34 @@ bool FxRack::takeExpandedStates() noexcept
 void FxRack::adoptExpandedStates() noexcept
 {
     if (takeExpandedStates())
-        setParameters(parameters);
+        applyParameters();
 }
 
 void FxRack::setParameters(const FxParameters& p) noexcept
 {
     takeExpandedStates();
-    if (&p != &parameters)
+    // Rack-level fields, then each slot's record. A slot's impulse pointer
+    // is taken out first so that the copy never drops a reference here; a
+    // replaced response goes to the retire queue, and while the queue is
+    // full the slot keeps its old response until a later block.
+    static_cast<FxRackSettings&>(parameters) = p;
+    for (int k = 0; k < slotCount; ++k)
     {
-        // Rack-level fields, then each slot's record. A slot's impulse pointer
-        // is taken out first so that the copy never drops a reference here; a
-        // replaced response goes to the retire queue, and while the queue is
-        // full the slot keeps its old response until a later block.
-        static_cast<FxRackSettings&>(parameters) = p;
-        for (int k = 0; k < slotCount; ++k)
-        {
-            auto& mine = parameters.slots[static_cast<std::size_t>(k)];
-            const auto& theirs = p.slots[static_cast<std::size_t>(k)];
-            std::shared_ptr<ImpulseReverb> old = std::move(mine.impulse);
-            mine.copyInUse(theirs); // copies a reference to the new response; drops nothing
-            if (old != mine.impulse && old && !retired.push(old))
-                mine.impulse = std::move(old); // queue full: keep the old one (p still holds the new)
-            else if (old == mine.impulse)
-                mine.impulse = std::move(old);
-        }
+        auto& mine = parameters.slots[static_cast<std::size_t>(k)];
+        const auto& theirs = p.slots[static_cast<std::size_t>(k)];
+        std::shared_ptr<ImpulseReverb> old = std::move(mine.impulse);
+        mine.copyInUse(theirs); // copies a reference to the new response; drops nothing
+        if (old != mine.impulse && old && !retired.push(old))
+            mine.impulse = std::move(old); // queue full: keep the old one (p still holds the new)
+        else if (old == mine.impulse)
+            mine.impulse = std::move(old);
     }
 
+    applyParameters();
+}
+
+void FxRack::applyParameters() noexcept
+{
     anyActive = false;
     settleCount = 0;
 

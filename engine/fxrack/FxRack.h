@@ -102,6 +102,37 @@ struct StereoDelayRing
     }
 };
 
+// What the rack runs: each slot's settings and, of its banks, those in use
+// (as FxSlotParameters::copyInUse copies them). The banks sit in the rack's
+// zeroed bank storage, bank by bank across the slots, so a bank no slot runs
+// is never written and its pages never become resident; nothing reads a bank
+// before the intake has copied it.
+struct FxRunSlotParameters : FxSlotSettings
+{
+    ExpandedFxParameters* banks = nullptr; // bank i of this slot at banks[i * fxSlotCount]
+
+    ExpandedFxParameters& bank(int fxType) noexcept { return banks[FxSlotParameters::bankSlot(fxType) * fxSlotCount]; }
+    const ExpandedFxParameters& bank(int fxType) const noexcept
+    {
+        return banks[FxSlotParameters::bankSlot(fxType) * fxSlotCount];
+    }
+    ExpandedFxParameters& bank(FxKind kind) noexcept { return bank(fxType(kind)); }
+    const ExpandedFxParameters& bank(FxKind kind) const noexcept { return bank(fxType(kind)); }
+
+    // [audio] The settings and the banks in use; the other banks keep what they held.
+    void copyInUse(const FxSlotParameters& from) noexcept
+    {
+        static_cast<FxSlotSettings&>(*this) = from;
+        bank(from.type) = from.bank(from.type);
+        bank(FxSlotParameters::eqInsertBankType) = from.bank(FxSlotParameters::eqInsertBankType);
+    }
+};
+
+struct FxRunParameters : FxRackSettings
+{
+    std::array<FxRunSlotParameters, fxSlotCount> slots {};
+};
+
 class FxRack
 {
 public:
@@ -253,7 +284,7 @@ public:
     // Inspection.
     int latencySamples() const noexcept { return totalLatency; }
     int branchLatencySamples(int branch) const noexcept { return branchLatency[static_cast<std::size_t>(branch & 3) % 3]; }
-    const FxParameters& currentParameters() const noexcept { return parameters; }
+    const FxRunParameters& currentParameters() const noexcept { return parameters; }
     const SlotRuntime& slot(int index) const noexcept { return slots[static_cast<std::size_t>(index & 15)]; }
     bool isAnyActive() const noexcept { return anyActive; }
     float levelMatchGain() const noexcept { return matchGain; }
@@ -263,13 +294,15 @@ public:
     std::size_t memoryBytes() const noexcept;
 
 private:
+    // [audio] Validates and applies the settings held in `parameters`.
+    void applyParameters() noexcept;
     void applySlotSettings(int k) noexcept;
     void updateInsertCoefficients(int k, SlotRuntime& s) noexcept;
     void processInsert(int k, SlotRuntime& s, float& left, float& right) noexcept;
     float shapeSample(SlotRuntime& s, int channel, float x, int mode, int shape, float amount) noexcept;
     bool holdsTail(int k) const noexcept;
     bool skipsEffect(int k, const SlotRuntime& s) const noexcept;
-    int chooseMixLaw(const FxSlotParameters& p) const noexcept;
+    int chooseMixLaw(const FxRunSlotParameters& p) const noexcept;
     float slotParameter(int k, int index) const noexcept
     {
         return modulation.fxParameter[static_cast<std::size_t>(k)][static_cast<std::size_t>(index)];
@@ -277,7 +310,8 @@ private:
 
     float cachedSendAmount = -1.0f;
     float cachedSendGain = 0.0f;
-    FxParameters parameters;
+    FxRunParameters parameters;
+    LargeZeroedBlock bankMemory; // every slot's banks, bank-major (see FxRunSlotParameters)
     FxModulationFrame modulation {}; // the FX part of the engine's global frame
     double sampleRate = 44100.0;
     double dcCoefficient = 0.0;
