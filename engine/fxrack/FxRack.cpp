@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <type_traits>
 
 static_assert(tembra::fxSlotCount == tembra::limits::fxSlotCount);
@@ -111,6 +112,7 @@ static_assert(std::is_trivially_copyable_v<ExpandedFxParameters> && std::is_triv
 FxRack::FxRack(int laneIndex)
     : bankMemory(sizeof(ExpandedFxParameters) * static_cast<std::size_t>(fxBankCount) * static_cast<std::size_t>(slotCount),
                  LargeZeroedBlock::Pages::small),
+      filterMemory(filterStride * 2 * static_cast<std::size_t>(slotCount), LargeZeroedBlock::Pages::small),
       lane(laneIndex < 0 ? 0 : (laneIndex >= impulseReverbLanes ? impulseReverbLanes - 1 : laneIndex))
 {
     auto* banks = static_cast<ExpandedFxParameters*>(bankMemory.data());
@@ -123,8 +125,6 @@ FxRack::FxRack(int laneIndex)
         s.outputGain.prepare(sampleRate, 0.01f);
         s.mix.prepare(sampleRate, 0.015f);
         s.onOff.prepare(sampleRate, 0.012f);
-        s.filterLeft.prepare(sampleRate, 0.0);
-        s.filterRight.prepare(sampleRate, 0.0);
     }
     parallelMixSmoother.prepare(sampleRate, 0.02f);
     sendSmoother.prepare(sampleRate, 0.015f);
@@ -135,6 +135,29 @@ FxRack::FxRack(int laneIndex)
 FxRack::~FxRack()
 {
     releaseRetiredImpulses();
+    for (auto& s : slots)
+        for (CharacterFilter* f : {s.filterLeft, s.filterRight})
+            if (f != nullptr)
+                f->~CharacterFilter();
+}
+
+void FxRack::buildSlotFilters(int k) noexcept
+{
+    auto& s = slots[static_cast<std::size_t>(k)];
+    if (s.filterLeft != nullptr)
+        return;
+    auto* base = static_cast<std::byte*>(filterMemory.data()) + 2 * filterStride * static_cast<std::size_t>(k);
+    CharacterFilter** pair[2] = {&s.filterLeft, &s.filterRight};
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        std::byte* place = base + filterStride * static_cast<std::size_t>(channel);
+        // The work areas follow the filter, 64-aligned.
+        std::byte* heap = place + (sizeof(CharacterFilter) + 63) / 64 * 64;
+        auto* filter = new (place) CharacterFilter(heap);
+        filter->prepare(sampleRate, 0.0);
+        filter->reset();
+        *pair[channel] = filter;
+    }
 }
 
 void FxRack::prepare(double newSampleRate)
@@ -181,8 +204,11 @@ void FxRack::prepare(double newSampleRate)
         s.delay.prepare(fs);
         s.overdrive.prepare(fs);
         s.overdriveAmount = -1.0f;
-        s.filterLeft.prepare(fs, 0.0);
-        s.filterRight.prepare(fs, 0.0);
+        if (s.filterLeft != nullptr)
+        {
+            s.filterLeft->prepare(fs, 0.0);
+            s.filterRight->prepare(fs, 0.0);
+        }
         attachRing(s.dryLine, dryLength);
         attachRing(s.outputLine, outputLength);
         s.inputGain.prepare(fs, 0.01f);
@@ -492,7 +518,8 @@ void FxRack::applySlotSettings(int k) noexcept
         const auto model = static_cast<FilterModel>(std::clamp(p.filterModel, 0, 20));
         const auto mode = static_cast<FilterMode>(std::clamp(p.filterMode, 0, filterModeCount - 1));
         s.filterStages = p.phaseStages <= 0 ? 32 : std::min(p.phaseStages, 128);
-        for (CharacterFilter* f : {&s.filterLeft, &s.filterRight})
+        buildSlotFilters(k);
+        for (CharacterFilter* f : {s.filterLeft, s.filterRight})
         {
             f->setModel(model);
             f->setMode(mode);
@@ -502,8 +529,8 @@ void FxRack::applySlotSettings(int k) noexcept
         const bool keyTracked = type == FxKind::toneFilter && std::clamp(p.bank(FxKind::toneFilter).mode, 0, 6) == 6;
         if (!keyTracked)
         {
-            s.filterLeft.setCutoffAndResonance(p.cutoffHz, p.resonance);
-            s.filterRight.setCutoffAndResonance(p.cutoffHz, p.resonance);
+            s.filterLeft->setCutoffAndResonance(p.cutoffHz, p.resonance);
+            s.filterRight->setCutoffAndResonance(p.cutoffHz, p.resonance);
         }
     }
     if (p.insertMode == FxInsertMode::allpass)
@@ -582,8 +609,11 @@ void FxRack::resetSlotAlgorithm(SlotRuntime& s, FxType type) noexcept
         case fxType(FxKind::glowmelt): s.glowmelt.reset(); break;
         case fxType(FxKind::impulse): break;
         case fxType(FxKind::toneFilter):
-            s.filterLeft.reset();
-            s.filterRight.reset();
+            if (s.filterLeft != nullptr)
+            {
+                s.filterLeft->reset();
+                s.filterRight->reset();
+            }
             s.toneTrackState = 0.0f;
             break;
         default:
@@ -627,8 +657,11 @@ void FxRack::reset() noexcept
             s.impulse->reset(lane);
         s.delay.reset();
         s.overdrive.reset();
-        s.filterLeft.reset();
-        s.filterRight.reset();
+        if (s.filterLeft != nullptr)
+        {
+            s.filterLeft->reset();
+            s.filterRight->reset();
+        }
         s.band1.z1 = s.band1.z2 = {};
         s.band2.z1 = s.band2.z2 = {};
         s.allpassState = {};

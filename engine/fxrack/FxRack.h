@@ -163,7 +163,10 @@ public:
         int updateCountdown = 0;
         float toneTrackState = 0.0f;
         bool toneModulated = false; // P1 was non-zero at the last drive update
-        CharacterFilter filterLeft, filterRight;
+        // Built in the rack's filter storage when the slot first runs the filter
+        // insert (the tone filter type included); null until then.
+        CharacterFilter* filterLeft = nullptr;
+        CharacterFilter* filterRight = nullptr;
         int filterStages = 32;
         ParametricSection band1, band2;
         float widthGain = 1.0f; // widthGainDb as a gain, set per block
@@ -297,6 +300,10 @@ private:
     // [audio] Validates and applies the settings held in `parameters`.
     void applyParameters() noexcept;
     void applySlotSettings(int k) noexcept;
+    // [audio, or message in prepare] Builds slot k's filter pair if it has none:
+    // constructed in filterMemory, prepared for the rate and reset, as a pair
+    // built with the rack and never run would be. Allocates nothing.
+    void buildSlotFilters(int k) noexcept;
     void updateInsertCoefficients(int k, SlotRuntime& s) noexcept;
     void processInsert(int k, SlotRuntime& s, float& left, float& right) noexcept;
     float shapeSample(SlotRuntime& s, int channel, float x, int mode, int shape, float amount) noexcept;
@@ -312,6 +319,11 @@ private:
     float cachedSendGain = 0.0f;
     FxRunParameters parameters;
     LargeZeroedBlock bankMemory; // every slot's banks, bank-major (see FxRunSlotParameters)
+    // Every slot's filter pair and the pair's work areas, mapped zeroed: a
+    // slot that never runs the filter insert costs no page.
+    LargeZeroedBlock filterMemory;
+    static_assert(alignof(CharacterFilter) <= 64);
+    static constexpr std::size_t filterStride = (sizeof(CharacterFilter) + CharacterFilter::storageBytes + 127) / 64 * 64;
     FxModulationFrame modulation {}; // the FX part of the engine's global frame
     double sampleRate = 44100.0;
     double dcCoefficient = 0.0;
