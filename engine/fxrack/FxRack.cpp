@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <type_traits>
 
 static_assert(tembra::fxSlotCount == tembra::limits::fxSlotCount);
 
@@ -104,8 +106,18 @@ std::uint32_t expandedMaskOf(const std::array<std::unique_ptr<ExpandedFx>, fxSlo
 }
 } // namespace
 
-FxRack::FxRack(int laneIndex) : lane(laneIndex < 0 ? 0 : (laneIndex >= impulseReverbLanes ? impulseReverbLanes - 1 : laneIndex))
+static_assert(std::is_trivially_copyable_v<ExpandedFxParameters> && std::is_trivially_destructible_v<ExpandedFxParameters>,
+              "the banks live in zeroed storage and are only ever assigned");
+
+FxRack::FxRack(int laneIndex)
+    : bankMemory(sizeof(ExpandedFxParameters) * static_cast<std::size_t>(fxBankCount) * static_cast<std::size_t>(slotCount),
+                 LargeZeroedBlock::Pages::small),
+      filterMemory(filterStride * 2 * static_cast<std::size_t>(slotCount), LargeZeroedBlock::Pages::small),
+      lane(laneIndex < 0 ? 0 : (laneIndex >= impulseReverbLanes ? impulseReverbLanes - 1 : laneIndex))
 {
+    auto* banks = static_cast<ExpandedFxParameters*>(bankMemory.data());
+    for (int k = 0; k < slotCount; ++k)
+        parameters.slots[static_cast<std::size_t>(k)].banks = banks + k;
     prepareFxTables(); // read by the inserts and the expanded units in their blocks
     for (auto& s : slots)
     {
@@ -113,8 +125,6 @@ FxRack::FxRack(int laneIndex) : lane(laneIndex < 0 ? 0 : (laneIndex >= impulseRe
         s.outputGain.prepare(sampleRate, 0.01f);
         s.mix.prepare(sampleRate, 0.015f);
         s.onOff.prepare(sampleRate, 0.012f);
-        s.filterLeft.prepare(sampleRate, 0.0);
-        s.filterRight.prepare(sampleRate, 0.0);
     }
     parallelMixSmoother.prepare(sampleRate, 0.02f);
     sendSmoother.prepare(sampleRate, 0.015f);
@@ -125,6 +135,29 @@ FxRack::FxRack(int laneIndex) : lane(laneIndex < 0 ? 0 : (laneIndex >= impulseRe
 FxRack::~FxRack()
 {
     releaseRetiredImpulses();
+    for (auto& s : slots)
+        for (CharacterFilter* f : {s.filterLeft, s.filterRight})
+            if (f != nullptr)
+                f->~CharacterFilter();
+}
+
+void FxRack::buildSlotFilters(int k) noexcept
+{
+    auto& s = slots[static_cast<std::size_t>(k)];
+    if (s.filterLeft != nullptr)
+        return;
+    auto* base = static_cast<std::byte*>(filterMemory.data()) + 2 * filterStride * static_cast<std::size_t>(k);
+    CharacterFilter** pair[2] = {&s.filterLeft, &s.filterRight};
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        std::byte* place = base + filterStride * static_cast<std::size_t>(channel);
+        // The work areas follow the filter, 64-aligned.
+        std::byte* heap = place + (sizeof(CharacterFilter) + 63) / 64 * 64;
+        auto* filter = new (place) CharacterFilter(heap);
+        filter->prepare(sampleRate, 0.0);
+        filter->reset();
+        *pair[channel] = filter;
+    }
 }
 
 void FxRack::prepare(double newSampleRate)
@@ -171,8 +204,11 @@ void FxRack::prepare(double newSampleRate)
         s.delay.prepare(fs);
         s.overdrive.prepare(fs);
         s.overdriveAmount = -1.0f;
-        s.filterLeft.prepare(fs, 0.0);
-        s.filterRight.prepare(fs, 0.0);
+        if (s.filterLeft != nullptr)
+        {
+            s.filterLeft->prepare(fs, 0.0);
+            s.filterRight->prepare(fs, 0.0);
+        }
         attachRing(s.dryLine, dryLength);
         attachRing(s.outputLine, outputLength);
         s.inputGain.prepare(fs, 0.01f);
@@ -189,7 +225,8 @@ void FxRack::prepare(double newSampleRate)
     returnSmoother.prepare(fs, 0.015f);
     drySmoother.prepare(fs, 0.015f);
 
-    setParameters(parameters);
+    takeExpandedStates();
+    applyParameters();
     for (auto& s : slots)
     {
         s.vortrix.reset();
@@ -202,7 +239,7 @@ void FxRack::prepare(double newSampleRate)
     reset();
 }
 
-int FxRack::chooseMixLaw(const FxSlotParameters& p) const noexcept
+int FxRack::chooseMixLaw(const FxRunSlotParameters& p) const noexcept
 {
     const int type = p.type;
     const int generic = p.mixLawOverride >= 0 ? p.mixLawOverride : (p.mixLaw > 0 ? p.mixLaw : (p.sineSquaredLaw ? -1 : 0));
@@ -304,32 +341,34 @@ bool FxRack::takeExpandedStates() noexcept
 void FxRack::adoptExpandedStates() noexcept
 {
     if (takeExpandedStates())
-        setParameters(parameters);
+        applyParameters();
 }
 
 void FxRack::setParameters(const FxParameters& p) noexcept
 {
     takeExpandedStates();
-    if (&p != &parameters)
+    // Rack-level fields, then each slot's record. A slot's impulse pointer
+    // is taken out first so that the copy never drops a reference here; a
+    // replaced response goes to the retire queue, and while the queue is
+    // full the slot keeps its old response until a later block.
+    static_cast<FxRackSettings&>(parameters) = p;
+    for (int k = 0; k < slotCount; ++k)
     {
-        // Rack-level fields, then each slot's record. A slot's impulse pointer
-        // is taken out first so that the copy never drops a reference here; a
-        // replaced response goes to the retire queue, and while the queue is
-        // full the slot keeps its old response until a later block.
-        static_cast<FxRackSettings&>(parameters) = p;
-        for (int k = 0; k < slotCount; ++k)
-        {
-            auto& mine = parameters.slots[static_cast<std::size_t>(k)];
-            const auto& theirs = p.slots[static_cast<std::size_t>(k)];
-            std::shared_ptr<ImpulseReverb> old = std::move(mine.impulse);
-            mine.copyInUse(theirs); // copies a reference to the new response; drops nothing
-            if (old != mine.impulse && old && !retired.push(old))
-                mine.impulse = std::move(old); // queue full: keep the old one (p still holds the new)
-            else if (old == mine.impulse)
-                mine.impulse = std::move(old);
-        }
+        auto& mine = parameters.slots[static_cast<std::size_t>(k)];
+        const auto& theirs = p.slots[static_cast<std::size_t>(k)];
+        std::shared_ptr<ImpulseReverb> old = std::move(mine.impulse);
+        mine.copyInUse(theirs); // copies a reference to the new response; drops nothing
+        if (old != mine.impulse && old && !retired.push(old))
+            mine.impulse = std::move(old); // queue full: keep the old one (p still holds the new)
+        else if (old == mine.impulse)
+            mine.impulse = std::move(old);
     }
 
+    applyParameters();
+}
+
+void FxRack::applyParameters() noexcept
+{
     anyActive = false;
     settleCount = 0;
 
@@ -479,7 +518,8 @@ void FxRack::applySlotSettings(int k) noexcept
         const auto model = static_cast<FilterModel>(std::clamp(p.filterModel, 0, 20));
         const auto mode = static_cast<FilterMode>(std::clamp(p.filterMode, 0, filterModeCount - 1));
         s.filterStages = p.phaseStages <= 0 ? 32 : std::min(p.phaseStages, 128);
-        for (CharacterFilter* f : {&s.filterLeft, &s.filterRight})
+        buildSlotFilters(k);
+        for (CharacterFilter* f : {s.filterLeft, s.filterRight})
         {
             f->setModel(model);
             f->setMode(mode);
@@ -489,8 +529,8 @@ void FxRack::applySlotSettings(int k) noexcept
         const bool keyTracked = type == FxKind::toneFilter && std::clamp(p.bank(FxKind::toneFilter).mode, 0, 6) == 6;
         if (!keyTracked)
         {
-            s.filterLeft.setCutoffAndResonance(p.cutoffHz, p.resonance);
-            s.filterRight.setCutoffAndResonance(p.cutoffHz, p.resonance);
+            s.filterLeft->setCutoffAndResonance(p.cutoffHz, p.resonance);
+            s.filterRight->setCutoffAndResonance(p.cutoffHz, p.resonance);
         }
     }
     if (p.insertMode == FxInsertMode::allpass)
@@ -569,8 +609,11 @@ void FxRack::resetSlotAlgorithm(SlotRuntime& s, FxType type) noexcept
         case fxType(FxKind::glowmelt): s.glowmelt.reset(); break;
         case fxType(FxKind::impulse): break;
         case fxType(FxKind::toneFilter):
-            s.filterLeft.reset();
-            s.filterRight.reset();
+            if (s.filterLeft != nullptr)
+            {
+                s.filterLeft->reset();
+                s.filterRight->reset();
+            }
             s.toneTrackState = 0.0f;
             break;
         default:
@@ -614,8 +657,11 @@ void FxRack::reset() noexcept
             s.impulse->reset(lane);
         s.delay.reset();
         s.overdrive.reset();
-        s.filterLeft.reset();
-        s.filterRight.reset();
+        if (s.filterLeft != nullptr)
+        {
+            s.filterLeft->reset();
+            s.filterRight->reset();
+        }
         s.band1.z1 = s.band1.z2 = {};
         s.band2.z1 = s.band2.z2 = {};
         s.allpassState = {};

@@ -102,6 +102,37 @@ struct StereoDelayRing
     }
 };
 
+// What the rack runs: each slot's settings and, of its banks, those in use
+// (as FxSlotParameters::copyInUse copies them). The banks sit in the rack's
+// zeroed bank storage, bank by bank across the slots, so a bank no slot runs
+// is never written and its pages never become resident; nothing reads a bank
+// before the intake has copied it.
+struct FxRunSlotParameters : FxSlotSettings
+{
+    ExpandedFxParameters* banks = nullptr; // bank i of this slot at banks[i * fxSlotCount]
+
+    ExpandedFxParameters& bank(int fxType) noexcept { return banks[FxSlotParameters::bankSlot(fxType) * fxSlotCount]; }
+    const ExpandedFxParameters& bank(int fxType) const noexcept
+    {
+        return banks[FxSlotParameters::bankSlot(fxType) * fxSlotCount];
+    }
+    ExpandedFxParameters& bank(FxKind kind) noexcept { return bank(fxType(kind)); }
+    const ExpandedFxParameters& bank(FxKind kind) const noexcept { return bank(fxType(kind)); }
+
+    // [audio] The settings and the banks in use; the other banks keep what they held.
+    void copyInUse(const FxSlotParameters& from) noexcept
+    {
+        static_cast<FxSlotSettings&>(*this) = from;
+        bank(from.type) = from.bank(from.type);
+        bank(FxSlotParameters::eqInsertBankType) = from.bank(FxSlotParameters::eqInsertBankType);
+    }
+};
+
+struct FxRunParameters : FxRackSettings
+{
+    std::array<FxRunSlotParameters, fxSlotCount> slots {};
+};
+
 class FxRack
 {
 public:
@@ -132,7 +163,10 @@ public:
         int updateCountdown = 0;
         float toneTrackState = 0.0f;
         bool toneModulated = false; // P1 was non-zero at the last drive update
-        CharacterFilter filterLeft, filterRight;
+        // Built in the rack's filter storage when the slot first runs the filter
+        // insert (the tone filter type included); null until then.
+        CharacterFilter* filterLeft = nullptr;
+        CharacterFilter* filterRight = nullptr;
         int filterStages = 32;
         ParametricSection band1, band2;
         float widthGain = 1.0f; // widthGainDb as a gain, set per block
@@ -253,7 +287,7 @@ public:
     // Inspection.
     int latencySamples() const noexcept { return totalLatency; }
     int branchLatencySamples(int branch) const noexcept { return branchLatency[static_cast<std::size_t>(branch & 3) % 3]; }
-    const FxParameters& currentParameters() const noexcept { return parameters; }
+    const FxRunParameters& currentParameters() const noexcept { return parameters; }
     const SlotRuntime& slot(int index) const noexcept { return slots[static_cast<std::size_t>(index & 15)]; }
     bool isAnyActive() const noexcept { return anyActive; }
     float levelMatchGain() const noexcept { return matchGain; }
@@ -263,13 +297,19 @@ public:
     std::size_t memoryBytes() const noexcept;
 
 private:
+    // [audio] Validates and applies the settings held in `parameters`.
+    void applyParameters() noexcept;
     void applySlotSettings(int k) noexcept;
+    // [audio, or message in prepare] Builds slot k's filter pair if it has none:
+    // constructed in filterMemory, prepared for the rate and reset, as a pair
+    // built with the rack and never run would be. Allocates nothing.
+    void buildSlotFilters(int k) noexcept;
     void updateInsertCoefficients(int k, SlotRuntime& s) noexcept;
     void processInsert(int k, SlotRuntime& s, float& left, float& right) noexcept;
     float shapeSample(SlotRuntime& s, int channel, float x, int mode, int shape, float amount) noexcept;
     bool holdsTail(int k) const noexcept;
     bool skipsEffect(int k, const SlotRuntime& s) const noexcept;
-    int chooseMixLaw(const FxSlotParameters& p) const noexcept;
+    int chooseMixLaw(const FxRunSlotParameters& p) const noexcept;
     float slotParameter(int k, int index) const noexcept
     {
         return modulation.fxParameter[static_cast<std::size_t>(k)][static_cast<std::size_t>(index)];
@@ -277,7 +317,13 @@ private:
 
     float cachedSendAmount = -1.0f;
     float cachedSendGain = 0.0f;
-    FxParameters parameters;
+    FxRunParameters parameters;
+    LargeZeroedBlock bankMemory; // every slot's banks, bank-major (see FxRunSlotParameters)
+    // Every slot's filter pair and the pair's work areas, mapped zeroed: a
+    // slot that never runs the filter insert costs no page.
+    LargeZeroedBlock filterMemory;
+    static_assert(alignof(CharacterFilter) <= 64);
+    static constexpr std::size_t filterStride = (sizeof(CharacterFilter) + CharacterFilter::storageBytes + 127) / 64 * 64;
     FxModulationFrame modulation {}; // the FX part of the engine's global frame
     double sampleRate = 44100.0;
     double dcCoefficient = 0.0;

@@ -1121,8 +1121,8 @@ void FxRack::updateInsertCoefficients(int k, SlotRuntime& s) noexcept
             else
                 cutoff = std::min(cutoff, static_cast<float>(0.45 * sampleRate));
             const float resonance = std::clamp(p.resonance + p2, 0.0f, 1.0f);
-            s.filterLeft.setCutoffAndResonance(cutoff, resonance);
-            s.filterRight.setCutoffAndResonance(cutoff, resonance);
+            s.filterLeft->setCutoffAndResonance(cutoff, resonance);
+            s.filterRight->setCutoffAndResonance(cutoff, resonance);
             break;
         }
         case storedCode(FxInsertMode::softDrive):
@@ -1203,8 +1203,8 @@ void FxRack::processInsert(int k, SlotRuntime& s, float& left, float& right) noe
             const float p3 = slotParameter(k, 2);
             const float drive = p3 == 0.0f ? p.driveDb : std::clamp(p.driveDb + 18.0f * p3, 0.0f, 24.0f);
             const float driveGain = decibelsToGain(drive);
-            left = s.filterLeft.processSample(left, driveGain, DriveStyle::tanh);
-            right = s.filterRight.processSample(right, driveGain, DriveStyle::tanh);
+            left = s.filterLeft->processSample(left, driveGain, DriveStyle::tanh);
+            right = s.filterRight->processSample(right, driveGain, DriveStyle::tanh);
             if (p.filterOutputScale != 1.0f)
             {
                 left *= p.filterOutputScale;

@@ -2,6 +2,8 @@
 // until the message thread builds them, a slot without one passes its input
 // through, and a rack whose state was built before the type was heard sounds
 // bit for bit like one prepared in full. Taking a built state never allocates.
+// A slot's filter pair is built at its first filter insert, on the audio
+// thread without allocating, and sounds as one built with the rack would.
 #include "engine/fxrack/FxRack.h"
 #include "tests/support/AllocationGuard.h"
 
@@ -123,5 +125,65 @@ TEST(FxRackOnDemandState, PreparingAgainKeepsTheBuiltStatesAtTheNewRate)
     EXPECT_EQ(lean->expandedStateMask(), 1u << 3);
     ASSERT_NE(lean->slot(3).expanded, nullptr);
     EXPECT_EQ(lean->slot(3).expanded->preparedSampleRate(), 96000.0);
+}
+FxParameters filterInsertChain()
+{
+    FxParameters p;
+    p.slots[1].type = 33; // the tone filter: a filter insert of its own
+    p.slots[1].mix = 0.8f;
+    p.slots[4].insertMode = 1; // a filter insert on an empty slot
+    p.slots[4].filterModel = 3;
+    p.slots[4].filterMode = 1;
+    p.slots[4].cutoffHz = 900.0f;
+    p.slots[4].resonance = 0.6f;
+    p.slots[4].driveDb = 6.0f;
+    return p;
+}
+
+TEST(FxRackOnDemandState, FilterPairsAreBuiltAtTheFirstFilterInsertAndSoundAsIfBuiltAtPrepare)
+{
+    const FxParameters p = filterInsertChain();
+    auto make = [] {
+        auto rack = std::make_unique<FxRack>();
+        rack->setExpandedStatesOnDemand(true);
+        return rack;
+    };
+    // Built before prepare, at the message thread.
+    auto ahead = make();
+    ahead->setParameters(p);
+    ahead->prepare(fs);
+    ahead->prepareExpandedStates(1u << 1);
+    // Built by the first block's settings, on the audio thread.
+    auto late = make();
+    late->prepare(fs);
+    late->prepareExpandedStates(1u << 1);
+    for (int k = 0; k < FxRack::slotCount; ++k)
+        EXPECT_EQ(late->slot(k).filterLeft, nullptr) << k;
+    {
+        const tembra::test::AllocationGuard guard;
+        late->setParameters(p);
+        late->reset(); // as prepare ends, so both start alike
+        EXPECT_EQ(guard.allocations(), 0u);
+    }
+    // Prepared at another rate first, then at this one: a built pair follows.
+    auto again = make();
+    again->setParameters(p);
+    again->prepare(96000.0);
+    again->prepareExpandedStates(1u << 1);
+    (void) render(*again, p, 4);
+    again->prepare(fs);
+
+    for (int k = 0; k < FxRack::slotCount; ++k)
+        EXPECT_EQ(late->slot(k).filterLeft != nullptr, k == 1 || k == 4) << k;
+    const auto reference = render(*ahead, p, 60);
+    const auto lateOut = render(*late, p, 60);
+    const auto againOut = render(*again, p, 60);
+    ASSERT_EQ(reference.size(), lateOut.size());
+    EXPECT_EQ(std::memcmp(reference.data(), lateOut.data(), reference.size() * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(reference.data(), againOut.data(), reference.size() * sizeof(float)), 0);
+    double energy = 0.0;
+    for (float x : reference)
+        energy += static_cast<double>(x) * x;
+    EXPECT_GT(energy, 1.0);
 }
 } // namespace
