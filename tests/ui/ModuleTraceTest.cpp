@@ -5,6 +5,7 @@
 // own coverage of a dense path varies that much with its vertices), at one
 // and two device pixels a point, from far fewer vertices where it is smooth.
 #include "ui/foundation/ModuleTrace.h"
+#include "ui/home/HomePaintKit.h"
 
 #include <gtest/gtest.h>
 
@@ -146,4 +147,66 @@ TEST(ThinnedPolyline, KeepsEveryPointAtZeroToleranceOffALineAndAnyThatDoNotRise)
     EXPECT_TRUE(path.isEmpty());
     tembra::ui::module::addThinnedPolyline(path, straight.data(), 1, 0.01f, 1.0f);
     EXPECT_EQ(vertices(path), 1);
+}
+
+// HOME's oscillator wells: 192 or 256 points over about 130 px (under a
+// pixel apart, where the LFO tiles' are a seventh of one), stroked round,
+// the two broad halos from the thinned copy and the soft stroke, the line and
+// its core through every point.
+TEST(ThinnedPolyline, AnOscillatorWellsTraceDrawsWhatThePathThroughEverySampleDraws)
+{
+    struct Case
+    {
+        const char* name;
+        Shape shape;
+        int points;
+        bool smooth = false; // expect under half the vertices
+    };
+    const Case cases[] = {
+        { "sine", [](float t) { return std::sin(twoPi * t); }, 192, true },
+        { "saw, wrapped inside the well", [](float t) { return 2.0f * std::fmod(t + 0.3f, 1.0f) - 1.0f; }, 192, true },
+        { "square", [](float t) { return std::fmod(t + 0.1f, 1.0f) < 0.5f ? 0.9f : -0.9f; }, 192, true },
+        { "band-limited saw", [](float t)
+            {
+                float v = 0.0f;
+                for (int k = 1; k <= 24; ++k)
+                    v += std::sin(twoPi * static_cast<float>(k) * t) / static_cast<float>(k);
+                return 0.55f * v;
+            }, 192 },
+        { "two designed cycles", [](float t) { return std::tanh(3.0f * std::sin(2.0f * twoPi * t)); }, 256 },
+    };
+    const juce::Colour well(7, 14, 22), accent(90, 200, 255);
+    for (const float scale : { 1.0f, 1.5f, 2.0f })
+        for (const float width : { 1.35f, 2.0f })
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE(juce::String(c.name) + " at scale " + juce::String(scale) + ", width " + juce::String(width));
+                const Plot plot { 20.0f, 18.0f, 130.0f, 64.0f };
+                std::vector<juce::Point<float>> points(static_cast<size_t>(c.points));
+                for (size_t k = 0; k < points.size(); ++k)
+                {
+                    const float t = static_cast<float>(k) / static_cast<float>(points.size() - 1);
+                    points[k] = { plot.x + plot.w * t, plot.y + plot.h / 2.0f - 0.36f * plot.h * c.shape(t) };
+                }
+                const auto full = fullPath(points);
+                juce::Path thinned;
+                tembra::ui::module::addThinnedPolyline(thinned, points.data(), points.size(), 0.03f / scale,
+                    tembra::ui::home::paint::oscillatorHaloReach(width));
+                const auto draw = [&](const juce::Path& glow)
+                {
+                    juce::Image image(juce::Image::ARGB, juce::roundToInt(170 * scale),
+                        juce::roundToInt(100 * scale), true);
+                    juce::Graphics g(image);
+                    g.addTransform(juce::AffineTransform::scale(scale));
+                    g.fillAll(well);
+                    tembra::ui::home::paint::oscillatorTrace(g, glow, full, accent.withAlpha(0.92f), width, true);
+                    return image;
+                };
+                EXPECT_LE(largestChannelDifference(draw(full), draw(thinned)), 4);
+                EXPECT_EQ(thinned.getCurrentPosition(), points.back());
+                if (c.smooth)
+                {
+                    EXPECT_LT(vertices(thinned) * 2, vertices(full)) << vertices(thinned) << " of " << vertices(full);
+                }
+            }
 }

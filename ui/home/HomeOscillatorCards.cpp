@@ -9,13 +9,16 @@
 #include "engine/oscillators/WavetableBank.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/filters/FilterMagnitudeResponse.h"
+#include "ui/foundation/ModuleTrace.h"
 #include "ui/foundation/PanelArt.h"
 #include "ui/foundation/ParameterDisplayBindings.h"
 #include "ui/home/HomePaintKit.h"
 #include "ui/tiles/SourceReferenceWave.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 namespace
 {
@@ -29,6 +32,12 @@ constexpr int designedPoints = 256;
 constexpr int cycleLength = 128;   // samples of one reference cycle
 constexpr int mainTrace = 3;       // of traces 0..6
 constexpr float minimumContrast = 0.85f;
+// The main trace's two broad halos follow it to within this many device
+// pixels (at alpha 0.16 at most, 4/255 of colour at most), from a fraction of
+// its vertices; the soft stroke, the line and its core go through every
+// point. (The faint neighbouring frames and the soft stroke, thinned, moved
+// pixels by up to 24 and 10 levels: they are too thin or too opaque.)
+constexpr float glowTolerance = 0.03f;
 
 const char* const positionIds[] = { "wavetablePosition", "osc2WavetablePosition", "osc3WavetablePosition",
                                     "osc4WavetablePosition" };
@@ -36,25 +45,6 @@ const char* const positionIds[] = { "wavetablePosition", "osc2WavetablePosition"
 juce::Colour cardAccent(const Tembra3Palette& p, int i)
 {
     return categoryAccent(p, i < 2 ? 1 : i == 2 ? 2 : 3);
-}
-
-// Wide adds two broad halos; every card trace has the soft stroke, the
-// stroke itself and a bright core.
-void oscillatorGlowPath(juce::Graphics& g, const juce::Path& path, juce::Colour colour, float width, bool wide)
-{
-    const float alpha = colour.getFloatAlpha();
-    const auto stroke = [&](float w, juce::Colour c) {
-        g.setColour(c);
-        g.strokePath(path, juce::PathStrokeType(w, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    };
-    if (wide)
-    {
-        stroke(width + 12.0f, colour.withAlpha(alpha * 0.075f));
-        stroke(width + 7.0f, colour.withAlpha(alpha * 0.16f));
-    }
-    stroke(width + 3.2f, colour.withAlpha(alpha * 0.32f));
-    stroke(width, colour);
-    stroke(0.65f, colour.interpolatedWith(juce::Colours::white, 0.45f));
 }
 
 // Table 8 of a frame at a cycle fraction 0..1, linearly interpolated (the
@@ -82,6 +72,29 @@ float bankSample(const tembra::WavetableBank& bank, float position, float t)
     const float f = x - static_cast<float>(a);
     const float lower = tableSample(bank, a, t);
     return lower + (tableSample(bank, b, t) - lower) * f;
+}
+
+juce::Path polyline(const juce::Point<float>* points, std::size_t count)
+{
+    juce::Path path;
+    path.preallocateSpace(static_cast<int>(3 * count + 1));
+    for (std::size_t k = 0; k < count; ++k)
+        k == 0 ? path.startNewSubPath(points[k]) : path.lineTo(points[k]);
+    return path;
+}
+
+// The halos' path: a thinned copy of the points, or the full path when the
+// trace has no halos.
+juce::Path haloLine(const juce::Graphics& g, const juce::Point<float>* points, std::size_t count, float width, bool wide,
+                    const juce::Path& full)
+{
+    if (!wide)
+        return full;
+    juce::Path glow;
+    glow.preallocateSpace(static_cast<int>(3 * count + 1));
+    tembra::ui::module::addThinnedPolyline(glow, points, count, tembra::ui::module::deviceTolerance(g, glowTolerance),
+                                           oscillatorHaloReach(width));
+    return glow;
 }
 
 float wrapUnit(float t)
@@ -188,8 +201,7 @@ void Tembra3Dashboard::drawOscillator(juce::Graphics& g, int i, CardLayer layer)
 
     if (engine > 0 || choice > 1000 || facts.waveDesign)
     {
-        juce::Path path;
-        path.preallocateSpace(3 * designedPoints);
+        std::array<juce::Point<float>, designedPoints> points;
         for (int j = 0; j < designedPoints; ++j)
         {
             const float k = std::fmod(static_cast<float>(cycleLength) * phase + static_cast<float>(j), 256.0f);
@@ -197,13 +209,12 @@ void Tembra3Dashboard::drawOscillator(juce::Graphics& g, int i, CardLayer layer)
             const float v = wave[static_cast<size_t>(a)]
                             + (wave[static_cast<size_t>((a + 1) % 256)] - wave[static_cast<size_t>(a)])
                                   * (k - static_cast<float>(a));
-            const juce::Point<float> point { X + W * static_cast<float>(j) / 255.0f, M - 0.38f * H * v };
-            if (j == 0)
-                path.startNewSubPath(point);
-            else
-                path.lineTo(point);
+            points[static_cast<size_t>(j)] = { X + W * static_cast<float>(j) / 255.0f, M - 0.38f * H * v };
         }
-        oscillatorGlowPath(g, path, accent.interpolatedWith(palette.text, 0.5f * energy).withAlpha(contrast), 1.5f, wide);
+        const juce::Path path = polyline(points.data(), points.size());
+        const juce::Path glow = haloLine(g, points.data(), points.size(), 1.5f, wide, path);
+        oscillatorTrace(g, glow, path, accent.interpolatedWith(palette.text, 0.5f * energy).withAlpha(contrast), 1.5f,
+                        wide);
         text(g, paused ? "PAUSED" : sounding ? "LIVE SHAPE" : "SHAPE", labelArea, TextRole::micro,
              palette.textSecondary, juce::Justification::centredRight);
         return;
@@ -216,8 +227,7 @@ void Tembra3Dashboard::drawOscillator(juce::Graphics& g, int i, CardLayer layer)
             continue;
         const float d = static_cast<float>(n) / 6.0f - 0.5f;
         const float p = std::clamp(position + 0.26f * d, 0.0f, 1.0f);
-        juce::Path path;
-        path.preallocateSpace(3 * wavePoints);
+        std::array<juce::Point<float>, wavePoints> points;
         for (int m = 0; m < wavePoints; ++m)
         {
             const float t = wrapUnit(phase + static_cast<float>(m) / static_cast<float>(wavePoints - 1));
@@ -232,18 +242,20 @@ void Tembra3Dashboard::drawOscillator(juce::Graphics& g, int i, CardLayer layer)
             else
                 v = bankSample(bank, p, t);
             v = sculptSample(v, i);
-            const juce::Point<float> point { X + W * static_cast<float>(m) / static_cast<float>(wavePoints - 1),
-                                             M - 0.36f * H * v + 12.0f * d };
-            if (m == 0)
-                path.startNewSubPath(point);
-            else
-                path.lineTo(point);
+            points[static_cast<size_t>(m)] = { X + W * static_cast<float>(m) / static_cast<float>(wavePoints - 1),
+                                                M - 0.36f * H * v + 12.0f * d };
         }
         if (main)
-            oscillatorGlowPath(g, path, accent.interpolatedWith(palette.text, 0.55f * energy).withAlpha(contrast),
-                               1.35f + 0.65f * energy, wide);
+        {
+            const float width = 1.35f + 0.65f * energy;
+            const juce::Path path = polyline(points.data(), points.size());
+            const juce::Path glow = haloLine(g, points.data(), points.size(), width, wide, path);
+            oscillatorTrace(g, glow, path, accent.interpolatedWith(palette.text, 0.55f * energy).withAlpha(contrast),
+                            width, wide);
+        }
         else
         {
+            const juce::Path path = polyline(points.data(), points.size());
             g.setColour(accent.withAlpha(0.12f * contrast));
             g.strokePath(path, juce::PathStrokeType(0.8f));
         }

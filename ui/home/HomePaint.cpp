@@ -51,6 +51,24 @@ void glowPath(juce::Graphics& g, const juce::Path& path, juce::Colour colour, fl
     g.strokePath(path, juce::PathStrokeType(width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
+void oscillatorTrace(juce::Graphics& g, const juce::Path& glow, const juce::Path& line, juce::Colour colour,
+                     float width, bool wide)
+{
+    const float alpha = colour.getFloatAlpha();
+    const auto stroke = [&](const juce::Path& path, float w, juce::Colour c) {
+        g.setColour(c);
+        g.strokePath(path, juce::PathStrokeType(w, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    };
+    if (wide)
+    {
+        stroke(glow, width + 12.0f, colour.withAlpha(alpha * 0.075f));
+        stroke(glow, width + 7.0f, colour.withAlpha(alpha * 0.16f));
+    }
+    stroke(line, width + 3.2f, colour.withAlpha(alpha * 0.32f));
+    stroke(line, width, colour);
+    stroke(line, 0.65f, colour.interpolatedWith(juce::Colours::white, 0.45f));
+}
+
 void gridLines(juce::Graphics& g, juce::Rectangle<float> area, int columns, int rows, juce::Colour colour, float thickness)
 {
     g.setColour(colour);

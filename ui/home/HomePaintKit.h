@@ -76,6 +76,14 @@ void subPanelFrame(juce::Graphics& g, juce::Rectangle<int> bounds, const Tembra3
 // Three soft mitred strokes under the curve, then the curve itself round.
 void glowPath(juce::Graphics& g, const juce::Path& path, juce::Colour colour, float width);
 
+// An oscillator well's trace: with `wide` two broad halos from `glow` (a
+// thinned copy of `line`: they are faint, and wide), then a soft stroke, the
+// stroke itself and a bright core through `line`.
+void oscillatorTrace(juce::Graphics& g, const juce::Path& glow, const juce::Path& line, juce::Colour colour,
+                     float width, bool wide);
+// How far the halos reach from the path.
+constexpr float oscillatorHaloReach(float width) noexcept { return (width + 12.0f) / 2.0f; }
+
 // Plot grid: lines at k / columns of the width and k / rows of the height
 // (k from 1, the edges left out).
 void gridLines(juce::Graphics& g, juce::Rectangle<float> area, int columns, int rows, juce::Colour colour, float thickness);
