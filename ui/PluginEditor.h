@@ -10,6 +10,7 @@
 // all children, goes last.
 #pragma once
 
+#include "ui/foundation/LayerImage.h"
 #include "ui/foundation/PopOverHost.h"
 #include "ui/foundation/StereoOutputMeter.h"
 #include "ui/foundation/Tembra3Dial.h"
@@ -595,6 +596,21 @@ private:
     void runSlowPass(double nowMs);
     void refreshLatchAndStatus();
     void paintHeaderBand(juce::Graphics& g);
+    // The header band as last drawn into its layer: its colours, the preset
+    // lines it shows and the text settings they are drawn with.
+    struct HeaderBandKey
+    {
+        std::array<juce::uint32, 8> colours {};
+        juce::String name, category;
+        int source = -1, skin = -1, language = -1, textSize = -1;
+        bool operator==(const HeaderBandKey& o) const noexcept
+        {
+            return colours == o.colours && name == o.name && category == o.category && source == o.source
+                   && skin == o.skin && language == o.language && textSize == o.textSize;
+        }
+    };
+    HeaderBandKey headerBandKey;
+    tembra::ui::LayerImage headerBandLayer;
     // What the status line last showed (the load in the tenths it shows):
     // it is formatted again only when one of them moves.
     struct StatusLineInputs

@@ -157,10 +157,34 @@ void Tembra3AudioProcessorEditor::paint(juce::Graphics& g)
     g.addTransform(juce::AffineTransform::scale(appliedScale));
     g.fillAll(palette.background);
 
-    // Most repaints at rest lie under the header: its paths and texts are
-    // made only when the header is in the clip.
+    // Most repaints at rest lie under the header (its meter, the status
+    // line): the band is kept as a picture and drawn only where it is in the clip.
     if (g.clipRegionIntersects({ 0, 0, canvas::width, canvas::headerHeight }))
-        paintHeaderBand(g);
+    {
+        auto& presets = processor.getPresetManager();
+        HeaderBandKey key;
+        key.colours = { palette.panel.getARGB(), palette.background.getARGB(), palette.outline.getARGB(),
+                        palette.accent.getARGB(), palette.well.getARGB(), palette.roleAccent1.getARGB(),
+                        palette.text.getARGB(), palette.textSecondary.getARGB() };
+        key.name = presets.currentName;
+        key.category = presets.currentCategory;
+        key.source = static_cast<int>(presets.currentSource);
+        key.skin = static_cast<int>(lookAndFeel.getSkin());
+        key.language = tembra::ui::i18n::revision();
+        key.textSize = tembra::ui::typography::state().revision;
+        const bool stale = !(key == headerBandKey);
+        headerBandKey = key;
+        // Drawn over the editor's background as the direct paint draws it, so
+        // the band's lower edge between device pixels keeps the same pixels.
+        if (palette.background.isOpaque())
+            headerBandLayer.paintArea(g, *this, canvas::width, canvas::headerHeight, appliedScale, true, stale, false,
+                                      [this, background = palette.background](juce::Graphics& band) {
+                                          band.fillAll(background);
+                                          paintHeaderBand(band);
+                                      });
+        else
+            paintHeaderBand(g);
+    }
 
     g.setColour(palette.outline);
     g.drawHorizontalLine(canvas::footerTop, 0.0f, static_cast<float>(canvas::width));

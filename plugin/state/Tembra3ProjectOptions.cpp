@@ -24,7 +24,7 @@ juce::ValueTree Tembra3ProjectOptions::root() const
     return processor.getParameterState().state;
 }
 
-int Tembra3ProjectOptions::readInt(const char* key, int fallback) const
+int Tembra3ProjectOptions::readInt(const juce::Identifier& key, int fallback) const
 {
     const auto* v = root().getPropertyPointer(key);
     if (v == nullptr)
@@ -59,14 +59,23 @@ int Tembra3ProjectOptions::validPolyphony(int voices) noexcept
 
 int Tembra3ProjectOptions::getUiSkinIndex() const { return juce::jlimit(0, 14, readInt("uiSkin", 0)); }
 void Tembra3ProjectOptions::setUiSkinIndex(int skin) { write("uiSkin", juce::jlimit(0, 14, skin)); }
-int Tembra3ProjectOptions::getUiVisualQuality() const { return juce::jlimit(0, 4, readInt("uiVisualQuality", 2)); }
+// The editor reads these two every tick: their names are looked up in the string pool once.
+int Tembra3ProjectOptions::getUiVisualQuality() const
+{
+    static const juce::Identifier key { "uiVisualQuality" };
+    return juce::jlimit(0, 4, readInt(key, 2));
+}
 void Tembra3ProjectOptions::setUiVisualQuality(int quality) { write("uiVisualQuality", juce::jlimit(0, 4, quality)); }
 int Tembra3ProjectOptions::getUiVectorAtmosphere() const { return readInt("uiVectorAtmosphere", 7) & 7; }
 void Tembra3ProjectOptions::setUiVectorAtmosphere(int bits) { write("uiVectorAtmosphere", bits & 7); }
 int Tembra3ProjectOptions::getUiVectorSurfaceStyle() const { return readInt("uiVectorSurfaceStyle", 0) > 0 ? 1 : 0; }
 void Tembra3ProjectOptions::setUiVectorSurfaceStyle(int style) { write("uiVectorSurfaceStyle", style > 0 ? 1 : 0); }
 bool Tembra3ProjectOptions::getUiLfoAnimation() const { return (bool) root().getProperty("uiLfoAnimation", true); }
-bool Tembra3ProjectOptions::getUiTooltipsEnabled() const { return (bool) root().getProperty("uiTooltipsEnabled", true); }
+bool Tembra3ProjectOptions::getUiTooltipsEnabled() const
+{
+    static const juce::Identifier key { "uiTooltipsEnabled" };
+    return (bool) root().getProperty(key, true);
+}
 
 void Tembra3ProjectOptions::setUiLfoAnimation(bool on)
 {

@@ -70,7 +70,7 @@ public:
 
 private:
     juce::ValueTree root() const;
-    int readInt(const char* key, int fallback) const;
+    int readInt(const juce::Identifier& key, int fallback) const;
     void write(const char* key, const juce::var& value);
     void tellHost();
 

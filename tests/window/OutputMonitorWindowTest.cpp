@@ -1,6 +1,8 @@
 // The OUTPUT page in a real window while a released chord fades: with the
-// meters at their floor, a tick repaints only the RMS readings that moved.
-// What the window shows after those ticks is what a whole repaint draws.
+// meters at their floor, a tick repaints only the RMS readings that moved;
+// while the meters move, only the bars and texts that moved, over the page's
+// kept picture and, in the header, the band's. What the window shows after
+// those ticks is what a whole repaint draws.
 #include "tests/ui/editor/EditorTestKit.h"
 #include "tests/window/WindowTestKit.h"
 #include "tools/editor-screenshots/ScreenGrab.h"
@@ -114,5 +116,75 @@ TEST_F(OutputMonitorWindow, AFadingTailRepaintsItsReadingsAsAWholeRepaintDraws)
         tembra::screengrab::savePng(fresh, output.getChildFile("window_output_tail_fresh.png"));
     }
     EXPECT_EQ(differing, 0) << "within " << where.toString();
+    close();
+}
+
+TEST_F(OutputMonitorWindow, MovingMetersRepaintWhatAWholeRepaintDraws)
+{
+    auto& e = open();
+    e.stopTimer(); // the test's clock drives the ticks
+    const ShownInHostWindow shown(e);
+    ASSERT_TRUE(e.isShowing());
+    e.showEditorPage(static_cast<int>(Tab::output));
+    e.resized();
+    auto& panel = e.getOutputFinishPanel();
+    tembra::test::window::runLoopUntil([&] { return panel.isShowing(); });
+    ASSERT_TRUE(panel.isPageShowing());
+    auto* headerMeter = &e.getOutputMeter();
+
+    const auto tick = [&] {
+        renderBlocks(3);
+        clock.advance(16.0);
+        e.timerCallback();
+        turnTheLoop(4);
+    };
+    // The header from the preset box to the meter, as the screen shows it.
+    const auto headerOnScreen = [&] {
+        const auto screen = tembra::screengrab::captureScreen();
+        const auto meter = headerMeter->getScreenBounds();
+        const auto top = e.getScreenBounds();
+        const auto area = juce::Rectangle<int>(top.getX() + top.getWidth() / 3, top.getY(), top.getWidth() * 2 / 3,
+                                               meter.getBottom() + 8 - top.getY())
+                              .getIntersection(screen.getBounds());
+        return area.isEmpty() ? juce::Image() : screen.getClippedImage(area).createCopy();
+    };
+    const auto expectAsAWholeRepaint = [&](const char* when) {
+        turnTheLoop(150);
+        const auto keptReadings = readingsOnScreen(panel);
+        const auto keptHeader = headerOnScreen();
+        ASSERT_TRUE(keptReadings.isValid() && keptHeader.isValid());
+        e.repaint();
+        turnTheLoop(150);
+        const auto freshReadings = readingsOnScreen(panel);
+        const auto freshHeader = headerOnScreen();
+        ASSERT_EQ(keptReadings.getBounds(), freshReadings.getBounds());
+        ASSERT_EQ(keptHeader.getBounds(), freshHeader.getBounds());
+        juce::Rectangle<int> where;
+        EXPECT_EQ(pixelsApart(keptReadings, freshReadings, where), 0) << when << ", monitor, within " << where.toString();
+        EXPECT_EQ(pixelsApart(keptHeader, freshHeader, where), 0) << when << ", header, within " << where.toString();
+    };
+
+    juce::MidiBuffer on, off;
+    for (int note : { 36, 48, 55, 60, 64, 67 })
+    {
+        on.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(120)), 0);
+        off.addEvent(juce::MidiMessage::noteOff(1, note), 0);
+    }
+    renderBlocks(1, on);
+    int barTicks = 0;
+    for (int i = 0; i < 40; ++i)
+    {
+        const auto level = panel.getMeter().level;
+        tick();
+        barTicks += level != panel.getMeter().level ? 1 : 0;
+    }
+    ASSERT_GE(barTicks, 10) << "the chord moves the bars";
+    expectAsAWholeRepaint("a chord held");
+
+    renderBlocks(1, off);
+    for (int i = 0; i < 25; ++i)
+        tick();
+    ASSERT_GT(panel.getMeter().held[0], tembra::ui::meterFloorDb) << "the held peaks are still falling";
+    expectAsAWholeRepaint("a chord released");
     close();
 }

@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
+#include <utility>
 
 namespace tembra::ui
 {
@@ -20,21 +21,35 @@ public:
     template <typename Render>
     void paint(juce::Graphics& g, const juce::Component& component, bool opaque, bool stale, Render&& render)
     {
+        paintArea(g, component, component.getWidth(), component.getHeight(), 1.0f, opaque, stale, true,
+                  std::forward<Render>(render));
+    }
+
+    // The layer is the area from (0, 0) of width x height in the coordinates
+    // `g` draws in now, where one unit is `unitScale` units of `component`
+    // (a component that scales its content before painting). Without
+    // `clipToArea` the whole image is drawn, to the device pixel past the
+    // area's edges: `render` then fills every pixel, those past the edges as
+    // what lies under them, so an area ending between device pixels keeps a
+    // direct paint's edge pixels.
+    template <typename Render>
+    void paintArea(juce::Graphics& g, const juce::Component& component, int width, int height, float unitScale,
+                   bool opaque, bool stale, bool clipToArea, Render&& render)
+    {
         auto& context = g.getInternalContext();
         const float scale = context.getPhysicalPixelScaleFactor();
-        const double pixelWidth = std::ceil(static_cast<double>(component.getWidth()) * scale) + 1.0;
-        const double pixelHeight = std::ceil(static_cast<double>(component.getHeight()) * scale) + 1.0;
+        const double pixelWidth = std::ceil(static_cast<double>(width) * scale) + 1.0;
+        const double pixelHeight = std::ceil(static_cast<double>(height) * scale) + 1.0;
         constexpr double maxPixels = 16'777'216.0;
         if (dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&context) == nullptr || !std::isfinite(scale)
-            || scale <= 0.0f || component.getWidth() <= 0 || component.getHeight() <= 0
-            || pixelWidth * pixelHeight > maxPixels)
+            || scale <= 0.0f || width <= 0 || height <= 0 || !(unitScale > 0.0f) || pixelWidth * pixelHeight > maxPixels)
         {
             render(g);
             return;
         }
-        const auto origin = subPixelOrigin(component, scale);
-        if (stale || !image.isValid() || scale != drawnScale || origin != drawnOrigin
-            || component.getWidth() != drawnWidth || component.getHeight() != drawnHeight)
+        const auto origin = subPixelOrigin(component, scale / unitScale);
+        if (stale || !image.isValid() || scale != drawnScale || origin != drawnOrigin || width != drawnWidth
+            || height != drawnHeight)
         {
             image = juce::Image(opaque ? juce::Image::RGB : juce::Image::ARGB, static_cast<int>(pixelWidth),
                                 static_cast<int>(pixelHeight), !opaque, juce::SoftwareImageType());
@@ -43,12 +58,13 @@ public:
             render(layer);
             drawnScale = scale;
             drawnOrigin = origin;
-            drawnWidth = component.getWidth();
-            drawnHeight = component.getHeight();
+            drawnWidth = width;
+            drawnHeight = height;
             ++renderCount;
         }
         const juce::Graphics::ScopedSaveState saved(g);
-        g.reduceClipRegion(component.getLocalBounds());
+        if (clipToArea)
+            g.reduceClipRegion(0, 0, width, height);
         g.setOpacity(1.0f);
         g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
         g.drawImageTransformed(image,

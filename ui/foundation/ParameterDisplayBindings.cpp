@@ -36,20 +36,21 @@ void removeParameterDisplayBinding(const void* owner)
 
 void syncChoiceFromState(juce::ComboBox& combo, int itemId, const juce::String& text)
 {
+    // Made once: an Identifier made from text looks it up in the string pool (ticks call this).
+    static const juce::Identifier observedKey { "tembraObservedChoice" }, observedTextKey { "tembraObservedChoiceText" };
     const auto itemText = text.isNotEmpty() ? text : combo.getItemText(combo.indexOfItemId(itemId));
     auto& properties = combo.getProperties();
-    if (const auto* observed = properties.getVarPointer("tembraObservedChoice");
+    if (const auto* observed = properties.getVarPointer(observedKey);
         observed != nullptr && static_cast<int>(*observed) == itemId)
     {
         const int selected = combo.getSelectedId();
         if (selected > 0 && selected != itemId)
             return; // the user's newer choice has not reached the parameter yet
-        if (properties["tembraObservedChoiceText"].toString() == itemText
-            && (itemId == 0 || combo.getSelectedItemIndex() >= 0))
+        if (properties[observedTextKey].toString() == itemText && (itemId == 0 || combo.getSelectedItemIndex() >= 0))
             return;
     }
-    properties.set("tembraObservedChoice", itemId);
-    properties.set("tembraObservedChoiceText", itemText);
+    properties.set(observedKey, itemId);
+    properties.set(observedTextKey, itemText);
     combo.setSelectedId(itemId, juce::dontSendNotification);
     if (text.isNotEmpty())
         combo.setText(text, juce::dontSendNotification);

@@ -128,13 +128,25 @@ void Tembra3StereoOutputMeter::refresh(const std::array<float, 2>& peaks, double
 {
     const auto before = ballistics;
     ballistics.advance(peaks, nowSeconds);
-    const auto tooltip = "Output sample peaks (dBFS), after Master and wavetable audition.\nL: "
-                         + tembra::ui::peakReadout(ballistics, 0, true) + "   R: "
-                         + tembra::ui::peakReadout(ballistics, 1, true)
-                         + "\nPeak hold: 1 second. Below -60 is outside the display range. Red: samples above 0 dBFS. "
-                           "Click to clear overload indicators.";
-    if (tooltip != getTooltip())
-        setTooltip(tooltip);
+    // The tooltip shows the two held-peak readouts: built again only when what they read moved.
+    const auto& b = ballistics;
+    const auto readoutKind = [&b](std::size_t ch) {
+        if (b.held[ch] > tembra::ui::meterFloorDb || (b.lastTime >= 0.0 && b.lastTime <= b.atFloorUntil[ch]))
+            return 0;
+        return b.lastTime >= 0.0 && b.lastTime <= b.belowFloorUntil[ch] ? 1 : 2;
+    };
+    const TooltipInputs inputs { b.held, { readoutKind(0), readoutKind(1) } };
+    if (!tooltipShown.has_value() || !(inputs == *tooltipShown))
+    {
+        tooltipShown = inputs;
+        const auto tooltip = "Output sample peaks (dBFS), after Master and wavetable audition.\nL: "
+                             + tembra::ui::peakReadout(ballistics, 0, true) + "   R: "
+                             + tembra::ui::peakReadout(ballistics, 1, true)
+                             + "\nPeak hold: 1 second. Below -60 is outside the display range. Red: samples above 0 dBFS. "
+                               "Click to clear overload indicators.";
+        if (tooltip != getTooltip())
+            setTooltip(tooltip);
+    }
     // A silent output draws the same bars tick after tick.
     if (!drawsTheSame(before, ballistics) || before.lastTime < 0.0)
         repaint();

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 
 namespace tembra::ui
 {
@@ -58,5 +59,14 @@ public:
 private:
     void clearOverload();
 
+    // What the tooltip's readouts were built from: the held peaks and which text each shows.
+    struct TooltipInputs
+    {
+        std::array<float, 2> held;
+        std::array<int, 2> kind;
+        bool operator==(const TooltipInputs& o) const noexcept { return held == o.held && kind == o.kind; }
+    };
+
     tembra::ui::StereoMeterBallistics ballistics;
+    std::optional<TooltipInputs> tooltipShown;
 };

@@ -22,17 +22,26 @@ bool flag(const juce::Component& component, const juce::Identifier& key)
     return static_cast<bool>(component.getProperties().getWithDefault(key, false));
 }
 
+// The role names, made once: an Identifier made from text looks it up in
+// the string pool, eight times a button paint.
+namespace roleKey
+{
+const juce::Identifier transparent { "transparent" }, quiet { "quiet" }, power { "power" }, fxRow { "fxRow" },
+    sourceRow { "sourceRow" }, primary { "primaryAction" }, destructive { "destructiveAction" },
+    chrome { "chromeControl" }, accentRole { "accentRole" };
+} // namespace roleKey
+
 struct ButtonRoles
 {
     explicit ButtonRoles(const juce::Button& button)
-        : transparent(flag(button, "transparent")),
-          quiet(flag(button, "quiet")),
-          power(flag(button, "power")),
-          fxRow(flag(button, "fxRow")),
-          sourceRow(flag(button, "sourceRow")),
-          primary(flag(button, "primaryAction")),
-          destructive(flag(button, "destructiveAction")),
-          chrome(flag(button, "chromeControl"))
+        : transparent(flag(button, roleKey::transparent)),
+          quiet(flag(button, roleKey::quiet)),
+          power(flag(button, roleKey::power)),
+          fxRow(flag(button, roleKey::fxRow)),
+          sourceRow(flag(button, roleKey::sourceRow)),
+          primary(flag(button, roleKey::primary)),
+          destructive(flag(button, roleKey::destructive)),
+          chrome(flag(button, roleKey::chrome))
     {
     }
     bool row() const { return fxRow || sourceRow; }
@@ -83,7 +92,7 @@ void Tembra3LookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& b
     constexpr float corner = 4.0f;
 
     const bool animated = skinId == Tembra3SkinId::spectral && enabled && !roles.destructive
-                          && !button.getProperties().contains("accentRole");
+                          && !button.getProperties().contains(roleKey::accentRole);
     // Animated, the accent reaches the pixels only through setAccentFill.
     const auto accent = [&] {
         if (roles.destructive)

@@ -19,6 +19,7 @@
 #include "ui/fx/pictures/ReverbScene.h"
 #include "ui/pages/FxEditorViews.h"
 #include "ui/foundation/ShowingCheck.h"
+#include "ui/foundation/VisibilityWatch.h"
 
 #include <cmath>
 #include <complex>
@@ -152,11 +153,14 @@ FxPerformancePanel::FxPerformancePanel(Tembra3AudioProcessor& p) : processor(p)
                                 static_cast<juce::Component*>(&presets), static_cast<juce::Component*>(&match),
                                 static_cast<juce::Component*>(&circuit) })
         addAndMakeVisible(*c);
-    startTimerHz(20);
+    // The FX page keeps the panel while other pages show: a hidden panel does not tick.
+    visibilityWatch = std::make_unique<tembra::ui::VisibilityWatch>(*this, [this] { applyTimerRule(); });
+    applyTimerRule();
 }
 
 FxPerformancePanel::~FxPerformancePanel()
 {
+    visibilityWatch.reset();
     stopTimer();
     hold.setState(juce::Button::buttonNormal);
     endEqDrag();
@@ -371,6 +375,17 @@ void FxPerformancePanel::select(int newSlot)
     }
     slot = newSlot;
     timerCallback();
+}
+
+void FxPerformancePanel::applyTimerRule()
+{
+    if (!tembra::ui::VisibilityWatch::visibleInTree(*this))
+        stopTimer();
+    else if (!isTimerRunning())
+    {
+        startTimerHz(20);
+        timerCallback(); // what it missed while hidden
+    }
 }
 
 void FxPerformancePanel::timerCallback()

@@ -18,6 +18,11 @@
 
 class Tembra3AudioProcessor;
 
+namespace tembra::ui
+{
+class VisibilityWatch;
+}
+
 namespace tembra::ui::fx
 {
 class FxPerformancePanel : public juce::Component, private juce::Timer
@@ -62,7 +67,8 @@ public:
     void handlePresetsResult(int result);
     void handleMidiCcResult(int result);
 
-    // Refresh from the processor (20 times a second and on select).
+    // Refresh from the processor (20 times a second while the panel is on
+    // its page's view, on select and when it comes into view).
     void timerCallback() override;
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -83,6 +89,7 @@ public:
         presets { "PRESETS" }, match { "MATCH" };
 
 private:
+    void applyTimerRule();
     void resetLight();
     void endEqDrag();
     void holdStateChanged();
@@ -104,6 +111,7 @@ private:
     double lastSignalMs = 0.0;
     double lastRepaintMs = 0.0;
     std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<tembra::ui::VisibilityWatch> visibilityWatch;
 
     JUCE_DECLARE_NON_COPYABLE(FxPerformancePanel)
 };

@@ -100,6 +100,19 @@ juce::Rectangle<int> rmsTextArea(int channel)
     return { 1324, 157 + (channel == 0 ? 0 : 123), 220, 27 };
 }
 
+juce::Rectangle<int> peakTextArea(int channel)
+{
+    return { 1052, 157 + (channel == 0 ? 0 : 123), 220, 27 };
+}
+
+// A channel's level bar with its ticks and held-peak marker (and the marker's
+// anti-aliased edges), and the headroom line under both channels.
+juce::Rectangle<int> meterRowArea(int channel)
+{
+    return { 1016, 188 + (channel == 0 ? 0 : 123), 532, 38 };
+}
+const juce::Rectangle<int> statusTextBounds { 1020, 403, 524, 30 }, statusArea { 1016, 400, 532, 36 };
+
 float meterX(float fraction)
 {
     return 1052.0f + 492.0f * fraction;
@@ -272,15 +285,21 @@ void Tembra3OutputFinishPanel::refresh(const std::array<float, 2>& peaks, double
 // alone (the panel behind them is large and costly to fill).
 void Tembra3OutputFinishPanel::repaintMonitorReadings(const Shown& now, const Shown& was)
 {
-    // The meter rows with their readouts, and the headroom line under them;
-    // when only an RMS text moved, that text alone.
-    if (now.level != was.level || now.held != was.held || now.clip != was.clip || now.floorPending != was.floorPending
-        || now.belowFloorPending != was.belowFloorPending)
-        repaint(1016, 150, 532, 288);
-    else
-        for (int ch = 0; ch < 2; ++ch)
-            if (now.rms[static_cast<size_t>(ch)] != was.rms[static_cast<size_t>(ch)])
-                repaint(rmsTextArea(ch));
+    // Each channel's bar, peak and RMS texts, and the headroom line, alone
+    // when they moved: with a chord sounding the bars move every tick while
+    // the texts move less often.
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto c = static_cast<size_t>(ch);
+        if (now.level[c] != was.level[c] || now.held[c] != was.held[c] || now.floorPending[c] != was.floorPending[c])
+            repaint(meterRowArea(ch));
+        if (now.peak[c] != was.peak[c])
+            repaint(peakTextArea(ch).expanded(2));
+        if (now.rms[c] != was.rms[c])
+            repaint(rmsTextArea(ch));
+    }
+    if (now.status != was.status || now.clip != was.clip)
+        repaint(statusArea);
     if (now.signal != was.signal || now.correlation != was.correlation || now.correlationText != was.correlationText)
         repaint(1016, 460, 532, 70); // the correlation reading and its bar
     if (now.foldDownText != was.foldDownText)
@@ -291,7 +310,7 @@ bool Tembra3OutputFinishPanel::Shown::operator==(const Shown& o) const noexcept
 {
     return level == o.level && held == o.held && clip == o.clip && floorPending == o.floorPending
            && belowFloorPending == o.belowFloorPending
-           && rms == o.rms && signal == o.signal && correlation == o.correlation
+           && rms == o.rms && peak == o.peak && status == o.status && signal == o.signal && correlation == o.correlation
            && correlationText == o.correlationText && foldDownText == o.foldDownText && gainText == o.gainText
            && mono == o.mono && finish == o.finish && toneLow == o.toneLow && toneHigh == o.toneHigh;
 }
@@ -308,6 +327,8 @@ Tembra3OutputFinishPanel::Shown Tembra3OutputFinishPanel::shownNow() const
         shown.belowFloorPending[ch] = meter.lastTime >= 0.0 && meter.lastTime <= meter.belowFloorUntil[ch];
     }
     shown.rms = { rmsText(0), rmsText(1) };
+    shown.peak = { tembra::ui::peakReadout(meter, 0, true), tembra::ui::peakReadout(meter, 1, true) };
+    shown.status = statusText();
     shown.signal = hasSignal();
     shown.correlation = shown.signal ? analysis.correlation : 0.0f;
     shown.correlationText = correlationText();
@@ -577,27 +598,38 @@ void Tembra3OutputFinishPanel::paintTonePicture(juce::Graphics& g, const Tembra3
 
 void Tembra3OutputFinishPanel::paintMeters(juce::Graphics& g, const Tembra3Palette& palette) const
 {
+    // Each part is skipped when outside the area being painted.
+    const auto clip = g.getClipBounds();
     constexpr int ticks[] = { 1141, 1320, 1409, 1499 };
     for (size_t ch = 0; ch < 2; ++ch)
     {
         const int offset = ch == 0 ? 0 : 123;
-        const juce::Rectangle<float> track(1052.0f, 195.0f + offset, 492.0f, 24.0f);
-        tembra::ui::paintMeterLevel(g, track, meter.level[ch], palette);
-        g.setColour(palette.textMuted);
-        for (const int tx : ticks)
-            g.drawVerticalLine(tx, 195.0f + offset, 219.0f + offset);
-        const float held = meter.held[ch];
-        const bool floorPending = meter.lastTime >= 0.0 && meter.lastTime <= meter.atFloorUntil[ch];
-        if (held > tembra::ui::meterFloorDb || floorPending)
+        const int channel = static_cast<int>(ch);
+        if (clip.intersects(meterRowArea(channel)))
         {
-            const float fraction = (held - tembra::ui::meterFloorDb) / (tembra::ui::meterCeilingDb - tembra::ui::meterFloorDb);
-            const float mx = fraction < 0.0f ? 1051.0f : meterX(juce::jlimit(0.0f, 1.0f, fraction)) - 1.0f;
-            g.setColour(held > 0.0f ? palette.meterClip : palette.text);
-            g.fillRect(mx, 192.0f + offset, 2.0f, 30.0f);
+            const juce::Rectangle<float> track(1052.0f, 195.0f + offset, 492.0f, 24.0f);
+            tembra::ui::paintMeterLevel(g, track, meter.level[ch], palette);
+            g.setColour(palette.textMuted);
+            for (const int tx : ticks)
+                g.drawVerticalLine(tx, 195.0f + offset, 219.0f + offset);
+            const float held = meter.held[ch];
+            const bool floorPending = meter.lastTime >= 0.0 && meter.lastTime <= meter.atFloorUntil[ch];
+            if (held > tembra::ui::meterFloorDb || floorPending)
+            {
+                const float fraction = (held - tembra::ui::meterFloorDb) / (tembra::ui::meterCeilingDb - tembra::ui::meterFloorDb);
+                const float mx = fraction < 0.0f ? 1051.0f : meterX(juce::jlimit(0.0f, 1.0f, fraction)) - 1.0f;
+                g.setColour(held > 0.0f ? palette.meterClip : palette.text);
+                g.fillRect(mx, 192.0f + offset, 2.0f, 30.0f);
+            }
         }
-        text(g, tembra::ui::peakReadout(meter, ch, true), { 1052, 157 + offset, 220, 27 }, palette.text, 21.0f, true, left);
-        text(g, rmsText(static_cast<int>(ch)), rmsTextArea(static_cast<int>(ch)), palette.textSecondary, 18.0f, false, right);
+        if (clip.intersects(peakTextArea(channel).expanded(2)))
+            text(g, tembra::ui::peakReadout(meter, ch, true), peakTextArea(channel), palette.text, 21.0f, true, left);
+        if (clip.intersects(rmsTextArea(channel)))
+            text(g, rmsText(channel), rmsTextArea(channel), palette.textSecondary, 18.0f, false, right);
     }
-    const bool overload = meter.clip[0] || meter.clip[1];
-    text(g, statusText(), { 1020, 403, 524, 30 }, overload ? palette.meterClip : palette.roleColour(0), 17.0f, true, left);
+    if (clip.intersects(statusArea))
+    {
+        const bool overload = meter.clip[0] || meter.clip[1];
+        text(g, statusText(), statusTextBounds, overload ? palette.meterClip : palette.roleColour(0), 17.0f, true, left);
+    }
 }

@@ -78,7 +78,8 @@ private:
     {
         std::array<float, 2> level {}, held {};
         std::array<bool, 2> clip {}, floorPending {}, belowFloorPending {};
-        std::array<juce::String, 2> rms;
+        std::array<juce::String, 2> rms, peak;
+        juce::String status;
         bool signal = false;
         float correlation = 0.0f; // the marker's place; 0 without signal
         juce::String correlationText, foldDownText, gainText;

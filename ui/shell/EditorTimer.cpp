@@ -404,12 +404,14 @@ void Tembra3AudioProcessorEditor::refreshEngineQualityControl()
     auto& quality = tabPageControls.routing.box(tembra::ui::pages::RoutingPage::quality);
     const bool overridden = options.getEngineQualityOverride() >= 0;
     tembra::ui::syncChoiceFromState(quality.combo, options.getEffectiveEngineQuality() + 1, {});
-    quality.combo.setTooltip(overridden
-                                 ? "Voice oversampling override for all presets in this instance. This selector changes "
-                                   "that override. OPTIONS > Engine quality > Use preset quality restores preset "
-                                   "ownership. Saved with the project. FX slot quality and visual quality are separate."
-                                 : "Voice oversampling saved in the current preset. OPTIONS > Engine quality can override "
-                                   "ECO, NORMAL or HIGH for this instance. FX slot quality and visual quality are "
-                                   "separate.");
-    quality.caption.setText(overridden ? "VOICE QUALITY / OVERRIDE" : "VOICE QUALITY / PRESET", juce::dontSendNotification);
+    // Made once: the tick hands the same texts over without building them.
+    static const juce::String overrideTip { "Voice oversampling override for all presets in this instance. This selector changes "
+                                            "that override. OPTIONS > Engine quality > Use preset quality restores preset "
+                                            "ownership. Saved with the project. FX slot quality and visual quality are separate." },
+        presetTip { "Voice oversampling saved in the current preset. OPTIONS > Engine quality can override "
+                    "ECO, NORMAL or HIGH for this instance. FX slot quality and visual quality are "
+                    "separate." },
+        overrideCaption { "VOICE QUALITY / OVERRIDE" }, presetCaption { "VOICE QUALITY / PRESET" };
+    quality.combo.setTooltip(overridden ? overrideTip : presetTip);
+    quality.caption.setText(overridden ? overrideCaption : presetCaption, juce::dontSendNotification);
 }

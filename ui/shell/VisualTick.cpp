@@ -46,7 +46,8 @@ juce::String statusLineText(float averageLoadPercent, int activeVoices, int poly
 
 juce::String latchButtonText(bool latched)
 {
-    return latched ? "LATCH ON" : "LATCH OFF";
+    static const juce::String on { "LATCH ON" }, off { "LATCH OFF" }; // shared, not built each tick
+    return latched ? on : off;
 }
 
 juce::String keyboardHintText(bool latched, int heldCount)

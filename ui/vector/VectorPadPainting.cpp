@@ -409,14 +409,22 @@ void Tembra3VectorPad::paintTimeline(juce::Graphics& g, const Tembra3Palette& pa
     const auto accent2 = palette.roleAccent2;
     const bool valid = path.isValid() && recordedOn();
 
-    text(g, { 12.0f, 402.0f, 390.0f, 16.0f },
-         editMode && path.timed ? "X / Y / TIME   |   SHIFT-CLICK TO ADD   |   DRAG MARKER TO MOVE" : "X / Y  /  TIME",
-         palette.textSecondary, 10.0f, true);
-    juce::String timing;
-    if (valid)
-        timing = i18n::format("CAPTURE %1s", { juce::String(path.cycleSeconds, 2) }) + " / ";
-    timing += i18n::format("CYCLE %1s", { juce::String(cycleSeconds(), 2) });
-    text(g, { w - 245.0f, 402.0f, 232.0f, 16.0f }, timing, palette.textSecondary, 9.0f, true);
+    // The play line's repaints lie in the strip below the captions: they
+    // are laid out only when in the clip.
+    const auto clip = g.getClipBounds().toFloat();
+    const juce::Rectangle<float> captionArea { 12.0f, 402.0f, 390.0f, 16.0f }, timingArea { w - 245.0f, 402.0f, 232.0f, 16.0f };
+    if (clip.intersects(captionArea.expanded(3.0f)))
+        text(g, captionArea,
+             editMode && path.timed ? "X / Y / TIME   |   SHIFT-CLICK TO ADD   |   DRAG MARKER TO MOVE" : "X / Y  /  TIME",
+             palette.textSecondary, 10.0f, true);
+    if (clip.intersects(timingArea.expanded(3.0f)))
+    {
+        juce::String timing;
+        if (valid)
+            timing = i18n::format("CAPTURE %1s", { juce::String(path.cycleSeconds, 2) }) + " / ";
+        timing += i18n::format("CYCLE %1s", { juce::String(cycleSeconds(), 2) });
+        text(g, timingArea, timing, palette.textSecondary, 9.0f, true);
+    }
 
     const float s = rangeStart();
     const float e = rangeEnd();
@@ -479,7 +487,8 @@ void Tembra3VectorPad::paintTimeline(juce::Graphics& g, const Tembra3Palette& pa
     else if (processor.readVectorCursor(published))
         phase = published.phase;
     const float position = sourceForCyclePhase(phase);
-    getProperties().set("timeline.phase", static_cast<double>(position));
+    static const juce::Identifier phaseKey { "timeline.phase" }; // made once, not from the string pool each paint
+    getProperties().set(phaseKey, static_cast<double>(position));
     g.setColour(palette.text.withAlpha(0.7f));
     g.drawLine(tx(position), timeStripTop, tx(position), timeStripBottom, 1.0f);
 
