@@ -991,6 +991,62 @@ bool FilterCircuitKernels::runsPairRun(const FilterCircuitKernels& left, const F
 }
 
 #if TEMBRA_CIRCUIT_LANES
+template <typename Row>
+void FilterCircuitKernels::upsampleStretch(FilterCircuitKernels& left, FilterCircuitKernels& right,
+                                           const float* inputLeft, const float* inputRight, int start, int m,
+                                           int factor, Row* rows) noexcept
+{
+    auto input = [](float x) { return isFiniteValue(x) ? std::clamp(static_cast<double>(x), -32.0, 32.0) : 0.0; };
+    for (int j = 0; j < m; ++j)
+    {
+        const double vL = input(inputLeft[start + j]), vR = input(inputRight[start + j]);
+        if (factor == 2)
+        {
+            const Pair upL = allpassChains(left.upsampler.chainA, left.upsampler.chainB, halfBandA, halfBandB,
+                                           Pair {vL, vL});
+            const Pair upR = allpassChains(right.upsampler.chainA, right.upsampler.chainB, halfBandA, halfBandB,
+                                           Pair {vR, vR});
+            rows[2 * j][0] = upL[0];
+            rows[2 * j][1] = upR[0];
+            rows[2 * j + 1][0] = upL[1];
+            rows[2 * j + 1][1] = upR[1];
+        }
+        else
+        {
+            rows[j][0] = vL;
+            rows[j][1] = vR;
+        }
+    }
+}
+
+template <typename Row>
+void FilterCircuitKernels::finishStretch(FilterCircuitKernels& left, FilterCircuitKernels& right, const Row* rows,
+                                         int start, int m, int factor, float* outLeft, float* outRight) noexcept
+{
+    for (int j = 0; j < m; ++j)
+    {
+        double yL, yR;
+        if (factor == 2)
+        {
+            const Pair downL = allpassChains(left.downsampler.chainA, left.downsampler.chainB, halfBandA, halfBandB,
+                                             Pair {rows[2 * j][0], rows[2 * j + 1][0]});
+            const Pair downR = allpassChains(right.downsampler.chainA, right.downsampler.chainB, halfBandA,
+                                             halfBandB, Pair {rows[2 * j][1], rows[2 * j + 1][1]});
+            yL = 0.5 * (downL[0] + left.downsamplerDelay);
+            left.downsamplerDelay = downL[1];
+            yR = 0.5 * (downR[0] + right.downsamplerDelay);
+            right.downsamplerDelay = downR[1];
+        }
+        else
+        {
+            yL = rows[j][0];
+            yR = rows[j][1];
+        }
+        outLeft[start + j] = left.finishOutput(yL);
+        outRight[start + j] = right.finishOutput(yR);
+    }
+}
+
 // processPair on two OTA cascades over n samples. Each stretch: the inputs at
 // the internal rate and the input stages' arguments (which do not wait on the
 // Newton solutions), then the Newton steps with both kernels' stage states in
@@ -1002,7 +1058,6 @@ void FilterCircuitKernels::otaPairRun(FilterCircuitKernels& left, FilterCircuitK
 {
     constexpr int stretch = 64;
     const int factor = left.oversampling == 2 ? 2 : 1;
-    auto input = [](float x) { return isFiniteValue(x) ? std::clamp(static_cast<double>(x), -32.0, 32.0) : 0.0; };
     auto mismatchOf = [](const FilterCircuitKernels& kernels, bool mismatch) {
         return !mismatch ? noMismatch : (kernels.model == 10 ? mismatchCompass : mismatchOther);
     };
@@ -1019,21 +1074,7 @@ void FilterCircuitKernels::otaPairRun(FilterCircuitKernels& left, FilterCircuitK
     {
         const int m = std::min(stretch, n - start);
         const int steps = m * factor;
-        for (int j = 0; j < m; ++j)
-        {
-            const double vL = input(inputLeft[start + j]), vR = input(inputRight[start + j]);
-            if (factor == 2)
-            {
-                const Pair upL = allpassChains(left.upsampler.chainA, left.upsampler.chainB, halfBandA, halfBandB,
-                                               Pair {vL, vL});
-                const Pair upR = allpassChains(right.upsampler.chainA, right.upsampler.chainB, halfBandA,
-                                               halfBandB, Pair {vR, vR});
-                x[2 * j] = Pair {upL[0], upR[0]};
-                x[2 * j + 1] = Pair {upL[1], upR[1]};
-            }
-            else
-                x[j] = Pair {vL, vR};
-        }
+        upsampleStretch(left, right, inputLeft, inputRight, start, m, factor, x);
         for (int h = 0; h < steps; ++h)
         {
             l = left.otaArguments(x[h][0]);
@@ -1076,28 +1117,7 @@ void FilterCircuitKernels::otaPairRun(FilterCircuitKernels& left, FilterCircuitK
             }
             y[h] = outGain * last[3];
         }
-        for (int j = 0; j < m; ++j)
-        {
-            double yL, yR;
-            if (factor == 2)
-            {
-                const Pair downL = allpassChains(left.downsampler.chainA, left.downsampler.chainB, halfBandA,
-                                                 halfBandB, Pair {y[2 * j][0], y[2 * j + 1][0]});
-                const Pair downR = allpassChains(right.downsampler.chainA, right.downsampler.chainB, halfBandA,
-                                                 halfBandB, Pair {y[2 * j][1], y[2 * j + 1][1]});
-                yL = 0.5 * (downL[0] + left.downsamplerDelay);
-                left.downsamplerDelay = downL[1];
-                yR = 0.5 * (downR[0] + right.downsamplerDelay);
-                right.downsamplerDelay = downR[1];
-            }
-            else
-            {
-                yL = y[j][0];
-                yR = y[j][1];
-            }
-            outLeft[start + j] = left.finishOutput(yL);
-            outRight[start + j] = right.finishOutput(yR);
-        }
+        finishStretch(left, right, y, start, m, factor, outLeft, outRight);
     }
     for (size_t i = 0; i < 4; ++i)
     {
@@ -1134,32 +1154,12 @@ void FilterCircuitKernels::processPairRun(FilterCircuitKernels& left, FilterCirc
         const double drive[2] = {prism ? 0.9 + 2.4 * static_cast<double>(left.circuitP1) : 1.65,
                                  prism ? 0.9 + 2.4 * static_cast<double>(right.circuitP1) : 1.65};
         const int factor = left.oversampling == 2 ? 2 : 1;
-        auto input = [](float x) { return isFiniteValue(x) ? std::clamp(static_cast<double>(x), -32.0, 32.0) : 0.0; };
         double y[2 * stretch][2];
         for (int start = 0; start < n; start += stretch)
         {
             const int m = std::min(stretch, n - start);
             const int steps = m * factor;
-            for (int j = 0; j < m; ++j)
-            {
-                const double vL = input(inputLeft[start + j]), vR = input(inputRight[start + j]);
-                if (factor == 2)
-                {
-                    const Pair upL = allpassChains(left.upsampler.chainA, left.upsampler.chainB, halfBandA,
-                                                   halfBandB, Pair {vL, vL});
-                    const Pair upR = allpassChains(right.upsampler.chainA, right.upsampler.chainB, halfBandA,
-                                                   halfBandB, Pair {vR, vR});
-                    y[2 * j][0] = upL[0];
-                    y[2 * j][1] = upR[0];
-                    y[2 * j + 1][0] = upL[1];
-                    y[2 * j + 1][1] = upR[1];
-                }
-                else
-                {
-                    y[j][0] = vL;
-                    y[j][1] = vR;
-                }
-            }
+            upsampleStretch(left, right, inputLeft, inputRight, start, m, factor, y);
             if (prism)
                 for (int h = 0; h < steps; ++h)
                     svfShaperPair(left, right, y[h], false);
@@ -1217,28 +1217,7 @@ void FilterCircuitKernels::processPairRun(FilterCircuitKernels& left, FilterCirc
             if (prism)
                 for (int h = 0; h < steps; ++h)
                     svfShaperPair(left, right, y[h], true);
-            for (int j = 0; j < m; ++j)
-            {
-                double yL, yR;
-                if (factor == 2)
-                {
-                    const Pair downL = allpassChains(left.downsampler.chainA, left.downsampler.chainB, halfBandA,
-                                                     halfBandB, Pair {y[2 * j][0], y[2 * j + 1][0]});
-                    const Pair downR = allpassChains(right.downsampler.chainA, right.downsampler.chainB, halfBandA,
-                                                     halfBandB, Pair {y[2 * j][1], y[2 * j + 1][1]});
-                    yL = 0.5 * (downL[0] + left.downsamplerDelay);
-                    left.downsamplerDelay = downL[1];
-                    yR = 0.5 * (downR[0] + right.downsamplerDelay);
-                    right.downsamplerDelay = downR[1];
-                }
-                else
-                {
-                    yL = y[j][0];
-                    yR = y[j][1];
-                }
-                outLeft[start + j] = left.finishOutput(yL);
-                outRight[start + j] = right.finishOutput(yR);
-            }
+            finishStretch(left, right, y, start, m, factor, outLeft, outRight);
         }
         return;
     }

@@ -106,6 +106,15 @@ private:
     OtaArguments otaArguments(double x) noexcept;
     static void otaStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,
                             double inputRight, double& outLeft, double& outRight) noexcept;
+    // A pair run's stretch at the internal rate, rows (left, right): the
+    // clamped inputs through the upsamplers, and the rows back through the
+    // downsamplers and the DC blockers into the outputs.
+    template <typename Row>
+    static void upsampleStretch(FilterCircuitKernels& left, FilterCircuitKernels& right, const float* inputLeft,
+                                const float* inputRight, int start, int m, int factor, Row* rows) noexcept;
+    template <typename Row>
+    static void finishStretch(FilterCircuitKernels& left, FilterCircuitKernels& right, const Row* rows, int start,
+                              int m, int factor, float* outLeft, float* outRight) noexcept;
     static void otaPairRun(FilterCircuitKernels& left, FilterCircuitKernels& right, const float* inputLeft,
                            const float* inputRight, float* outLeft, float* outRight, int n) noexcept;
     static void compassStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,

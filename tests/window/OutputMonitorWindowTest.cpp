@@ -46,6 +46,16 @@ int pixelsApart(const juce::Image& a, const juce::Image& b, juce::Rectangle<int>
                 where = count++ == 0 ? juce::Rectangle<int>(x, y, 1, 1) : where.getUnion({ x, y, 1, 1 });
     return count;
 }
+
+// Shows the OUTPUT page of a shown editor and waits until its panel shows.
+Tembra3OutputFinishPanel& showOutputPage(Tembra3AudioProcessorEditor& e)
+{
+    e.showEditorPage(static_cast<int>(Tab::output));
+    e.resized();
+    auto& panel = e.getOutputFinishPanel();
+    tembra::test::window::runLoopUntil([&] { return panel.isShowing(); });
+    return panel;
+}
 } // namespace
 
 using OutputMonitorWindow = EditorFixture;
@@ -56,10 +66,7 @@ TEST_F(OutputMonitorWindow, AFadingTailRepaintsItsReadingsAsAWholeRepaintDraws)
     e.stopTimer(); // the test's clock drives the ticks
     const ShownInHostWindow shown(e);
     ASSERT_TRUE(e.isShowing());
-    e.showEditorPage(static_cast<int>(Tab::output));
-    e.resized();
-    auto& panel = e.getOutputFinishPanel();
-    tembra::test::window::runLoopUntil([&] { return panel.isShowing(); });
+    auto& panel = showOutputPage(e);
     ASSERT_TRUE(panel.isPageShowing());
 
     const auto tick = [&] {
@@ -125,10 +132,7 @@ TEST_F(OutputMonitorWindow, MovingMetersRepaintWhatAWholeRepaintDraws)
     e.stopTimer(); // the test's clock drives the ticks
     const ShownInHostWindow shown(e);
     ASSERT_TRUE(e.isShowing());
-    e.showEditorPage(static_cast<int>(Tab::output));
-    e.resized();
-    auto& panel = e.getOutputFinishPanel();
-    tembra::test::window::runLoopUntil([&] { return panel.isShowing(); });
+    auto& panel = showOutputPage(e);
     ASSERT_TRUE(panel.isPageShowing());
     auto* headerMeter = &e.getOutputMeter();
 

@@ -48,6 +48,18 @@ struct SourceAndGain
     D gain;
 };
 
+// Ember's bend at read position r: the bent phase and the basic wave's
+// moving step d.
+template <typename D>
+[[gnu::always_inline]] inline void emberBend(D r, D twice, D increment, D b, D& bent, D& d) noexcept
+{
+    const D curve =
+        (tableSineLanes(r) + 0.17 * tableSineLanes(twice)) + 0.35 * (tableSineLanes(r + 0.25) - 1.0);
+    bent = fracLanes(r + b * curve);
+    const D grown = increment * (1.0 + 12.0 * b);
+    d = clampLanes(grown < 0.49 ? grown : splat<D>(0.49), splat<D>(1.0e-10), splat<D>(0.49));
+}
+
 // m samples of W Ember copies: per sample the glide (Glide), the read and
 // phase advance, the accent, the bend, the basic wave (its fade 1 over the
 // block where HeldFade), the harmonic; then (runSourceLanes' second pass)
@@ -98,14 +110,10 @@ void emberLanes(EmberLanes& s, float (*out)[chunk], int m) noexcept
         const D A = load<D>(s.accentDepth) * toDouble(accent);
         accent = accent * accentCoefficient;
         const D b = (load<D>(s.bendBase) + 0.025 * A) * fadeA;
-        // The bent phase.
+        // The bent phase, and the basic wave at its moving step.
         const D twice = 2.0 * r;
-        const D curve =
-            (tableSineLanes(r) + 0.17 * tableSineLanes(twice)) + 0.35 * (tableSineLanes(r + 0.25) - 1.0);
-        const D bent = fracLanes(r + b * curve);
-        // The basic wave at its moving step.
-        const D grown = increment * (1.0 + 12.0 * b);
-        const D d = clampLanes(grown < 0.49 ? grown : splat<D>(0.49), splat<D>(1.0e-10), splat<D>(0.49));
+        D bent, d;
+        emberBend(r, twice, increment, b, bent, d);
         D weight = load<D>(s.halfAmount);
         M waveOn = ~M {};
         if constexpr (!HeldFade && Shape != SourceShape::pulse)

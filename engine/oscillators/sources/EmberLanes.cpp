@@ -56,11 +56,8 @@ template <SourceShape Shape>
         const M harmonicOn = 2.0 * increment < 0.45;
         const D b = (bendBase + 0.025 * A) * fadeA;
         const D twice = 2.0 * r;
-        const D curve =
-            (tableSineLanes(r) + 0.17 * tableSineLanes(twice)) + 0.35 * (tableSineLanes(r + 0.25) - 1.0);
-        const D bent = fracLanes(r + b * curve);
-        const D grown = increment * (1.0 + 12.0 * b);
-        const D d = clampLanes(grown < 0.49 ? grown : splat<D>(0.49), splat<D>(1.0e-10), splat<D>(0.49));
+        D bent, d;
+        emberBend(r, twice, increment, b, bent, d);
         // The basic wave's terms at the sample's position (WaveLanes::set's).
         D weight = (sineShape ? 0.55 : 0.5) * a;
         M waveOn = ~M {};
