@@ -129,21 +129,6 @@ public:
     // host rate before oversampling (0 when unknown). The first prepare of an
     // oscillator that borrows no Overtone state builds its own (allocates).
     void prepare(double sampleRate, const WavetableBank* bank, double baseSampleRate);
-    // What prepare works out from the rate alone (and this copy's DC cut
-    // controls): the same for every copy prepared at one rate.
-    struct RateConstants
-    {
-        double sampleRate = 0.0;
-        float smooth15ms = 0.0f, smooth5Hz = 0.0f, noise150Hz = 0.0f, noise150HzGain = 0.0f;
-        double driftIncA = 0.0, driftIncB = 0.0;
-        double fmDcCoefficient = 0.0;
-        float dcCutHz = 0.0f, dcCutPole = 1.0f;
-        SpectrumTableCore::RateConstants spectrum;
-    };
-    // [any] The constants at `sampleRate` (sanitised as prepare does) for this copy's controls.
-    RateConstants rateConstantsAt(double sampleRate) const noexcept;
-    // [audio] As prepare above, taking from `constants` what they hold for this rate.
-    void prepare(double sampleRate, const WavetableBank* bank, double baseSampleRate, const RateConstants& constants);
     // [audio] From now on the Overtone engine's state is `state` (null: none,
     // and the engine plays silence), owned by the caller and never built here.
     // A state handed over is brought to where this oscillator's own would be:
@@ -453,8 +438,7 @@ private:
     SourceEngine sourceEngine() const noexcept { return static_cast<SourceEngine>(stored_.engine); }
     SynthesisCore synthesisCore() const noexcept { return static_cast<SynthesisCore>(stored_.synthesisCore); }
 
-    static RateConstants rateConstantsFor(double fs, float dcCutHz, float spectrumDcCut) noexcept;
-    void computeRateConstants(const RateConstants& constants) noexcept;
+    void computeRateConstants() noexcept;
     void clearArchitectureState() noexcept;
     void refreshPlainTable() noexcept;
     void updateTargets() noexcept;

@@ -3,7 +3,6 @@
 #include "engine/oscillators/samples/VectorBinPlayback.h"
 #include "engine/oscillators/sources/PureAnalogOscillator.h"
 
-#include <bit>
 #include <cstddef>
 
 namespace tembra
@@ -24,74 +23,39 @@ constexpr double defaultDriftRateD = 0.201616507768631;
 Oscillator::Oscillator()
 {
     preparePureAnalogTables(); // once per process, before any oscillator plays
-    // Every new copy starts at the same rate and controls: their constants once per process.
-    static const RateConstants atConstruction =
-        rateConstantsFor(sampleRate_, circuit_.dcCutHz, spectrumCore_.controls()[waveCircuit::dcCut]);
-    computeRateConstants(atConstruction);
+    computeRateConstants();
 }
 
-Oscillator::RateConstants Oscillator::rateConstantsFor(double fs, float dcCutHz, float spectrumDcCut) noexcept
-{
-    RateConstants k;
-    k.sampleRate = fs;
-    k.smooth15ms = static_cast<float>(1.0 - std::exp(-1.0 / (0.015 * fs)));
-    k.smooth5Hz = static_cast<float>(1.0 - std::exp(-twoPi * 5.0 / fs));
-    const double e = std::exp(-twoPi * 150.0 / fs);
-    k.noise150Hz = static_cast<float>(1.0 - e);
-    k.noise150HzGain = static_cast<float>(std::sqrt((1.0 + e) / (1.0 - e)));
-    k.driftIncA = driftRateA / fs;
-    k.driftIncB = driftRateB / fs;
-    k.fmDcCoefficient = 1.0 - std::exp(-twoPi * 5.0 / fs);
-    k.dcCutHz = dcCutHz;
-    k.dcCutPole = static_cast<float>(std::exp(-twoPi * dcCutHz / fs));
-    k.spectrum = SpectrumTableCore::rateConstantsAt(fs, spectrumDcCut);
-    return k;
-}
-
-Oscillator::RateConstants Oscillator::rateConstantsAt(double sampleRate) const noexcept
-{
-    const double fs = std::isfinite(sampleRate) && sampleRate > 1.0 ? sampleRate : 1.0;
-    return rateConstantsFor(fs, circuit_.dcCutHz, spectrumCore_.controls()[waveCircuit::dcCut]);
-}
-
-void Oscillator::computeRateConstants(const RateConstants& k) noexcept
+void Oscillator::computeRateConstants() noexcept
 {
     settleDrift(); // at the old increments
     const double fs = sampleRate_;
-    smooth15ms_ = k.smooth15ms;
-    smooth5Hz_ = k.smooth5Hz;
-    noise150Hz_ = k.noise150Hz;
-    noise150HzGain_ = k.noise150HzGain;
-    driftIncA_ = k.driftIncA;
-    driftIncB_ = k.driftIncB;
+    smooth15ms_ = static_cast<float>(1.0 - std::exp(-1.0 / (0.015 * fs)));
+    smooth5Hz_ = static_cast<float>(1.0 - std::exp(-twoPi * 5.0 / fs));
+    const double e = std::exp(-twoPi * 150.0 / fs);
+    noise150Hz_ = static_cast<float>(1.0 - e);
+    noise150HzGain_ = static_cast<float>(std::sqrt((1.0 + e) / (1.0 - e)));
+    driftIncA_ = driftRateA / fs;
+    driftIncB_ = driftRateB / fs;
     driftIncC_ = driftRateC_ / fs;
     driftIncD_ = driftRateD_ / fs;
-    circuit_.dcCutPole = std::bit_cast<std::uint32_t>(k.dcCutHz) == std::bit_cast<std::uint32_t>(circuit_.dcCutHz)
-        ? k.dcCutPole
-        : static_cast<float>(std::exp(-twoPi * circuit_.dcCutHz / fs));
+    circuit_.dcCutPole = static_cast<float>(std::exp(-twoPi * circuit_.dcCutHz / fs));
     controlsChanged();
 }
 
 void Oscillator::prepare(double sampleRate, const WavetableBank* bank, double baseSampleRate)
 {
-    prepare(sampleRate, bank, baseSampleRate, rateConstantsAt(sampleRate));
-}
-
-void Oscillator::prepare(double sampleRate, const WavetableBank* bank, double baseSampleRate,
-                         const RateConstants& constants)
-{
     preparePureAnalogTables();
     (void)overtoneConstants();
     factoryTriangle_ = &WavetableBank::factory().frames()[1];
     sampleRate_ = std::isfinite(sampleRate) && sampleRate > 1.0 ? sampleRate : 1.0;
-    const RateConstants own = constants.sampleRate == sampleRate_ ? constants : rateConstantsAt(sampleRate_);
     const double base = baseSampleRate > 0.0 && std::isfinite(baseSampleRate) ? baseSampleRate : sampleRate_;
     selfPd_ = VectorSelfPD {};
     selfPd_.length = sampleRate_ > 3.0 * base ? 2 : 1;
     sampleHistory_ = SampleHistoryRing {};
     sampleHistory_.length = selfPd_.length;
-    computeRateConstants(own);
-    fmBank_.prepare(sampleRate_, smooth15ms_, own.fmDcCoefficient);
+    computeRateConstants();
+    fmBank_.prepare(sampleRate_, smooth15ms_, 1.0 - std::exp(-twoPi * 5.0 / sampleRate_));
     if (!borrowsSamplePlayers_ && ownSamplePlayers_ == nullptr)
     {
         ownSamplePlayers_ = std::make_unique<OscillatorSamplePlayers>();
@@ -108,7 +72,7 @@ void Oscillator::prepare(double sampleRate, const WavetableBank* bank, double ba
     cachedTableLevel_ = -1;
     bank_ = bank;
     refreshPlainTable();
-    spectrumCore_.prepare(sampleRate_, bank, own.spectrum);
+    spectrumCore_.prepare(sampleRate_, bank);
     if (!borrowsOvertoneState_ && ownOvertoneState_ == nullptr)
     {
         ownOvertoneState_ = std::make_unique<OvertoneEngineState>();

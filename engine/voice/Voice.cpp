@@ -126,13 +126,11 @@ void Voice::configureQuality(QualityMode mode)
     // Retune interval of a glide.
     tuningInterval = oversamplingFactor * 8;
 
-    // Oscillators and the sub, their rate's constants worked out once.
-    const Oscillator::RateConstants oscillatorConstants = oscillators[0][0].rateConstantsAt(rate);
+    // Oscillators and the sub.
     for (int k = 0; k < oscillatorCount; ++k)
         for (auto& copy : oscillators[static_cast<std::size_t>(k)])
-            copy.prepare(rate, banks[static_cast<std::size_t>(k)], hostSampleRate, oscillatorConstants);
-    subOscillator.prepare(rate, parameters.subSource != 0 ? banks[3] : &WavetableBank::factory(), 0.0,
-                          oscillatorConstants);
+            copy.prepare(rate, banks[static_cast<std::size_t>(k)], hostSampleRate);
+    subOscillator.prepare(rate, parameters.subSource != 0 ? banks[3] : &WavetableBank::factory(), 0.0);
 
     // Filters and generators.
     for (int i = 0; i < 4; ++i)

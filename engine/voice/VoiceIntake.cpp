@@ -473,11 +473,10 @@ void Voice::setWavetableBanks(const WavetableBank* bank1, const WavetableBank* b
                                                                    bank4 != nullptr ? bank4 : factory };
     banks = next;
     refreshInstrumentSources();
-    const Oscillator::RateConstants oscillatorConstants = oscillators[0][0].rateConstantsAt(internalSampleRate);
     for (std::size_t k = 0; k < oscillatorCount; ++k)
         for (auto& copy : oscillators[k])
-            copy.prepare(internalSampleRate, banks[k], hostSampleRate, oscillatorConstants);
-    subOscillator.prepare(internalSampleRate, parameters.subSource != 0 ? banks[3] : factory, 0.0, oscillatorConstants);
+            copy.prepare(internalSampleRate, banks[k], hostSampleRate);
+    subOscillator.prepare(internalSampleRate, parameters.subSource != 0 ? banks[3] : factory, 0.0);
     if (isActive())
     {
         unison.tuningCacheValid = false;

@@ -45,49 +45,16 @@ float spectrumAsymmetricSineFold(float x, float fold) noexcept
     return static_cast<float>(c * (S - 1.0));
 }
 
-namespace
-{
-double sanitisedCoreRate(double sampleRate) noexcept
-{
-    return std::max(std::isfinite(sampleRate) ? sampleRate : 1000.0, 1000.0);
-}
-} // namespace
-
-SpectrumTableCore::RateConstants SpectrumTableCore::rateConstantsAt(double sampleRate, float dcCutControl) noexcept
-{
-    RateConstants k;
-    k.sampleRate = sanitisedCoreRate(sampleRate);
-    k.gainSmoothing = static_cast<float>(1.0 - std::exp(-1.0 / (0.002 * k.sampleRate)));
-    k.acCoefficient = std::exp(-4.0 * std::numbers::pi / k.sampleRate);
-    const double n = 1.0 - std::exp(-2.0 * std::numbers::pi * 150.0 / k.sampleRate);
-    k.noiseLowPass = static_cast<float>(n);
-    k.noiseLowPassGain = static_cast<float>(std::sqrt((2.0 - n) / n));
-    k.dcCut = dcCutControl;
-    k.dcCutCoefficient = std::exp(-2.0 * std::numbers::pi * dcCutControl / k.sampleRate);
-    return k;
-}
-
 void SpectrumTableCore::prepare(double sampleRate, const WavetableBank* bank) noexcept
 {
-    prepare(sampleRate, bank, rateConstantsAt(sampleRate, controls_[dcCut]));
-}
-
-void SpectrumTableCore::prepare(double sampleRate, const WavetableBank* bank, const RateConstants& constants) noexcept
-{
     bank_ = bank;
-    sampleRate_ = sanitisedCoreRate(sampleRate);
-    const RateConstants own = constants.sampleRate == sampleRate_ ? constants : rateConstantsAt(sampleRate_, controls_[dcCut]);
-    gainSmoothingCoefficient_ = own.gainSmoothing;
-    acCoefficient_ = own.acCoefficient;
-    noiseLowPassCoefficient_ = own.noiseLowPass;
-    noiseLowPassGain_ = own.noiseLowPassGain;
+    sampleRate_ = std::max(std::isfinite(sampleRate) ? sampleRate : 1000.0, 1000.0);
+    gainSmoothingCoefficient_ = static_cast<float>(1.0 - std::exp(-1.0 / (0.002 * sampleRate_)));
+    acCoefficient_ = std::exp(-4.0 * std::numbers::pi / sampleRate_);
     cachedDcCut_ = -1.0f;
-    // The DC cut coefficient the forced update below would work out anew.
-    if (!sameBits(controls_[dcCut], cachedDcCut_) && sameBits(controls_[dcCut], own.dcCut))
-    {
-        cachedDcCut_ = own.dcCut;
-        dcCutCoefficient_ = own.dcCutCoefficient;
-    }
+    const double n = 1.0 - std::exp(-2.0 * std::numbers::pi * 150.0 / sampleRate_);
+    noiseLowPassCoefficient_ = static_cast<float>(n);
+    noiseLowPassGain_ = static_cast<float>(std::sqrt((2.0 - n) / n));
     updateCoefficients(controls_, true);
 }
 

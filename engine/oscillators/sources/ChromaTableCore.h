@@ -32,22 +32,7 @@ public:
         bool asymmetricFold = false;
     };
 
-    // What prepare works out from the rate and the DC cut control alone: the
-    // same for every core prepared at one rate, so worked out once for them.
-    struct RateConstants
-    {
-        double sampleRate = 0.0;
-        float gainSmoothing = 0.0f;
-        double acCoefficient = 0.0;
-        float noiseLowPass = 0.0f, noiseLowPassGain = 1.0f;
-        float dcCut = -1.0f;
-        double dcCutCoefficient = 1.0;
-    };
-    static RateConstants rateConstantsAt(double sampleRate, float dcCutControl) noexcept;
-
     void prepare(double sampleRate, const WavetableBank* bank) noexcept;
-    // As prepare(sampleRate, bank), taking what `constants` holds for this rate.
-    void prepare(double sampleRate, const WavetableBank* bank, const RateConstants& constants) noexcept;
     void updateCoefficients(const Controls& controls, bool force) noexcept;
     void updatePitchRatios() noexcept;
     // Note start; returns the carrier phase the oscillator takes.
