@@ -4,7 +4,7 @@
 // over counts on both sides of the lanes' widths, every imaging mode, the
 // options, ratio and window modulation, phase offsets, pitch and control
 // moves, at three rates. Both paths give the same bits; when an intended
-// change of the sound lands, tests/golden/checksums/spectrum-overtone-runs.txt is
+// change of the sound lands, tests/golden/checksums/stereo-overtone-runs.txt is
 // re-recorded with TEMBRA_RECORD_CHECKSUMS=1 (tests/README.md).
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/OscillatorTables.h"
@@ -174,9 +174,9 @@ std::uint64_t render(const Case& c, Path path, double rate, double* energy = nul
 }
 } // namespace
 
-TEST(SpectrumOvertoneRun, RunsAndSamplesMatchTheRecordedChecksums)
+TEST(StereoOvertoneRun, RunsAndSamplesMatchTheRecordedChecksums)
 {
-    test::GoldenChecksums golden("spectrum-overtone-runs");
+    test::GoldenChecksums golden("stereo-overtone-runs");
     for (const double rate : {44100.0, 48000.0, 96000.0})
         for (const Case& c : cases)
         {
@@ -197,7 +197,7 @@ TEST(SpectrumOvertoneRun, RunsAndSamplesMatchTheRecordedChecksums)
 // A core's runs against its samples where the runs' lanes must step aside:
 // phases starting at -0, far out, not finite or past the lanes' range, a
 // read offset not finite, and the settings the runs leave to the samples.
-TEST(SpectrumOvertoneRun, RunsEqualSamplesForOddPhasesAndSettings)
+TEST(StereoOvertoneRun, RunsEqualSamplesForOddPhasesAndSettings)
 {
     const double starts[] = {-0.0, 0.0, 0.7, -3.7, 1.0e12, 0x1p31 + 0.25, std::nan("")};
     for (const int n : {1, 4, 5, 11, 16, 33})
