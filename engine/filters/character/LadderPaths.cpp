@@ -49,6 +49,16 @@ float CharacterFilter::processLadder(float d) noexcept
     }
 }
 
+void CharacterFilter::processLadderPairRun(CharacterFilter& left, CharacterFilter& right, const float* dL,
+                                           const float* dR, float* yL, float* yR, int m) noexcept
+{
+    for (int j = 0; j < m; ++j)
+    {
+        yL[j] = left.processLadder(dL[j]);
+        yR[j] = right.processLadder(dR[j]);
+    }
+}
+
 float CharacterFilter::processOTA(float d) noexcept
 {
     const float G = poleCoefficient;

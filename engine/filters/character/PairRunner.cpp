@@ -78,6 +78,13 @@ void CharacterFilter::refreshRoute() noexcept
     return model == FilterModel::voltageLowPass && !zadedReverbEnabled && !graphicEnabled;
 }
 
+// processSampleFull runs the plain "Ladder" (no circuit, no path in place of
+// the model).
+[[gnu::always_inline]] inline bool CharacterFilter::runsPlainLadder() const noexcept
+{
+    return model == FilterModel::ladder && !ladderCircuitEnabled && !zadedReverbEnabled && !graphicEnabled;
+}
+
 void CharacterFilter::processPairFull(CharacterFilter& left, CharacterFilter& right, float inputLeft,
                                       float inputRight, float drive, DriveStyle style, float& outLeft,
                                       float& outRight) noexcept
@@ -219,6 +226,35 @@ void CharacterFilter::runPairBlock(CharacterFilter& left, CharacterFilter& right
                 xR[j] = flush(inputRight[start + j]);
             }
             PureAnalogFilter::processPairRun(left.pureAnalog, right.pureAnalog, xL, xR, g, yL, yR, m);
+            for (int j = 0; j < m; ++j)
+            {
+                const float wetL = left.finishSample(xL[j], yL[j]);
+                const float wetR = right.finishSample(xR[j], yR[j]);
+                outLeft[start + j] = put(inputLeft[start + j], wetL);
+                outRight[start + j] = put(inputRight[start + j], wetR);
+            }
+        }
+        return;
+    }
+    // Two plain ladders (processPairFull's sample path throughout, which never
+    // settles on the clean route): the drives, the two ladders stepped
+    // together and the finishing steps, each over a stretch.
+    if (n > 0 && left.runsPlainLadder() && right.runsPlainLadder() && !left.cleanRoute && !right.cleanRoute)
+    {
+        constexpr int stretch = 64;
+        const float g = isFiniteValue(drive) ? drive : 1.0f;
+        float xL[stretch], xR[stretch], dL[stretch], dR[stretch], yL[stretch], yR[stretch];
+        for (int start = 0; start < n; start += stretch)
+        {
+            const int m = std::min(stretch, n - start);
+            for (int j = 0; j < m; ++j)
+            {
+                xL[j] = flush(inputLeft[start + j]);
+                xR[j] = flush(inputRight[start + j]);
+                dL[j] = left.applyDrive(xL[j], g, style);
+                dR[j] = right.applyDrive(xR[j], g, style);
+            }
+            processLadderPairRun(left, right, dL, dR, yL, yR, m);
             for (int j = 0; j < m; ++j)
             {
                 const float wetL = left.finishSample(xL[j], yL[j]);

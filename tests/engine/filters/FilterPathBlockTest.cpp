@@ -185,6 +185,21 @@ TEST(FilterPathBlock, MixedPairBlockEqualsPerSamplePairsAndMix)
               f.reset(); // the fade starts settled
           } },
         { "ladder model", [](CharacterFilter& f) { f.setModel(FilterModel::ladder); } },
+        { "resonant 24 dB ladder", [](CharacterFilter& f) {
+              f.setModel(FilterModel::ladder);
+              f.setSlope24(true);
+              f.setCutoffAndResonance(700.0f, 0.95f);
+          } },
+        { "ladder high-pass", [](CharacterFilter& f) {
+              f.setModel(FilterModel::ladder);
+              f.setMode(FilterMode::highPass);
+              f.setCutoffAndResonance(2500.0f, 0.6f);
+          } },
+        { "ladder band-pass", [](CharacterFilter& f) {
+              f.setModel(FilterModel::ladder);
+              f.setMode(FilterMode::bandPass);
+              f.setCutoffAndResonance(300.0f, 0.3f);
+          } },
     };
     struct Drive
     {
