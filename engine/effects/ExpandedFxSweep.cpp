@@ -20,6 +20,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define TEMBRA_PHASER_LANES 1
+#else
+#define TEMBRA_PHASER_LANES 0
+#endif
+
 namespace tembra
 {
 namespace
@@ -77,8 +84,8 @@ void ExpandedFx::phaser(float& left, float& right) noexcept
                 const double t = std::tan(pi * f / fs);
                 const auto target = static_cast<float>((t - 1.0) / (t + 1.0));
                 if (sampleCounter == 0)
-                    s.coefficient[u][q] = target;
-                s.coefficientStep[u][q] = (target - s.coefficient[u][q]) / 16.0f;
+                    s.coefficient[q][u] = target;
+                s.coefficientStep[q][u] = (target - s.coefficient[q][u]) / 16.0f;
             }
         }
     }
@@ -90,24 +97,61 @@ void ExpandedFx::phaser(float& left, float& right) noexcept
         s.outputGain = static_cast<float>(std::pow(10.0, controls[6] / 20.0));
     }
     const float gain = s.outputGain;
+    // The two channels' all-pass chains in the lanes of one vector, stage by
+    // stage; each lane the arithmetic of a channel's chain alone, the state's
+    // rule (non-finite to 0, else clamped to +-32) in masks.
+    const float x0 = left, x1 = right;
+    float v0 = x0 + s.feedback[0] * feedback;
+    float v1 = x1 + s.feedback[1] * feedback;
+#if TEMBRA_PHASER_LANES
+    {
+        const __m128 limit = _mm_set1_ps(fxSampleLimit), lowLimit = _mm_set1_ps(-fxSampleLimit);
+        const __m128i exponent = _mm_set1_epi32(0x7f800000);
+        __m128 v = _mm_setr_ps(v0, v1, 0.0f, 0.0f);
+        for (int k = 0; k < N; ++k)
+        {
+            const auto q = static_cast<std::size_t>(k);
+            const __m128 a = _mm_add_ps(_mm_load_ps(s.coefficient[q].data()), _mm_load_ps(s.coefficientStep[q].data()));
+            _mm_store_ps(s.coefficient[q].data(), a);
+            const __m128 y = _mm_add_ps(_mm_load_ps(s.allpass[q].data()), _mm_mul_ps(a, v));
+            const __m128 w = _mm_sub_ps(v, _mm_mul_ps(a, y));
+            const __m128i bits = _mm_and_si128(_mm_castps_si128(w), exponent);
+            const __m128 finite = _mm_castsi128_ps(_mm_xor_si128(_mm_cmpeq_epi32(bits, exponent), _mm_set1_epi32(-1)));
+            // max(-32, min(32, w)) is the clamp for a finite w (min and max return w
+            // itself inside the range, so a -0 stays -0).
+            const __m128 clamped = _mm_max_ps(lowLimit, _mm_min_ps(limit, w));
+            _mm_store_ps(s.allpass[q].data(), _mm_and_ps(finite, clamped));
+            v = y;
+        }
+        alignas(16) float out[4];
+        _mm_store_ps(out, v);
+        v0 = out[0];
+        v1 = out[1];
+    }
+#else
+    for (int k = 0; k < N; ++k)
+    {
+        auto& a = s.coefficient[static_cast<std::size_t>(k)];
+        auto& state = s.allpass[static_cast<std::size_t>(k)];
+        const auto& step = s.coefficientStep[static_cast<std::size_t>(k)];
+        a[0] += step[0];
+        a[1] += step[1];
+        const float y0 = state[0] + a[0] * v0;
+        const float y1 = state[1] + a[1] * v1;
+        state[0] = sanitiseFxSample(v0 - a[0] * y0);
+        state[1] = sanitiseFxSample(v1 - a[1] * y1);
+        v0 = y0;
+        v1 = y1;
+    }
+#endif
+    const float chainOut[2] = {v0, v1};
+    const float dry[2] = {x0, x1};
     float* io[2] = {&left, &right};
     for (int c = 0; c < 2; ++c)
     {
         const auto u = static_cast<std::size_t>(c);
-        const float x = *io[c];
-        float v = x + s.feedback[u] * feedback;
-        auto& a = s.coefficient[u];
-        auto& step = s.coefficientStep[u];
-        auto& state = s.allpass[u];
-        for (int k = 0; k < N; ++k)
-        {
-            const auto q = static_cast<std::size_t>(k);
-            a[q] += step[q];
-            const float y = state[q] + a[q] * v;
-            state[q] = sanitiseFxSample(v - a[q] * y);
-            v = y;
-        }
-        float y = v;
+        const float x = dry[c];
+        float y = chainOut[c];
         if (s.driveGain > 1.00001f)
             y = s.drive[u].process(y, s.driveGain);
         auto& f = s.feedbackFilter[u];

@@ -16,8 +16,9 @@ struct SweepState
     void reset() noexcept { *this = SweepState {}; }
 
     double sweepPhase = 0.0, motionPhase = 0.0; // cycles
-    // Phaser, per channel
-    std::array<std::array<float, maxStages>, 2> allpass {}, coefficient {}, coefficientStep {};
+    // Phaser: each stage's all-pass state, coefficient and ramp step, the
+    // channels in lanes 0 and 1 (lanes 2 and 3 stay zero).
+    alignas(16) std::array<std::array<float, 4>, maxStages> allpass {}, coefficient {}, coefficientStep {};
     std::array<float, 2> feedback {};
     // Both
     std::array<AdaaTanhMemory, 2> drive {};

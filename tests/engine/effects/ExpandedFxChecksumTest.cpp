@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -335,6 +336,50 @@ TEST(ExpandedFxChecksum, PhaserAndEnsembleWithMovingSettingsRenderTheRecordedBit
             const std::uint64_t h = renderMovingSweepAndEnsemble(type, rate);
             EXPECT_TRUE(golden.matches(name, h)) << name << ": got " << test::GoldenChecksums::hex(h);
         }
+    if (test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save()) << golden.path();
+    }
+}
+// The phaser at each stage count with FEEDBACK and DRIVE at their maxima on a
+// loud, hostile input (huge values, infinities, NaN, sub-normals): the stages'
+// states reach the sample rule's clamp and its zeroing.
+std::uint64_t renderHostilePhaser(int mode)
+{
+    auto fx = std::make_unique<ExpandedFx>();
+    fx->prepare(48000.0);
+    ExpandedFxParameters p = expandedFxDefaults(24);
+    const ExpandedFxSpec& spec = expandedFxSpec(24);
+    p.mode = mode;
+    p.controls[3] = spec.controls[3].maximum; // FEEDBACK
+    p.details[3] = 24.0f;                     // DRIVE dB
+    p.details[0] = 3.0f;                      // STAGE SPREAD
+    fx->setParameters(24, p);
+    fx->reset();
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float hostile[] = {31.0f, -31.0f, 3.0e38f, -inf, nan, 1.0e-40f, inf, -3.0e38f, 0.0f, -0.0f};
+    std::mt19937 rng(static_cast<unsigned>(100 + mode));
+    std::uniform_real_distribution<float> noise(-30.0f, 30.0f);
+    std::uint64_t h = test::GoldenChecksums::hashStart;
+    for (int i = 0; i < 4000; ++i)
+    {
+        float l = i % 7 == 0 ? hostile[(i / 7) % 10] : noise(rng);
+        float r = i % 5 == 0 ? hostile[(i / 5 + 3) % 10] : (i % 64 < 32 ? 29.0f : -29.0f);
+        fx->processSample(l, r);
+        h = hashStep(hashStep(h, l), r);
+    }
+    return h;
+}
+
+TEST(ExpandedFxChecksum, PhaserOnHostileInputAtFullFeedbackRendersTheRecordedBits)
+{
+    test::GoldenChecksums golden("expanded-fx");
+    for (int mode = 0; mode <= 4; ++mode)
+    {
+        const std::string name = "type 24 hostile input mode " + std::to_string(mode);
+        const std::uint64_t h = renderHostilePhaser(mode);
+        EXPECT_TRUE(golden.matches(name, h)) << name << ": got " << test::GoldenChecksums::hex(h);
+    }
     if (test::GoldenChecksums::recording())
     {
         EXPECT_TRUE(golden.save()) << golden.path();
