@@ -545,10 +545,13 @@ private:
     bool runsPlainClean() const noexcept;
     bool runsPairedCircuit() const noexcept;
     bool runsPairedVoltageLowPass() const noexcept;
-    bool runsPlainLadder() const noexcept;
-    // processLadder on each side over m samples, the two ladders stepped together.
+    bool runsPlainLadderOrOta() const noexcept;
+    // processLadder (processOTA) on each side over m samples, the two
+    // ladders (OTA pairs) stepped together.
     static void processLadderPairRun(CharacterFilter& left, CharacterFilter& right, const float* dL,
                                      const float* dR, float* yL, float* yR, int m) noexcept;
+    static void processOtaPairRun(CharacterFilter& left, CharacterFilter& right, const float* dL, const float* dR,
+                                  float* yL, float* yR, int m) noexcept;
     float finishSample(float x, float y) noexcept;
     bool usesSecondSection() const noexcept;
     bool inLockstepWith(const CharacterFilter& other) const noexcept;

@@ -59,6 +59,16 @@ void CharacterFilter::processLadderPairRun(CharacterFilter& left, CharacterFilte
     }
 }
 
+void CharacterFilter::processOtaPairRun(CharacterFilter& left, CharacterFilter& right, const float* dL,
+                                        const float* dR, float* yL, float* yR, int m) noexcept
+{
+    for (int j = 0; j < m; ++j)
+    {
+        yL[j] = left.processOTA(dL[j]);
+        yR[j] = right.processOTA(dR[j]);
+    }
+}
+
 float CharacterFilter::processOTA(float d) noexcept
 {
     const float G = poleCoefficient;

@@ -78,11 +78,12 @@ void CharacterFilter::refreshRoute() noexcept
     return model == FilterModel::voltageLowPass && !zadedReverbEnabled && !graphicEnabled;
 }
 
-// processSampleFull runs the plain "Ladder" (no circuit, no path in place of
-// the model).
-[[gnu::always_inline]] inline bool CharacterFilter::runsPlainLadder() const noexcept
+// processSampleFull runs the plain "Ladder" (no circuit) or "OTA 12", no path
+// in place of the model.
+[[gnu::always_inline]] inline bool CharacterFilter::runsPlainLadderOrOta() const noexcept
 {
-    return model == FilterModel::ladder && !ladderCircuitEnabled && !zadedReverbEnabled && !graphicEnabled;
+    return ((model == FilterModel::ladder && !ladderCircuitEnabled) || model == FilterModel::ota12)
+           && !zadedReverbEnabled && !graphicEnabled;
 }
 
 void CharacterFilter::processPairFull(CharacterFilter& left, CharacterFilter& right, float inputLeft,
@@ -236,11 +237,14 @@ void CharacterFilter::runPairBlock(CharacterFilter& left, CharacterFilter& right
         }
         return;
     }
-    // Two plain ladders (processPairFull's sample path throughout, which never
-    // settles on the clean route): the drives, the two ladders stepped
-    // together and the finishing steps, each over a stretch.
-    if (n > 0 && left.runsPlainLadder() && right.runsPlainLadder() && !left.cleanRoute && !right.cleanRoute)
+    // Two plain ladders or two "OTA 12" pairs (processPairFull's sample path
+    // throughout, which never settles on the clean route): the drives, the
+    // two models stepped together and the finishing steps, each over a
+    // stretch.
+    if (n > 0 && left.model == right.model && left.runsPlainLadderOrOta() && right.runsPlainLadderOrOta()
+        && !left.cleanRoute && !right.cleanRoute)
     {
+        const bool ladder = left.model == FilterModel::ladder;
         constexpr int stretch = 64;
         const float g = isFiniteValue(drive) ? drive : 1.0f;
         float xL[stretch], xR[stretch], dL[stretch], dR[stretch], yL[stretch], yR[stretch];
@@ -254,7 +258,10 @@ void CharacterFilter::runPairBlock(CharacterFilter& left, CharacterFilter& right
                 dL[j] = left.applyDrive(xL[j], g, style);
                 dR[j] = right.applyDrive(xR[j], g, style);
             }
-            processLadderPairRun(left, right, dL, dR, yL, yR, m);
+            if (ladder)
+                processLadderPairRun(left, right, dL, dR, yL, yR, m);
+            else
+                processOtaPairRun(left, right, dL, dR, yL, yR, m);
             for (int j = 0; j < m; ++j)
             {
                 const float wetL = left.finishSample(xL[j], yL[j]);

@@ -195,6 +195,15 @@ TEST(FilterPathBlock, MixedPairBlockEqualsPerSamplePairsAndMix)
               f.setMode(FilterMode::highPass);
               f.setCutoffAndResonance(2500.0f, 0.6f);
           } },
+        { "resonant OTA 12", [](CharacterFilter& f) {
+              f.setModel(FilterModel::ota12);
+              f.setCutoffAndResonance(1200.0f, 0.9f);
+          } },
+        { "OTA 12 notch", [](CharacterFilter& f) {
+              f.setModel(FilterModel::ota12);
+              f.setMode(FilterMode::notch);
+              f.setCutoffAndResonance(400.0f, 0.4f);
+          } },
         { "ladder band-pass", [](CharacterFilter& f) {
               f.setModel(FilterModel::ladder);
               f.setMode(FilterMode::bandPass);
