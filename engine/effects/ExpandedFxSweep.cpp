@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tembra
 {
@@ -27,6 +28,33 @@ namespace
 constexpr double pi = 3.141592653589793;
 constexpr double twoPi = 6.283185307179586;
 constexpr int phaserStages[5] = {2, 4, 8, 12, 16};
+
+#if defined(__GNUC__)
+// Left and right in lanes 0 and 1 (lanes 2 and 3 stay zero): each lane takes
+// the scalar arithmetic, so the chain gives the bits of one channel at a time.
+using PhaserLanes = float __attribute__((vector_size(16)));
+
+inline PhaserLanes loadLanes(const std::array<float, 4>& a) noexcept
+{
+    PhaserLanes v;
+    std::memcpy(&v, a.data(), sizeof(v));
+    return v;
+}
+
+inline void storeLanes(std::array<float, 4>& a, PhaserLanes v) noexcept
+{
+    std::memcpy(a.data(), &v, sizeof(v));
+}
+
+// sanitiseFxSample in each lane: non-finite -> 0, else clamped to +-32.
+inline PhaserLanes sanitiseLanes(PhaserLanes x) noexcept
+{
+    const PhaserLanes limit = {fxSampleLimit, fxSampleLimit, fxSampleLimit, fxSampleLimit};
+    const PhaserLanes zero = {};
+    const PhaserLanes clamped = x < -limit ? -limit : (x > limit ? limit : x);
+    return (x - x) == zero ? clamped : zero;
+}
+#endif
 
 enum FlangerMode
 {
@@ -77,8 +105,8 @@ void ExpandedFx::phaser(float& left, float& right) noexcept
                 const double t = std::tan(pi * f / fs);
                 const auto target = static_cast<float>((t - 1.0) / (t + 1.0));
                 if (sampleCounter == 0)
-                    s.coefficient[u][q] = target;
-                s.coefficientStep[u][q] = (target - s.coefficient[u][q]) / 16.0f;
+                    s.coefficient[q][u] = target;
+                s.coefficientStep[q][u] = (target - s.coefficient[q][u]) / 16.0f;
             }
         }
     }
@@ -91,23 +119,44 @@ void ExpandedFx::phaser(float& left, float& right) noexcept
     }
     const float gain = s.outputGain;
     float* io[2] = {&left, &right};
+    float chain[2];
+#if defined(__GNUC__)
+    {
+        PhaserLanes v = {left + s.feedback[0] * feedback, right + s.feedback[1] * feedback, 0.0f, 0.0f};
+        for (int k = 0; k < N; ++k)
+        {
+            const auto q = static_cast<std::size_t>(k);
+            const PhaserLanes a = loadLanes(s.coefficient[q]) + loadLanes(s.coefficientStep[q]);
+            storeLanes(s.coefficient[q], a);
+            const PhaserLanes y = loadLanes(s.allpass[q]) + a * v;
+            storeLanes(s.allpass[q], sanitiseLanes(v - a * y));
+            v = y;
+        }
+        chain[0] = v[0];
+        chain[1] = v[1];
+    }
+#else
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto u = static_cast<std::size_t>(c);
+        float v = *io[c] + s.feedback[u] * feedback;
+        for (int k = 0; k < N; ++k)
+        {
+            const auto q = static_cast<std::size_t>(k);
+            auto& a = s.coefficient[q][u];
+            a += s.coefficientStep[q][u];
+            const float y = s.allpass[q][u] + a * v;
+            s.allpass[q][u] = sanitiseFxSample(v - a * y);
+            v = y;
+        }
+        chain[c] = v;
+    }
+#endif
     for (int c = 0; c < 2; ++c)
     {
         const auto u = static_cast<std::size_t>(c);
         const float x = *io[c];
-        float v = x + s.feedback[u] * feedback;
-        auto& a = s.coefficient[u];
-        auto& step = s.coefficientStep[u];
-        auto& state = s.allpass[u];
-        for (int k = 0; k < N; ++k)
-        {
-            const auto q = static_cast<std::size_t>(k);
-            a[q] += step[q];
-            const float y = state[q] + a[q] * v;
-            state[q] = sanitiseFxSample(v - a[q] * y);
-            v = y;
-        }
-        float y = v;
+        float y = chain[c];
         if (s.driveGain > 1.00001f)
             y = s.drive[u].process(y, s.driveGain);
         auto& f = s.feedbackFilter[u];

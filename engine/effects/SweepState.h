@@ -16,8 +16,9 @@ struct SweepState
     void reset() noexcept { *this = SweepState {}; }
 
     double sweepPhase = 0.0, motionPhase = 0.0; // cycles
-    // Phaser, per channel
-    std::array<std::array<float, maxStages>, 2> allpass {}, coefficient {}, coefficientStep {};
+    // Phaser, stage by stage: left, right and two idle lanes side by side, so
+    // both channels' chains step as one vector.
+    std::array<std::array<float, 4>, maxStages> allpass {}, coefficient {}, coefficientStep {};
     std::array<float, 2> feedback {};
     // Both
     std::array<AdaaTanhMemory, 2> drive {};
