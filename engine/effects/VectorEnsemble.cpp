@@ -3,6 +3,7 @@
 
 #include "engine/core/DspFlush.h"
 #include "engine/core/ExactLerp.h"
+#include "engine/effects/FxSampleRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -163,8 +164,7 @@ void VectorEnsemble::process(float& left, float& right) noexcept
                                  static_cast<float>(position - static_cast<double>(i)));
                 if (signalSeen)
                 {
-                    p += increment * clocks_[index];
-                    p -= std::floor(p);
+                    p = wrapFxPhase(p + increment * clocks_[index]);
                 }
             }
             *channel[c] = input + mix * (sum - input);
