@@ -163,8 +163,11 @@ struct ZadedSampleRun
     alignas(64) double detail1[chunk + 4];
     alignas(64) double detail2[chunk + 4];
     alignas(64) double detail3[chunk + 4];
+    alignas(64) std::int64_t row[chunk + 4]; // the triangle: its row's byte offset from triangleBase
+    const float* triangleBase = nullptr;
 };
 
-// ZadedSampleRun's sources up to the drive, as emberSampleLanes.
+// ZadedSampleRun's sources up to the drive, as emberSampleLanes (the
+// triangle too).
 bool zadedSampleLanes(const ZadedSampleRun& s, SourceShape shape, float* sources, int m) noexcept;
 } // namespace tembra::architectureLanes

@@ -395,10 +395,16 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
             // The same for Zaded (zadedSampleLanes), the controls smoothed
             // and the motion's drift phases stepped with the frame.
             const auto shape = static_cast<SourceShape>(stored_.sourceShape);
-            if ((shape == SourceShape::saw || shape == SourceShape::pulse || shape == SourceShape::sine)
+            const bool triangle = shape == SourceShape::triangle;
+            if ((shape == SourceShape::saw || shape == SourceShape::pulse || shape == SourceShape::sine || triangle)
                 && laneWidth() != LaneWidth::one)
             {
                 architectureLanes::ZadedSampleRun run;
+                // The triangle's rows, as architectureWaveInline reads them.
+                const WavetableBank::Frame& rows =
+                    factoryTriangle_ != nullptr ? *factoryTriangle_ : WavetableBank::factory().frames()[1];
+                if (triangle)
+                    run.triangleBase = rows[0].data();
                 for (int done = 0; done < n; done += chunk)
                 {
                     const int m = std::min(chunk, n - done);
@@ -439,6 +445,14 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
                         run.detail1[k] = detailNow_[0];
                         run.detail2[k] = detailNow_[1];
                         run.detail3[k] = P3;
+                        if (triangle)
+                        {
+                            // The basic wave's mip level at its step.
+                            const double fadeA = clampTo((0.45 - 10.0 * step) / 0.35, 0.0, 1.0);
+                            const double d = clampTo(step * (1.0 + 0.16 * P3 * fadeA), 1.0e-10, 0.49);
+                            const float* row = rows[static_cast<std::size_t>(WavetableBank::chooseMipLevel(d, 1.0))].data();
+                            run.row[k] = reinterpret_cast<std::intptr_t>(row) - reinterpret_cast<std::intptr_t>(run.triangleBase);
+                        }
                         subPhase_ = frac(subPhase_ + step / 2.0);
                         amounts[k] = static_cast<float>(0.32 * C + 0.06);
                         biases[k] = static_cast<float>(0.012 * C);
@@ -451,6 +465,8 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
                     for (int k = m; k < ((m + 3) & ~3); ++k)
                         run.read[k] = run.step[k] = run.amount[k] = run.driftA[k] = run.subPhase[k] =
                             run.character[k] = run.detail1[k] = run.detail2[k] = run.detail3[k] = 0.0;
+                    for (int k = m; k < ((m + 3) & ~3); ++k)
+                        run.row[k] = 0;
                     architectureLanes::zadedSampleLanes(run, shape, inputs, m);
                     if (steady) [[likely]]
                         driveRun(inputs, amounts[0], biases[0], driven, m);

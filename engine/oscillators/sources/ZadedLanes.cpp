@@ -57,14 +57,34 @@ template <SourceShape Shape>
         if constexpr (Shape == SourceShape::pulse)
             a = throughFloat(clampLanes(p + 0.14 * motion, zero, one));
         const D d = clampLanes(inc * (1.0 + (0.16 * P3) * fadeA), smallest, largest);
-        D weight = (sineShape ? 0.55 : 0.5) * a;
-        M waveOn = ~M {};
-        if constexpr (Shape != SourceShape::pulse)
+        D main;
+        if constexpr (Shape == SourceShape::triangle)
         {
-            weight = weight * waveFadeLanes(d);
-            waveOn = (sineShape ? 3.0 : 2.0) * d < 0.45;
+            // readTableRows on the sample's row, then the harmonic (triangleLanes' steps).
+            const D t = wrapPhases(bent);
+            const D scaled = t * static_cast<double>(WavetableBank::tableSize);
+            auto index = truncated(scaled);
+            index = index < WavetableBank::tableSize - 1 ? index : decltype(index) {} + (WavetableBank::tableSize - 1);
+            index = index > 0 ? index : decltype(index) {};
+            const auto fraction = toFloat(scaled - toDouble(index));
+            const M at = load<M>(s.row + k) + (__builtin_convertvector(index, M) << 2);
+            const auto low = gatherAt(s.triangleBase, at);
+            const auto high = gatherAt(s.triangleBase + 1, at);
+            const D base = toDouble(low + (high - low) * fraction);
+            const D h = keep(2.0 * d < 0.45, sineLanes(fracLanes(2.0 * t + 0.19)));
+            main = throughFloat((base + ((0.36 * a) * waveFadeLanes(d)) * h) / (1.0 + 0.08 * a));
         }
-        const D main = waveLanesOf<Shape>(bent, d, 0.5 - 0.42 * a, weight, waveOn, 1.0 + (sineShape ? 0.1 : 0.16) * a);
+        else
+        {
+            D weight = (sineShape ? 0.55 : 0.5) * a;
+            M waveOn = ~M {};
+            if constexpr (Shape != SourceShape::pulse)
+            {
+                weight = weight * waveFadeLanes(d);
+                waveOn = (sineShape ? 3.0 : 2.0) * d < 0.45;
+            }
+            main = waveLanesOf<Shape>(bent, d, 0.5 - 0.42 * a, weight, waveOn, 1.0 + (sineShape ? 0.1 : 0.16) * a);
+        }
         // The layer pulse, the sub square and the harmonic.
         const D layerWidth = 0.5 - 0.42 * clampLanes((0.15 + 0.52 * p) + 0.12 * motion, zero, one);
         const D layerStep = clampLanes(inc, smallest, largest);
@@ -85,6 +105,7 @@ template <SourceShape Shape>
     {
         case SourceShape::pulse: zadedSamplesOf<SourceShape::pulse>(s, sources, m); break;
         case SourceShape::sine: zadedSamplesOf<SourceShape::sine>(s, sources, m); break;
+        case SourceShape::triangle: zadedSamplesOf<SourceShape::triangle>(s, sources, m); break;
         default: zadedSamplesOf<SourceShape::saw>(s, sources, m); break;
     }
 }
@@ -101,7 +122,8 @@ bool zadedSampleLanes(const ZadedSampleRun& s, SourceShape shape, float* sources
 {
 #if TEMBRA_ARCHITECTURE_LANES
     if (laneWidth() == LaneWidth::one
-        || (shape != SourceShape::saw && shape != SourceShape::pulse && shape != SourceShape::sine))
+        || (shape != SourceShape::saw && shape != SourceShape::pulse && shape != SourceShape::sine
+            && !(shape == SourceShape::triangle && s.triangleBase != nullptr)))
         return false;
     zadedSamplesFour(s, shape, sources, m);
     return true;
