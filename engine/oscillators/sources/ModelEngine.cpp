@@ -433,7 +433,7 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
                                 stepDriftPhase(driftD_, driftIncD_);
                                 driftLag_ = 0;
                             }
-                            else
+                            else if (driftLag_ != 0) // settled already: nothing to catch up
                                 settleDrift();
                         }
                         run.read[k] = r;
