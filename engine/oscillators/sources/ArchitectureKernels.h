@@ -245,7 +245,7 @@ TEMBRA_OSC_INLINE float Oscillator::architectureSource(double phase, double incr
                 stepDriftPhase(driftD_, driftIncD_);
                 driftLag_ = 0;
             }
-            else
+            else if (driftLag_ != 0) // settled already: nothing to catch up
                 settleDrift();
         }
         const double m = P3 * sine(driftA_);

@@ -147,4 +147,27 @@ struct ReedSampleRun
 
 // ReedSampleRun's sources up to the drive, as emberSampleLanes.
 bool reedSampleLanes(const ReedSampleRun& s, SourceShape shape, float* sources, int m) noexcept;
+
+// One Zaded copy's samples side by side, as EmberSampleRun: each sample's
+// read phase, clamped increment, table position, drift phase A (after the
+// motion's steps) and sub phase (before its advance), and its smoothed
+// controls (the controls may glide).
+struct ZadedSampleRun
+{
+    alignas(64) double read[chunk + 4];
+    alignas(64) double step[chunk + 4];
+    alignas(64) double amount[chunk + 4];
+    alignas(64) double driftA[chunk + 4];
+    alignas(64) double subPhase[chunk + 4];
+    alignas(64) double character[chunk + 4];
+    alignas(64) double detail1[chunk + 4];
+    alignas(64) double detail2[chunk + 4];
+    alignas(64) double detail3[chunk + 4];
+    alignas(64) std::int64_t row[chunk + 4]; // the triangle: its row's byte offset from triangleBase
+    const float* triangleBase = nullptr;
+};
+
+// ZadedSampleRun's sources up to the drive, as emberSampleLanes (the
+// triangle too).
+bool zadedSampleLanes(const ZadedSampleRun& s, SourceShape shape, float* sources, int m) noexcept;
 } // namespace tembra::architectureLanes

@@ -394,10 +394,15 @@ namespace
 // is found the same from b otherwise.
 bool controlsMoved(const float* a, const float* b) noexcept
 {
-    bool moved = false;
+    // A bit that differs, or b NaN, in integer steps only (the loop runs in vector lanes).
+    std::uint32_t moved = 0;
     for (int i = 0; i < controlCount; ++i)
-        moved |= (std::bit_cast<std::uint32_t>(a[i]) != std::bit_cast<std::uint32_t>(b[i])) | (b[i] != b[i]);
-    return moved;
+    {
+        const auto x = std::bit_cast<std::uint32_t>(a[i]);
+        const auto y = std::bit_cast<std::uint32_t>(b[i]);
+        moved |= (x ^ y) | static_cast<std::uint32_t>((y & 0x7fffffffu) > 0x7f800000u);
+    }
+    return moved != 0;
 }
 
 bool sameOptions(const SpectrumPartialCore::Options& a, const SpectrumPartialCore::Options& b) noexcept

@@ -272,15 +272,17 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
     }
     if constexpr (Block && drivenArchitecture(Engine))
     {
+        // Each sample's frame steps and source up to the drive, then the
+        // drive over the run (where its amount and bias held), then the
+        // gain, DC block and declick in order, in chunks: the drive, DC
+        // block and declick read nothing the frame steps write.
+        constexpr int chunk = 64;
+        float inputs[chunk], driven[chunk], amounts[chunk], biases[chunk];
+        double scales[chunk];
         if (controlsSettled_)
         {
             // Settled controls stay so over the block and hold the drive's
-            // amount and bias: each sample's frame steps and source up to
-            // the drive, then the drive over the run, then the gain, DC
-            // block and declick in order, in chunks.
-            constexpr int chunk = 64;
-            float inputs[chunk], driven[chunk], amounts[chunk], biases[chunk];
-            double scales[chunk];
+            // amount and bias.
             if constexpr (Engine == SourceEngine::ember)
             {
                 // The saw, pulse and sine shapes where the processor has
@@ -387,6 +389,97 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
                     return;
                 }
             }
+        }
+        if constexpr (Engine == SourceEngine::zaded)
+        {
+            // The same for Zaded (zadedSampleLanes), the controls smoothed
+            // and the motion's drift phases stepped with the frame.
+            const auto shape = static_cast<SourceShape>(stored_.sourceShape);
+            const bool triangle = shape == SourceShape::triangle;
+            if ((shape == SourceShape::saw || shape == SourceShape::pulse || shape == SourceShape::sine || triangle)
+                && laneWidth() != LaneWidth::one)
+            {
+                architectureLanes::ZadedSampleRun run;
+                // The triangle's rows, as architectureWaveInline reads them.
+                const WavetableBank::Frame& rows =
+                    factoryTriangle_ != nullptr ? *factoryTriangle_ : WavetableBank::factory().frames()[1];
+                if (triangle)
+                    run.triangleBase = rows[0].data();
+                for (int done = 0; done < n; done += chunk)
+                {
+                    const int m = std::min(chunk, n - done);
+                    std::uint64_t settings = 0;
+                    bool steady = true;
+                    for (int k = 0; k < m; ++k)
+                    {
+                        double r = wrapPhase(phase_ + phaseModulation);
+                        r = wrapPhase(warpPhaseInline(r, warpMode, warpAmount));
+                        smoothControls();
+                        stepDriftPhases();
+                        const double inc = driftedIncrement(increment_);
+                        movePosition(done + k);
+                        // architectureSource's Zaded steps that carry from sample to sample.
+                        const double step = clampTo(inc, 1.0e-10, 0.49);
+                        const double C = characterNow_, P3 = detailNow_[2];
+                        if (architectureCountdown_-- <= 0)
+                            architectureCountdown_ = 31;
+                        if (P3 > 0.0)
+                        {
+                            if (driftLag_ == 1)
+                            {
+                                stepDriftPhase(driftA_, driftIncA_);
+                                stepDriftPhase(driftB_, driftIncB_);
+                                stepDriftPhase(driftC_, driftIncC_);
+                                stepDriftPhase(driftD_, driftIncD_);
+                                driftLag_ = 0;
+                            }
+                            else if (driftLag_ != 0) // settled already: nothing to catch up
+                                settleDrift();
+                        }
+                        run.read[k] = r;
+                        run.step[k] = step;
+                        run.amount[k] = positionNow_;
+                        run.driftA[k] = driftA_;
+                        run.subPhase[k] = subPhase_;
+                        run.character[k] = C;
+                        run.detail1[k] = detailNow_[0];
+                        run.detail2[k] = detailNow_[1];
+                        run.detail3[k] = P3;
+                        if (triangle)
+                        {
+                            // The basic wave's mip level at its step.
+                            const double fadeA = clampTo((0.45 - 10.0 * step) / 0.35, 0.0, 1.0);
+                            const double d = clampTo(step * (1.0 + 0.16 * P3 * fadeA), 1.0e-10, 0.49);
+                            const float* row = rows[static_cast<std::size_t>(WavetableBank::chooseMipLevel(d, 1.0))].data();
+                            run.row[k] = reinterpret_cast<std::intptr_t>(row) - reinterpret_cast<std::intptr_t>(run.triangleBase);
+                        }
+                        subPhase_ = frac(subPhase_ + step / 2.0);
+                        amounts[k] = static_cast<float>(0.32 * C + 0.06);
+                        biases[k] = static_cast<float>(0.012 * C);
+                        const std::uint64_t bits = std::bit_cast<std::uint32_t>(amounts[k])
+                            | std::uint64_t {std::bit_cast<std::uint32_t>(biases[k])} << 32;
+                        steady = steady && (k == 0 || bits == settings);
+                        settings = bits;
+                        advancePhase(inc);
+                    }
+                    for (int k = m; k < ((m + 3) & ~3); ++k)
+                        run.read[k] = run.step[k] = run.amount[k] = run.driftA[k] = run.subPhase[k] =
+                            run.character[k] = run.detail1[k] = run.detail2[k] = run.detail3[k] = 0.0;
+                    for (int k = m; k < ((m + 3) & ~3); ++k)
+                        run.row[k] = 0;
+                    architectureLanes::zadedSampleLanes(run, shape, inputs, m);
+                    if (steady) [[likely]]
+                        driveRun(inputs, amounts[0], biases[0], driven, m);
+                    else
+                        for (int k = 0; k < m; ++k)
+                            driven[k] = drive(inputs[k], amounts[k], biases[k]);
+                    for (int k = 0; k < m; ++k)
+                        out[done + k] = declick(dcBlock(static_cast<float>(static_cast<double>(driven[k]) * 0.88)));
+                }
+                return;
+            }
+        }
+        {
             for (int done = 0; done < n; done += chunk)
             {
                 const int m = std::min(chunk, n - done);
@@ -397,6 +490,7 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
                 {
                     double r = wrapPhase(phase_ + phaseModulation);
                     r = wrapPhase(warpPhaseInline(r, warpMode, warpAmount));
+                    smoothControls(); // returns at once while the controls stay settled
                     double inc = increment_;
                     if constexpr (Engine == SourceEngine::ember)
                         inc = glidedIncrement();

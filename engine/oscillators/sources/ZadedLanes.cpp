@@ -9,6 +9,7 @@
 // gain and the DC block. The triangle shape (a table read) renders copy by
 // copy.
 #include "engine/oscillators/sources/ArchitectureLaneState.h"
+#include "engine/oscillators/sources/WideLanes.h"
 
 #include <cstring>
 
@@ -29,6 +30,85 @@ namespace
 {
     zadedLanesOf<4>(s, shape, motion, out, m);
 }
+
+// Four samples of one copy a step, each lane architectureSource's Zaded
+// steps up to the drive at its sample's values.
+template <SourceShape Shape>
+[[gnu::target("avx2"), gnu::always_inline]] inline void zadedSamplesOf(const ZadedSampleRun& s, float* sources,
+                                                                       int m) noexcept
+{
+    using D = LaneTypes<4>::D;
+    using M = LaneTypes<4>::M;
+    constexpr bool sineShape = Shape == SourceShape::sine;
+    const D zero {}, one = splat<D>(1.0);
+    const D smallest = splat<D>(1.0e-10), largest = splat<D>(0.49);
+    for (int k = 0; k < m; k += 4)
+    {
+        const D r = load<D>(s.read + k);
+        const D inc = load<D>(s.step + k);
+        const D p = load<D>(s.amount + k);
+        const D C = load<D>(s.character + k);
+        const D P3 = load<D>(s.detail3 + k);
+        const D fadeA = clampLanes((0.45 - 10.0 * inc) / 0.35, zero, one);
+        // The motion, the bent phase and the basic wave's amount.
+        const D motion = P3 * sineLanes(load<D>(s.driftA + k));
+        const D bent = fracLanes(r + ((0.025 * motion) * fadeA) * sineLanes(r));
+        D a = p;
+        if constexpr (Shape == SourceShape::pulse)
+            a = throughFloat(clampLanes(p + 0.14 * motion, zero, one));
+        const D d = clampLanes(inc * (1.0 + (0.16 * P3) * fadeA), smallest, largest);
+        D main;
+        if constexpr (Shape == SourceShape::triangle)
+        {
+            // readTableRows on the sample's row, then the harmonic (triangleLanes' steps).
+            const D t = wrapPhases(bent);
+            const D scaled = t * static_cast<double>(WavetableBank::tableSize);
+            auto index = truncated(scaled);
+            index = index < WavetableBank::tableSize - 1 ? index : decltype(index) {} + (WavetableBank::tableSize - 1);
+            index = index > 0 ? index : decltype(index) {};
+            const auto fraction = toFloat(scaled - toDouble(index));
+            const M at = load<M>(s.row + k) + (__builtin_convertvector(index, M) << 2);
+            const auto low = gatherAt(s.triangleBase, at);
+            const auto high = gatherAt(s.triangleBase + 1, at);
+            const D base = toDouble(low + (high - low) * fraction);
+            const D h = keep(2.0 * d < 0.45, sineLanes(fracLanes(2.0 * t + 0.19)));
+            main = throughFloat((base + ((0.36 * a) * waveFadeLanes(d)) * h) / (1.0 + 0.08 * a));
+        }
+        else
+        {
+            D weight = (sineShape ? 0.55 : 0.5) * a;
+            M waveOn = ~M {};
+            if constexpr (Shape != SourceShape::pulse)
+            {
+                weight = weight * waveFadeLanes(d);
+                waveOn = (sineShape ? 3.0 : 2.0) * d < 0.45;
+            }
+            main = waveLanesOf<Shape>(bent, d, 0.5 - 0.42 * a, weight, waveOn, 1.0 + (sineShape ? 0.1 : 0.16) * a);
+        }
+        // The layer pulse, the sub square and the harmonic.
+        const D layerWidth = 0.5 - 0.42 * clampLanes((0.15 + 0.52 * p) + 0.12 * motion, zero, one);
+        const D layerStep = clampLanes(inc, smallest, largest);
+        const D layer = pulseLanes(fracLanes(r + 0.125), layerWidth, layerStep, 1.0 - layerStep);
+        const D halfStep = clampLanes(inc / 2.0, smallest, largest);
+        const D square = pulseLanes(load<D>(s.subPhase + k), splat<D>(0.5), halfStep, 1.0 - halfStep);
+        const D h = keep(2.0 * inc < 0.45, 0.08 * sineLanes(fracLanes(2.0 * r + 0.13)));
+        const D y = ((0.82 * main + (0.57 * load<D>(s.detail2 + k)) * layer) + (0.54 * load<D>(s.detail1 + k)) * square)
+            + (C * fadeA) * h;
+        store(sources + k, toFloat(y));
+    }
+}
+
+[[gnu::target("avx2"), gnu::noinline]] void zadedSamplesFour(const ZadedSampleRun& s, SourceShape shape,
+                                                             float* sources, int m) noexcept
+{
+    switch (shape)
+    {
+        case SourceShape::pulse: zadedSamplesOf<SourceShape::pulse>(s, sources, m); break;
+        case SourceShape::sine: zadedSamplesOf<SourceShape::sine>(s, sources, m); break;
+        case SourceShape::triangle: zadedSamplesOf<SourceShape::triangle>(s, sources, m); break;
+        default: zadedSamplesOf<SourceShape::saw>(s, sources, m); break;
+    }
+}
 } // namespace
 } // namespace tembra::architectureLanes
 #pragma GCC pop_options
@@ -36,6 +116,27 @@ namespace
 
 namespace tembra
 {
+namespace architectureLanes
+{
+bool zadedSampleLanes(const ZadedSampleRun& s, SourceShape shape, float* sources, int m) noexcept
+{
+#if TEMBRA_ARCHITECTURE_LANES
+    if (laneWidth() == LaneWidth::one
+        || (shape != SourceShape::saw && shape != SourceShape::pulse && shape != SourceShape::sine
+            && !(shape == SourceShape::triangle && s.triangleBase != nullptr)))
+        return false;
+    zadedSamplesFour(s, shape, sources, m);
+    return true;
+#else
+    (void) s;
+    (void) shape;
+    (void) sources;
+    (void) m;
+    return false;
+#endif
+}
+} // namespace architectureLanes
+
 namespace
 {
 // A variant: the shape, twice, plus one with the motion.

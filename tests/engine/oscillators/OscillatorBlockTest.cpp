@@ -1879,6 +1879,67 @@ TEST(OscillatorBlock, ZadedUnisonCopiesRenderedTogetherEqualCopyByCopy)
     }
 }
 
+TEST(OscillatorBlock, LoneZadedCopyUnderGlidingControlsEqualsSampleBySampleRendering)
+{
+    // A lone Zaded copy whose controls glide every block (a route moving a
+    // detail), every shape, the motion on and off, drift on and off, low and
+    // high pitches (the triangle's mip level and the harmonic's fade moving
+    // with the step), a pitch change, a declick and blocks past the chunk:
+    // output and state equal processSample's bit for bit.
+    struct Case
+    {
+        int shape;
+        float detail3;
+        bool drift;
+        double hz;
+    };
+    const Case cases[] = {
+        {0, 0.4f, false, 110.0}, {1, 0.9f, true, 220.0},  {2, 0.4f, false, 110.0}, {2, 0.0f, true, 1500.0},
+        {2, 0.7f, true, 5200.0}, {3, 0.6f, false, 330.0}, {1, 0.0f, false, 9000.0}, {0, 1.0f, true, 2600.0},
+    };
+    const int sizes[] = {1, 8, 37, 64, 65, 130, 8, 200, 3};
+    const Fm4Parameters fm {};
+    for (const Case& c : cases)
+        for (int variant = 0; variant < 2; ++variant)
+        {
+            OscillatorSourceParameters p = wavetableRecord();
+            p.engine = 12;
+            p.sourceShape = c.shape;
+            p.character = 0.45f;
+            p.detail1 = 0.3f;
+            p.detail2 = 0.5f;
+            p.detail3 = c.detail3;
+            OscillatorSourceParameters q = p;
+            Oscillator reference;
+            Oscillator blocked;
+            startPair(reference, blocked, p, fm, c.hz, 29u, true);
+            if (c.drift)
+                for (Oscillator* osc : {&reference, &blocked})
+                    osc->setSourceOffsets(0.1f, 7.0f);
+            for (std::size_t b = 0; b < std::size(sizes); ++b)
+            {
+                // The second detail moves every block; the character on two of them (the drive's amount).
+                for (OscillatorSourceParameters* r : {&p, &q})
+                {
+                    r->detail2 = 0.9f - r->detail2 * 0.8f;
+                    if (b % 4 == 2)
+                        r->character = 0.9f - r->character;
+                }
+                reference.setSourceParameters(p, fm);
+                blocked.setSourceParameters(q, fm);
+                const int change = b == 4 ? 4 : (b == 6 ? 5 : 0);
+                const EngineStep s {sizes[b], 0.35f + 0.05f * static_cast<float>(b % 3), 0.0, OscWarpMode::off,
+                                    0.0f, change};
+                applyOscillatorChange(reference, change);
+                applyOscillatorChange(blocked, change);
+                const std::string where = "shape " + std::to_string(c.shape) + " detail 3 "
+                    + std::to_string(c.detail3) + (c.drift ? " drift" : "") + " at " + std::to_string(c.hz)
+                    + " Hz, variant " + std::to_string(variant) + " block " + std::to_string(b);
+                ASSERT_NO_FATAL_FAILURE(expectStepBitForBit(reference, blocked, s, variant, where));
+            }
+        }
+}
+
 TEST(OscillatorBlock, FoundryUnisonCopiesRenderedTogetherEqualCopyByCopy)
 {
     // Foundry copies ready for the lanes render four side by side; the buses
