@@ -199,7 +199,8 @@ TEST(ThinnedPolyline, AnOscillatorWellsTraceDrawsWhatThePathThroughEverySampleDr
                     juce::Graphics g(image);
                     g.addTransform(juce::AffineTransform::scale(scale));
                     g.fillAll(well);
-                    tembra::ui::home::paint::oscillatorTrace(g, glow, full, accent.withAlpha(0.92f), width, true);
+                    tembra::ui::home::paint::oscillatorTrace(g, glow, points.data(), points.size(),
+                        accent.withAlpha(0.92f), width, true);
                     return image;
                 };
                 EXPECT_LE(largestChannelDifference(draw(full), draw(thinned)), 4);

@@ -39,6 +39,11 @@ bool trailView(int kind, int surfaceMode)
 {
     return kind == orbitKind || (kind == surfaceKind && surfaceMode == 0);
 }
+// Names of the properties the page publishes each frame, pooled once.
+const juce::Identifier displayFpsId { "displayFps" }, nativeVBlankClockId { "nativeVBlankClock" },
+    atmosphereActiveId { "atmosphereActive" }, smokeEnergyId { "smokeEnergy" }, trailSamplesId { "smokeSamples" },
+    smokeOldestXId { "smokeOldestX" }, smokeOldestYId { "smokeOldestY" }, smokeHeadXId { "smokeHeadX" },
+    smokeHeadYId { "smokeHeadY" };
 } // namespace
 
 int Tembra3Dashboard::currentRate(int quality) const
@@ -58,7 +63,7 @@ void Tembra3Dashboard::vblankTick(double displaySeconds)
     {
         vblankDriven = true;
         stopTimer();
-        getProperties().set("nativeVBlankClock", true);
+        getProperties().set(nativeVBlankClockId, true);
     }
     if (pacer.frameDue(displaySeconds, currentRate(processor.getProjectOptions().getUiVisualQuality())))
         timerCallback();
@@ -85,7 +90,7 @@ void Tembra3Dashboard::timerCallback()
     lastQuality = quality;
 
     const int rate = currentRate(quality);
-    getProperties().set("displayFps", rate);
+    getProperties().set(displayFpsId, rate);
     if (!vblankDriven)
         if (const int interval = tembra::ui::timerIntervalForHz(rate); interval != getTimerInterval())
             startTimer(interval);
@@ -144,13 +149,13 @@ void Tembra3Dashboard::timerCallback()
 
     auto& published = getProperties();
     const auto oldest = cursorTrail.oldest();
-    published.set("atmosphereActive", quality >= 1 ? atmosphere : 0);
-    published.set("smokeEnergy", static_cast<double>(cursorTrail.getEnergy()));
-    published.set("smokeSamples", cursorTrail.size());
-    published.set("smokeOldestX", static_cast<double>(oldest.x));
-    published.set("smokeOldestY", static_cast<double>(oldest.y));
-    published.set("smokeHeadX", static_cast<double>(head.x));
-    published.set("smokeHeadY", static_cast<double>(head.y));
+    published.set(atmosphereActiveId, quality >= 1 ? atmosphere : 0);
+    published.set(smokeEnergyId, static_cast<double>(cursorTrail.getEnergy()));
+    published.set(trailSamplesId, cursorTrail.size());
+    published.set(smokeOldestXId, static_cast<double>(oldest.x));
+    published.set(smokeOldestYId, static_cast<double>(oldest.y));
+    published.set(smokeHeadXId, static_cast<double>(head.x));
+    published.set(smokeHeadYId, static_cast<double>(head.y));
 
     const int vizerItem = vizerModeBox.getSelectedId();
     tembra::ui::home::AnimationInputs inputs;

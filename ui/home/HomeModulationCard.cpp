@@ -101,10 +101,12 @@ void Tembra3Dashboard::drawModulation(juce::Graphics& g)
     const float phase = animated && !oneShot ? telemetry.lfoPhase[lfoSlot]
                                              : shown(early ? "PhaseDegrees" : "PhaseV6") / 360.0f;
 
+    static const juce::Identifier rateId { "lfo.preview.rate" }, phaseId { "lfo.preview.phase" },
+        animatedId { "lfo.preview.animated" };
     auto& published = getProperties();
-    published.set("lfo.preview.rate", m);
-    published.set("lfo.preview.phase", static_cast<double>(phase));
-    published.set("lfo.preview.animated", animated);
+    published.set(rateId, m);
+    published.set(phaseId, static_cast<double>(phase));
+    published.set(animatedId, animated);
 
     tembra::LfoPreview lfo;
     lfo.prepare(lorenz ? lorenzSampleRate : previewSamples / std::max(2.0 * m, 0.002));

@@ -74,23 +74,13 @@ float bankSample(const tembra::WavetableBank& bank, float position, float t)
     return lower + (tableSample(bank, b, t) - lower) * f;
 }
 
-juce::Path polyline(const juce::Point<float>* points, std::size_t count)
+// The halos' path: a thinned copy of the points (none when the trace has no
+// halos).
+juce::Path haloLine(const juce::Graphics& g, const juce::Point<float>* points, std::size_t count, float width, bool wide)
 {
-    juce::Path path;
-    path.preallocateSpace(static_cast<int>(3 * count + 1));
-    for (std::size_t k = 0; k < count; ++k)
-        k == 0 ? path.startNewSubPath(points[k]) : path.lineTo(points[k]);
-    return path;
-}
-
-// The halos' path: a thinned copy of the points, or the full path when the
-// trace has no halos.
-juce::Path haloLine(const juce::Graphics& g, const juce::Point<float>* points, std::size_t count, float width, bool wide,
-                    const juce::Path& full)
-{
-    if (!wide)
-        return full;
     juce::Path glow;
+    if (!wide)
+        return glow;
     glow.preallocateSpace(static_cast<int>(3 * count + 1));
     tembra::ui::module::addThinnedPolyline(glow, points, count, tembra::ui::module::deviceTolerance(g, glowTolerance),
                                            oscillatorHaloReach(width));
@@ -186,11 +176,12 @@ void Tembra3Dashboard::drawOscillator(juce::Graphics& g, int i, CardLayer layer)
 
     juce::Graphics::ScopedSaveState saved(g);
     g.reduceClipRegion(well);
+    static const juce::Identifier displayModeId("displayMode"), displayPhaseId("displayPhase");
     for (auto* child : getChildren())
         if (child->getBounds() == well)
         {
-            child->getProperties().set("displayMode", 1);
-            child->getProperties().set("displayPhase", static_cast<double>(phase));
+            child->getProperties().set(displayModeId, 1);
+            child->getProperties().set(displayPhaseId, static_cast<double>(phase));
         }
 
     const float X = static_cast<float>(well.getX() + 8);
@@ -211,10 +202,9 @@ void Tembra3Dashboard::drawOscillator(juce::Graphics& g, int i, CardLayer layer)
                                   * (k - static_cast<float>(a));
             points[static_cast<size_t>(j)] = { X + W * static_cast<float>(j) / 255.0f, M - 0.38f * H * v };
         }
-        const juce::Path path = polyline(points.data(), points.size());
-        const juce::Path glow = haloLine(g, points.data(), points.size(), 1.5f, wide, path);
-        oscillatorTrace(g, glow, path, accent.interpolatedWith(palette.text, 0.5f * energy).withAlpha(contrast), 1.5f,
-                        wide);
+        const juce::Path glow = haloLine(g, points.data(), points.size(), 1.5f, wide);
+        oscillatorTrace(g, glow, points.data(), points.size(),
+                        accent.interpolatedWith(palette.text, 0.5f * energy).withAlpha(contrast), 1.5f, wide);
         text(g, paused ? "PAUSED" : sounding ? "LIVE SHAPE" : "SHAPE", labelArea, TextRole::micro,
              palette.textSecondary, juce::Justification::centredRight);
         return;
@@ -248,16 +238,14 @@ void Tembra3Dashboard::drawOscillator(juce::Graphics& g, int i, CardLayer layer)
         if (main)
         {
             const float width = 1.35f + 0.65f * energy;
-            const juce::Path path = polyline(points.data(), points.size());
-            const juce::Path glow = haloLine(g, points.data(), points.size(), width, wide, path);
-            oscillatorTrace(g, glow, path, accent.interpolatedWith(palette.text, 0.55f * energy).withAlpha(contrast),
-                            width, wide);
+            const juce::Path glow = haloLine(g, points.data(), points.size(), width, wide);
+            oscillatorTrace(g, glow, points.data(), points.size(),
+                            accent.interpolatedWith(palette.text, 0.55f * energy).withAlpha(contrast), width, wide);
         }
         else
         {
-            const juce::Path path = polyline(points.data(), points.size());
             g.setColour(accent.withAlpha(0.12f * contrast));
-            g.strokePath(path, juce::PathStrokeType(0.8f));
+            strokeTrace(g, points.data(), points.size(), juce::PathStrokeType(0.8f));
         }
     }
     if (paused)

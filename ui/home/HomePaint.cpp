@@ -45,28 +45,32 @@ void glowPath(juce::Graphics& g, const juce::Path& path, juce::Colour colour, fl
     for (const auto& [extra, share] : { std::pair { 14.0f, 0.035f }, { 8.0f, 0.08f }, { 3.2f, 0.18f } })
     {
         g.setColour(colour.withAlpha(alpha * share));
-        g.strokePath(path, juce::PathStrokeType(width + extra));
+        strokeTrace(g, path, juce::PathStrokeType(width + extra));
     }
     g.setColour(colour);
-    g.strokePath(path, juce::PathStrokeType(width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    strokeTrace(g, path, juce::PathStrokeType(width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
-void oscillatorTrace(juce::Graphics& g, const juce::Path& glow, const juce::Path& line, juce::Colour colour,
-                     float width, bool wide)
+void oscillatorTrace(juce::Graphics& g, const juce::Path& glow, const juce::Point<float>* line, std::size_t count,
+                     juce::Colour colour, float width, bool wide)
 {
     const float alpha = colour.getFloatAlpha();
-    const auto stroke = [&](const juce::Path& path, float w, juce::Colour c) {
-        g.setColour(c);
-        g.strokePath(path, juce::PathStrokeType(w, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    const auto round = [](float w) {
+        return juce::PathStrokeType(w, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     };
     if (wide)
     {
-        stroke(glow, width + 12.0f, colour.withAlpha(alpha * 0.075f));
-        stroke(glow, width + 7.0f, colour.withAlpha(alpha * 0.16f));
+        g.setColour(colour.withAlpha(alpha * 0.075f));
+        strokeTrace(g, glow, round(width + 12.0f));
+        g.setColour(colour.withAlpha(alpha * 0.16f));
+        strokeTrace(g, glow, round(width + 7.0f));
     }
-    stroke(line, width + 3.2f, colour.withAlpha(alpha * 0.32f));
-    stroke(line, width, colour);
-    stroke(line, 0.65f, colour.interpolatedWith(juce::Colours::white, 0.45f));
+    g.setColour(colour.withAlpha(alpha * 0.32f));
+    strokeTrace(g, line, count, round(width + 3.2f));
+    g.setColour(colour);
+    strokeTrace(g, line, count, round(width));
+    g.setColour(colour.interpolatedWith(juce::Colours::white, 0.45f));
+    strokeTrace(g, line, count, round(0.65f));
 }
 
 void gridLines(juce::Graphics& g, juce::Rectangle<float> area, int columns, int rows, juce::Colour colour, float thickness)
