@@ -270,6 +270,27 @@ public:
                                       const float* inputRight, float* outLeft, float* outRight, int n, float drive,
                                       DriveStyle style, float mix) noexcept;
 
+    // [audio] processPairBlockMixed on two voices' pairs (a's, then b's) over n
+    // samples each: the same outputs and states. Circuits whose kernels pair
+    // across the voices (pairsCircuitsTwo) run both kernels' stretches side by
+    // side.
+    struct MixedPairRun
+    {
+        CharacterFilter* left;
+        CharacterFilter* right;
+        const float* inputLeft;
+        const float* inputRight;
+        float* outLeft;
+        float* outRight;
+        float drive;
+        DriveStyle style;
+        float mix;
+    };
+    static void processPairBlockMixedTwo(const MixedPairRun& a, const MixedPairRun& b, int n) noexcept;
+    // [any] True when processPairBlockMixedTwo runs these pairs' circuits side by side.
+    static bool pairsCircuitsTwo(const CharacterFilter& aLeft, const CharacterFilter& aRight,
+                                 const CharacterFilter& bLeft, const CharacterFilter& bRight) noexcept;
+
     // How a serial link makes the second pair's inputs [from, to) from the
     // first pair's (mixed) outputs: make(context, firstLeft, firstRight,
     // from, to, secondLeft, secondRight), every buffer indexed from 0.

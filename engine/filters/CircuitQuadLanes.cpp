@@ -7,6 +7,7 @@
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -106,50 +107,82 @@ const bool available = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 
     return select(~(magnitude(next) < tiny) & (z == z), next, Quad {0.0, 0.0, 0.0, 0.0});
 }
 
-void stepStateVariableFour(StateVariableFour& st) noexcept
+// Sets of four stages, each set's Newton iterations masked lane by lane; the
+// sets run their iterations side by side (a set whose lanes all stopped
+// steps no further: its values stay as they were).
+template <std::size_t Sets>
+[[gnu::always_inline]] inline void stepStateVariableSets(StateVariableFour* const* sets) noexcept
 {
-    const Quad x = load(st.x), c = load(st.c), E = load(st.E), g = load(st.g), k = load(st.k);
-    const Quad s1 = load(st.s1), s2 = load(st.s2);
-    const Quad lastP = load(st.lastP), lastQ = load(st.lastQ);
-    const double straight = st.straight, b = st.blend;
-    auto bp = [&](Quad p) { return straight * p + b * scaledShape(p, c); };
-    auto lp = [&](Quad q) { return straight * q + b * scaledShape(q, E); };
-    Quad p = 2.0 * lastP - load(st.beforeP), q = 2.0 * lastQ - load(st.beforeQ);
-    QuadMask active = {-1, -1, -1, -1};
+    Quad x[Sets], c[Sets], E[Sets], g[Sets], k[Sets], s1[Sets], s2[Sets], lastP[Sets], lastQ[Sets], p[Sets], q[Sets];
+    double straight[Sets], b[Sets];
+    QuadMask active[Sets];
+    for (std::size_t i = 0; i < Sets; ++i)
+    {
+        const StateVariableFour& st = *sets[i];
+        x[i] = load(st.x), c[i] = load(st.c), E[i] = load(st.E), g[i] = load(st.g), k[i] = load(st.k);
+        s1[i] = load(st.s1), s2[i] = load(st.s2);
+        lastP[i] = load(st.lastP), lastQ[i] = load(st.lastQ);
+        straight[i] = st.straight, b[i] = st.blend;
+        p[i] = 2.0 * lastP[i] - load(st.beforeP), q[i] = 2.0 * lastQ[i] - load(st.beforeQ);
+        active[i] = QuadMask {-1, -1, -1, -1};
+    }
+    auto bp = [&](std::size_t i, Quad v) { return straight[i] * v + b[i] * scaledShape(v, c[i]); };
+    auto lp = [&](std::size_t i, Quad v) { return straight[i] * v + b[i] * scaledShape(v, E[i]); };
     for (int iteration = 0; iteration < 3; ++iteration)
     {
-        const Quad bpv = bp(p), lpv = lp(q);
-        const Quad f1 = p - s1 - g * (x - k * bpv - lpv);
-        const Quad f2 = q - s2 - g * bpv;
-        const Quad bpd = straight + b * shapeSlope(c * p);
-        const Quad lpd = straight + b * shapeSlope(E * q);
-        const Quad j11 = 1.0 + g * k * bpd, j12 = g * lpd, j21 = -g * bpd;
-        const Quad det = j11 - j12 * j21;
-        const Quad dp = (-f1 + j12 * f2) / det;
-        const Quad dq = (-j11 * f2 + j21 * f1) / det;
-        p = select(active, p + clampStep(dp, 8.0), p);
-        q = select(active, q + clampStep(dq, 8.0), q);
-        const Quad small = {0.001, 0.001, 0.001, 0.001}, zero = {0.0, 0.0, 0.0, 0.0};
-        active &= ~((largerMagnitude(dp, dq) < small) | (det == zero));
-        if ((active[0] | active[1] | active[2] | active[3]) == 0)
+        std::int64_t any = 0;
+        for (std::size_t i = 0; i < Sets; ++i)
+        {
+            const Quad bpv = bp(i, p[i]), lpv = lp(i, q[i]);
+            const Quad f1 = p[i] - s1[i] - g[i] * (x[i] - k[i] * bpv - lpv);
+            const Quad f2 = q[i] - s2[i] - g[i] * bpv;
+            const Quad bpd = straight[i] + b[i] * shapeSlope(c[i] * p[i]);
+            const Quad lpd = straight[i] + b[i] * shapeSlope(E[i] * q[i]);
+            const Quad j11 = 1.0 + g[i] * k[i] * bpd, j12 = g[i] * lpd, j21 = -g[i] * bpd;
+            const Quad det = j11 - j12 * j21;
+            const Quad dp = (-f1 + j12 * f2) / det;
+            const Quad dq = (-j11 * f2 + j21 * f1) / det;
+            p[i] = select(active[i], p[i] + clampStep(dp, 8.0), p[i]);
+            q[i] = select(active[i], q[i] + clampStep(dq, 8.0), q[i]);
+            const Quad small = {0.001, 0.001, 0.001, 0.001}, zero = {0.0, 0.0, 0.0, 0.0};
+            active[i] &= ~((largerMagnitude(dp, dq) < small) | (det == zero));
+            any |= active[i][0] | active[i][1] | active[i][2] | active[i][3];
+        }
+        if (any == 0)
             break;
     }
-    const Quad solutionP = clampSolution(p, 32.0), solutionQ = clampSolution(q, 32.0);
-    store(st.s1, integratorState(solutionP, s1));
-    store(st.s2, integratorState(solutionQ, s2));
-    store(st.beforeP, lastP);
-    store(st.beforeQ, lastQ);
-    store(st.lastP, solutionP);
-    store(st.lastQ, solutionQ);
+    for (std::size_t i = 0; i < Sets; ++i)
+    {
+        StateVariableFour& st = *sets[i];
+        const Quad solutionP = clampSolution(p[i], 32.0), solutionQ = clampSolution(q[i], 32.0);
+        store(st.s1, integratorState(solutionP, s1[i]));
+        store(st.s2, integratorState(solutionQ, s2[i]));
+        store(st.beforeP, lastP[i]);
+        store(st.beforeQ, lastQ[i]);
+        store(st.lastP, solutionP);
+        store(st.lastQ, solutionQ);
 
-    const Quad bpv = bp(solutionP), lpv = lp(solutionQ);
-    const Quad hp = x - k * bpv - lpv;
-    QuadMask notch, bandPass, highPass;
-    std::memcpy(&notch, st.notch, sizeof notch);
-    std::memcpy(&bandPass, st.bandPass, sizeof bandPass);
-    std::memcpy(&highPass, st.highPass, sizeof highPass);
-    const Quad y = select(notch, lpv + hp, select(bandPass, bpv, select(highPass, hp, lpv)));
-    store(st.y, 4.0 * shape(0.25 * y));
+        const Quad bpv = bp(i, solutionP), lpv = lp(i, solutionQ);
+        const Quad hp = x[i] - k[i] * bpv - lpv;
+        QuadMask notch, bandPass, highPass;
+        std::memcpy(&notch, st.notch, sizeof notch);
+        std::memcpy(&bandPass, st.bandPass, sizeof bandPass);
+        std::memcpy(&highPass, st.highPass, sizeof highPass);
+        const Quad y = select(notch, lpv + hp, select(bandPass, bpv, select(highPass, hp, lpv)));
+        store(st.y, 4.0 * shape(0.25 * y));
+    }
+}
+
+void stepStateVariableFour(StateVariableFour& st) noexcept
+{
+    StateVariableFour* const sets[1] = {&st};
+    stepStateVariableSets<1>(sets);
+}
+
+void stepStateVariableTwoFours(StateVariableFour& a, StateVariableFour& b) noexcept
+{
+    StateVariableFour* const sets[2] = {&a, &b};
+    stepStateVariableSets<2>(sets);
 }
 } // namespace tembra::circuitQuadLanes
 
@@ -160,5 +193,7 @@ namespace tembra::circuitQuadLanes
 const bool available = false;
 
 void stepStateVariableFour(StateVariableFour&) noexcept {}
+
+void stepStateVariableTwoFours(StateVariableFour&, StateVariableFour&) noexcept {}
 } // namespace tembra::circuitQuadLanes
 #endif

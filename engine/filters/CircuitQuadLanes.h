@@ -30,4 +30,7 @@ struct StateVariableFour
 // One step of each stage: the solve from the extrapolated solution, the
 // states moved on, the output.
 void stepStateVariableFour(StateVariableFour& stages) noexcept;
+// stepStateVariableFour on two sets (two voices' stages), their iterations
+// side by side: the same outputs and states as a step of each.
+void stepStateVariableTwoFours(StateVariableFour& a, StateVariableFour& b) noexcept;
 } // namespace tembra::circuitQuadLanes

@@ -1131,6 +1131,152 @@ void FilterCircuitKernels::otaPairRun(FilterCircuitKernels& left, FilterCircuitK
 }
 #endif
 
+#if TEMBRA_CIRCUIT_LANES
+// Each stretch of a pipelined pair: the inputs at the internal rate (and model
+// 11's shaper before the circuit), then the first stage of each internal
+// sample beside the second stage of the one before, then the second stage's
+// outputs (model 11's shaper after it), the decimation and the DC blocker;
+// every state steps in the order processPair steps it.
+struct FilterCircuitKernels::PipelineStretch
+{
+    static constexpr int stretch = 64;
+    FilterCircuitKernels& left;
+    FilterCircuitKernels& right;
+    const bool prism;
+    const double b;
+    const double drive[2];
+    const int factor;
+    int steps = 0;
+    double y[2 * stretch][2];
+    circuitQuadLanes::StateVariableFour four;
+
+    PipelineStretch(FilterCircuitKernels& l, FilterCircuitKernels& r) noexcept
+        : left(l), right(r), prism(l.model == 11), b(prism ? 0.72 : 0.62),
+          drive {prism ? 0.9 + 2.4 * static_cast<double>(l.circuitP1) : 1.65,
+                 prism ? 0.9 + 2.4 * static_cast<double>(r.circuitP1) : 1.65},
+          factor(l.oversampling == 2 ? 2 : 1)
+    {
+        four.straight = 1.0 - b;
+        four.blend = b;
+    }
+
+    // Up to the first step in lanes: the stages' settings and states in the
+    // lanes (stage 0 left and right, then stage 1) when there is one.
+    void begin(const float* inputLeft, const float* inputRight, int start, int m) noexcept
+    {
+        steps = m * factor;
+        upsampleStretch(left, right, inputLeft, inputRight, start, m, factor, y);
+        if (prism)
+            for (int h = 0; h < steps; ++h)
+                svfShaperPair(left, right, y[h], false);
+        svfStagePair(left, right, y[0], 0, b, drive, false);
+        if (steps <= 1)
+            return;
+        FilterCircuitKernels* kernels[2] = {&left, &right};
+        for (size_t lane = 0; lane < 4; ++lane)
+        {
+            const size_t side = lane & 1, stage = lane >> 1;
+            const FilterCircuitKernels& kernel = *kernels[side];
+            const SvfStage& st = kernel.svfStages[stage];
+            const double r = static_cast<double>(kernel.resonanceCopy);
+            const double lowest = stage == 1 ? 0.24 : 0.045;
+            const double kRaw = 2.0 - 1.955 * r * r;
+            four.c[lane] = drive[side];
+            four.E[lane] = 0.8 * drive[side];
+            four.g[lane] = kernel.g;
+            four.k[lane] = lowest < kRaw ? kRaw : lowest;
+            four.notch[lane] = kernel.mode == FilterMode::notch ? -1 : 0;
+            four.bandPass[lane] = kernel.mode == FilterMode::bandPass ? -1 : 0;
+            four.highPass[lane] = kernel.mode == FilterMode::highPass ? -1 : 0;
+            four.s1[lane] = st.states[0];
+            four.s2[lane] = st.states[1];
+            four.lastP[lane] = st.previousSolution[0];
+            four.lastQ[lane] = st.previousSolution[1];
+            four.beforeP[lane] = st.solutionBeforeThat[0];
+            four.beforeQ[lane] = st.solutionBeforeThat[1];
+        }
+    }
+    // Internal sample h's first stage and h - 1's second, in and out of the lanes.
+    void feed(int h) noexcept
+    {
+        four.x[0] = y[h][0];
+        four.x[1] = y[h][1];
+        four.x[2] = y[h - 1][0];
+        four.x[3] = y[h - 1][1];
+    }
+    void take(int h) noexcept
+    {
+        y[h][0] = four.y[0];
+        y[h][1] = four.y[1];
+        y[h - 1][0] = four.y[2];
+        y[h - 1][1] = four.y[3];
+    }
+    void end(int start, int m, float* outLeft, float* outRight) noexcept
+    {
+        if (steps > 1)
+        {
+            FilterCircuitKernels* kernels[2] = {&left, &right};
+            for (size_t lane = 0; lane < 4; ++lane)
+            {
+                SvfStage& st = kernels[lane & 1]->svfStages[lane >> 1];
+                st.states = {four.s1[lane], four.s2[lane]};
+                st.previousSolution = {four.lastP[lane], four.lastQ[lane]};
+                st.solutionBeforeThat = {four.beforeP[lane], four.beforeQ[lane]};
+            }
+        }
+        svfStagePair(left, right, y[steps - 1], 1, b, drive, true);
+        if (prism)
+            for (int h = 0; h < steps; ++h)
+                svfShaperPair(left, right, y[h], true);
+        finishStretch(left, right, y, start, m, factor, outLeft, outRight);
+    }
+};
+#endif
+
+void FilterCircuitKernels::processPairRunTwo(FilterCircuitKernels& aLeft, FilterCircuitKernels& aRight,
+                                             const float* aInLeft, const float* aInRight, float* aOutLeft,
+                                             float* aOutRight, FilterCircuitKernels& bLeft,
+                                             FilterCircuitKernels& bRight, const float* bInLeft,
+                                             const float* bInRight, float* bOutLeft, float* bOutRight,
+                                             int n) noexcept
+{
+#if TEMBRA_CIRCUIT_LANES
+    if (n > 0 && pipelinesPair(aLeft, aRight) && pipelinesPair(bLeft, bRight)
+        && (aLeft.oversampling == 2) == (bLeft.oversampling == 2))
+    {
+        // Both pipelines stretch by stretch, the two voices' steps side by side.
+        PipelineStretch p(aLeft, aRight), q(bLeft, bRight);
+        for (int start = 0; start < n; start += PipelineStretch::stretch)
+        {
+            const int m = std::min(PipelineStretch::stretch, n - start);
+            p.begin(aInLeft, aInRight, start, m);
+            q.begin(bInLeft, bInRight, start, m);
+            for (int h = 1; h < p.steps; ++h)
+            {
+                p.feed(h);
+                q.feed(h);
+                circuitQuadLanes::stepStateVariableTwoFours(p.four, q.four);
+                p.take(h);
+                q.take(h);
+            }
+            p.end(start, m, aOutLeft, aOutRight);
+            q.end(start, m, bOutLeft, bOutRight);
+        }
+        return;
+    }
+#endif
+    processPairRun(aLeft, aRight, aInLeft, aInRight, aOutLeft, aOutRight, n);
+    processPairRun(bLeft, bRight, bInLeft, bInRight, bOutLeft, bOutRight, n);
+}
+
+bool FilterCircuitKernels::pipelinesPairTwo(const FilterCircuitKernels& aLeft, const FilterCircuitKernels& aRight,
+                                            const FilterCircuitKernels& bLeft,
+                                            const FilterCircuitKernels& bRight) noexcept
+{
+    return pipelinesPair(aLeft, aRight) && pipelinesPair(bLeft, bRight)
+           && (aLeft.oversampling == 2) == (bLeft.oversampling == 2);
+}
+
 void FilterCircuitKernels::processPairRun(FilterCircuitKernels& left, FilterCircuitKernels& right,
                                           const float* inputLeft, const float* inputRight, float* outLeft,
                                           float* outRight, int n) noexcept
@@ -1143,81 +1289,18 @@ void FilterCircuitKernels::processPairRun(FilterCircuitKernels& left, FilterCirc
     }
     if (pipelinesPair(left, right))
     {
-        // Each stretch: the inputs at the internal rate (and model 11's shaper
-        // before the circuit), then the first stage of each internal sample
-        // beside the second stage of the one before, then the second stage's
-        // outputs (model 11's shaper after it), the decimation and the DC
-        // blocker; every state steps in the order processPair steps it.
-        constexpr int stretch = 64;
-        const bool prism = left.model == 11;
-        const double b = prism ? 0.72 : 0.62;
-        const double drive[2] = {prism ? 0.9 + 2.4 * static_cast<double>(left.circuitP1) : 1.65,
-                                 prism ? 0.9 + 2.4 * static_cast<double>(right.circuitP1) : 1.65};
-        const int factor = left.oversampling == 2 ? 2 : 1;
-        double y[2 * stretch][2];
-        for (int start = 0; start < n; start += stretch)
+        PipelineStretch pipe(left, right);
+        for (int start = 0; start < n; start += PipelineStretch::stretch)
         {
-            const int m = std::min(stretch, n - start);
-            const int steps = m * factor;
-            upsampleStretch(left, right, inputLeft, inputRight, start, m, factor, y);
-            if (prism)
-                for (int h = 0; h < steps; ++h)
-                    svfShaperPair(left, right, y[h], false);
-            svfStagePair(left, right, y[0], 0, b, drive, false);
-            if (steps > 1)
+            const int m = std::min(PipelineStretch::stretch, n - start);
+            pipe.begin(inputLeft, inputRight, start, m);
+            for (int h = 1; h < pipe.steps; ++h)
             {
-                // The stages in lanes: stage 0 left and right, then stage 1.
-                FilterCircuitKernels* kernels[2] = {&left, &right};
-                circuitQuadLanes::StateVariableFour four;
-                four.straight = 1.0 - b;
-                four.blend = b;
-                for (size_t lane = 0; lane < 4; ++lane)
-                {
-                    const size_t side = lane & 1, stage = lane >> 1;
-                    const FilterCircuitKernels& kernel = *kernels[side];
-                    const SvfStage& st = kernel.svfStages[stage];
-                    const double r = static_cast<double>(kernel.resonanceCopy);
-                    const double lowest = stage == 1 ? 0.24 : 0.045;
-                    const double kRaw = 2.0 - 1.955 * r * r;
-                    four.c[lane] = drive[side];
-                    four.E[lane] = 0.8 * drive[side];
-                    four.g[lane] = kernel.g;
-                    four.k[lane] = lowest < kRaw ? kRaw : lowest;
-                    four.notch[lane] = kernel.mode == FilterMode::notch ? -1 : 0;
-                    four.bandPass[lane] = kernel.mode == FilterMode::bandPass ? -1 : 0;
-                    four.highPass[lane] = kernel.mode == FilterMode::highPass ? -1 : 0;
-                    four.s1[lane] = st.states[0];
-                    four.s2[lane] = st.states[1];
-                    four.lastP[lane] = st.previousSolution[0];
-                    four.lastQ[lane] = st.previousSolution[1];
-                    four.beforeP[lane] = st.solutionBeforeThat[0];
-                    four.beforeQ[lane] = st.solutionBeforeThat[1];
-                }
-                for (int h = 1; h < steps; ++h)
-                {
-                    four.x[0] = y[h][0];
-                    four.x[1] = y[h][1];
-                    four.x[2] = y[h - 1][0];
-                    four.x[3] = y[h - 1][1];
-                    circuitQuadLanes::stepStateVariableFour(four);
-                    y[h][0] = four.y[0];
-                    y[h][1] = four.y[1];
-                    y[h - 1][0] = four.y[2];
-                    y[h - 1][1] = four.y[3];
-                }
-                for (size_t lane = 0; lane < 4; ++lane)
-                {
-                    SvfStage& st = kernels[lane & 1]->svfStages[lane >> 1];
-                    st.states = {four.s1[lane], four.s2[lane]};
-                    st.previousSolution = {four.lastP[lane], four.lastQ[lane]};
-                    st.solutionBeforeThat = {four.beforeP[lane], four.beforeQ[lane]};
-                }
+                pipe.feed(h);
+                circuitQuadLanes::stepStateVariableFour(pipe.four);
+                pipe.take(h);
             }
-            svfStagePair(left, right, y[steps - 1], 1, b, drive, true);
-            if (prism)
-                for (int h = 0; h < steps; ++h)
-                    svfShaperPair(left, right, y[h], true);
-            finishStretch(left, right, y, start, m, factor, outLeft, outRight);
+            pipe.end(start, m, outLeft, outRight);
         }
         return;
     }

@@ -43,6 +43,17 @@ public:
     // four stages in the lanes of one AVX2 vector.
     static void processPairRun(FilterCircuitKernels& left, FilterCircuitKernels& right, const float* inputLeft,
                                const float* inputRight, float* outLeft, float* outRight, int n) noexcept;
+    // [audio] processPairRun on two voices' pairs (a, then b) over n samples
+    // each: the same outputs and states. Two pipelined pairs at one rate
+    // (pipelinesPairTwo) step their stages side by side, each voice's four in
+    // its own lanes.
+    static void processPairRunTwo(FilterCircuitKernels& aLeft, FilterCircuitKernels& aRight, const float* aInLeft,
+                                  const float* aInRight, float* aOutLeft, float* aOutRight,
+                                  FilterCircuitKernels& bLeft, FilterCircuitKernels& bRight, const float* bInLeft,
+                                  const float* bInRight, float* bOutLeft, float* bOutRight, int n) noexcept;
+    // [any] True when processPairRunTwo steps these pairs side by side.
+    static bool pipelinesPairTwo(const FilterCircuitKernels& aLeft, const FilterCircuitKernels& aRight,
+                                 const FilterCircuitKernels& bLeft, const FilterCircuitKernels& bRight) noexcept;
     // [any] True when processPairRun steps these kernels' stages four at a time.
     static bool pipelinesPair(const FilterCircuitKernels& left, const FilterCircuitKernels& right) noexcept;
     // [any] True when processPairRun runs these kernels over stretches: the
@@ -115,6 +126,7 @@ private:
     template <typename Row>
     static void finishStretch(FilterCircuitKernels& left, FilterCircuitKernels& right, const Row* rows, int start,
                               int m, int factor, float* outLeft, float* outRight) noexcept;
+    struct PipelineStretch;
     static void otaPairRun(FilterCircuitKernels& left, FilterCircuitKernels& right, const float* inputLeft,
                            const float* inputRight, float* outLeft, float* outRight, int n) noexcept;
     static void compassStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,

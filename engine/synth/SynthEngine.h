@@ -72,6 +72,7 @@
 
 namespace tembra
 {
+class DecimationPairing;
 // Held through owned pointers, so includers of this header do not compile the DSP.
 class FxRack;
 struct FxParameters;
@@ -207,6 +208,9 @@ public:
     bool canRenderVoiceSpan(int numSamples, int numEvents) const noexcept;
     // [audio] The voices' next numSamples into the span buffers from `offset` on.
     void renderVoiceSpan(int numSamples, bool collectTelemetry, int offset = 0) noexcept;
+    // [audio] renderVoiceSpan's voices in rounds (see renderVoiceRounds in SynthEngineBlock.cpp).
+    void renderVoiceRounds(float* left, float* right, int numSamples, int offset, int limit,
+                           DecimationPairing& pairing) noexcept;
 
     // [any] Reference mode for tests: every block through the plain
     // sample-by-sample loop (no spans at events, no stage-wise rendering).

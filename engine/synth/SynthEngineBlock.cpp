@@ -103,6 +103,56 @@ bool SynthEngine::voiceSpanSettingsAllow(int numSamples) const noexcept
     return !sceneModulationActive && !globalModulationInUse();
 }
 
+void SynthEngine::renderVoiceRounds(float* left, float* right, int numSamples, int offset, int limit,
+                                    DecimationPairing& pairing) noexcept
+{
+    // Every sounding voice's call in turns: each round renders every voice up
+    // to the same sample, in voice order (so each sample takes the voices'
+    // contributions in that order), one stretch each while their stretches
+    // meet, so that a voice's stretch may wait for the next voice's.
+    const Voice::GlobalInputRow* rows = spanGlobalsMove ? spanGlobals.data() + offset : nullptr;
+    std::array<bool, maxVoices> inCall {};
+    for (int i = 0; i < limit; ++i)
+    {
+        Voice& v = pool[i];
+        if (!v.isActive())
+            continue;
+        if (rows == nullptr)
+        {
+            voice_inputs::setVectorMotionOffsets(v, 0.0f, 0.0f);
+            voice_inputs::setGlobalModulationGenerators(v, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+            v.globalGeneratorInputs() = {};
+        }
+        v.feedGlobalInputs(rows);
+        v.beginBlockCall(&pairing);
+        inCall[static_cast<std::size_t>(i)] = true;
+    }
+    int start = 0;
+    while (start < numSamples)
+    {
+        // The round ends with the first sounding voice's next stretch (a
+        // voice whose stretches end elsewhere splits one there).
+        int end = numSamples;
+        for (int i = 0; i < limit; ++i)
+            if (inCall[static_cast<std::size_t>(i)] && pool[i].isActive())
+            {
+                if (pool[i].stretchesMeetInRounds())
+                    end = std::min(numSamples, start + std::max(pool[i].nextStretchHostSamples(), 1));
+                break;
+            }
+        for (int i = 0; i < limit; ++i)
+            if (inCall[static_cast<std::size_t>(i)])
+                pool[i].renderCallUntil(left, right, start, end);
+        start = end;
+    }
+    for (int i = 0; i < limit; ++i)
+        if (inCall[static_cast<std::size_t>(i)])
+            pool[i].endBlockCall();
+    pairing.settle();
+    pairedDecimations += pairing.pairedStretches();
+    pairedFilterStretches += pairing.pairedFilterStretches();
+}
+
 void SynthEngine::renderVoiceSpan(int numSamples, bool collectTelemetry, int offset) noexcept
 {
     const bool graph = current->audioGraphEnabled;
@@ -120,6 +170,17 @@ void SynthEngine::renderVoiceSpan(int numSamples, bool collectTelemetry, int off
     for (int i = 0; i < limit && sounding < 2; ++i)
         sounding += pool[i].isActive() ? 1 : 0;
     DecimationPairing* const pairs = (pairDecimations || pairFilters) && sounding >= 2 ? &pairing : nullptr;
+    if (pairs != nullptr && pairFilters && !graph && !collectTelemetry)
+    {
+        int meeting = 0;
+        for (int i = 0; i < limit && meeting < 2; ++i)
+            meeting += pool[i].stretchesMeetInRounds() ? 1 : 0;
+        if (meeting >= 2)
+        {
+            renderVoiceRounds(left, right, numSamples, offset, limit, pairing);
+            return;
+        }
+    }
     for (int i = 0; i < limit; ++i)
     {
         Voice& v = pool[i];

@@ -10,13 +10,16 @@
 // lets the waiting stretch finish alone before it, so every span sample takes
 // the voices' contributions in the order they come without a pairing.
 //
-// The serial filters' pipeline is such a recursion too. A voice's last
-// stretch of the call whose filters 1/2 run in series on the pipeline leaves
-// its router inputs and amplitude stage waiting here; the next voice's
-// stretch of the same length with such filters runs both voices' filters in
-// one run, then the waiting voice's amplitude stage and decimation, then its
-// own. Anything else the next voice's filters or outputs do lets the waiting
-// stretch finish alone first.
+// The serial filters' pipeline is such a recursion too, and so are 24 dB
+// state-variable circuits first in series. A voice's last stretch of the call
+// whose filters 1/2 run so leaves its router inputs and amplitude stage
+// waiting here; the next voice's stretch of the same length with such filters
+// runs both voices' filters in one run, then the waiting voice's amplitude
+// stage and decimation, then its own. Anything else the next voice's filters
+// or outputs do lets the waiting stretch finish alone first. Voices rendered
+// in rounds (SynthEngine::renderVoiceRounds) end a call's part after each
+// stretch, so every stretch may wait; a voice's own waiting stretch finishes
+// before its next part.
 // Engine-owned for one pass over the voices; settle() before the span is read.
 #pragma once
 

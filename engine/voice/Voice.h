@@ -354,6 +354,20 @@ public:
     // decimation may wait for the next voice's (see DecimationPairing.h): the
     // caller settles the pairing before it reads left/right.
     void renderBlock(float* left, float* right, int numSamples, DecimationPairing* pairing = nullptr) noexcept;
+    // [audio] renderBlock in parts, so that several voices' calls may take
+    // turns: beginBlockCall, then renderCallUntil over [done, end) for
+    // growing ends (left/right the call's first sample, done where the last
+    // part ended), then endBlockCall. The same samples and states as one
+    // renderBlock call over the whole.
+    void beginBlockCall(DecimationPairing* pairing) noexcept;
+    void renderCallUntil(float* left, float* right, int done, int end) noexcept;
+    void endBlockCall() noexcept;
+    // [audio] The host samples the next stretch takes at most (0: not a whole number).
+    int nextStretchHostSamples() const noexcept;
+    // [audio] True when this voice's stretches are one control interval each
+    // and its filters may wait for another voice's at their ends (see
+    // DecimationPairing.h): voices rendered in turns, stretch by stretch, pair them.
+    bool stretchesMeetInRounds() const noexcept;
     // The filter router's settings of this sample: drive gains, mixes, stereo spread, balance gains.
     struct RouterSettings
     {
@@ -632,6 +646,10 @@ private:
                                         int count) noexcept;
     // [any] Filters 1/2 in series with both pairs on processSerialPairBlocksMixed's pipeline.
     bool filterRouterPipelines() const noexcept;
+    // [any] Filters 1/2 in series whose run pairs with another voice's in
+    // processFilterRouterPair: on the pipeline, or the first pair's circuits
+    // on kernels that run two voices side by side.
+    bool filterRouterPairs() const noexcept;
 
     FilterRunOutput runFilterPairBlock(int index, CharacterFilter& left, CharacterFilter& right, const float* inLeft,
                                        const float* inRight, int count, float drive, DriveStyle style, float mix,
@@ -1333,6 +1351,7 @@ private:
     // Last, so that the members the render reads most keep their places.
     WaitingDecimation waitingDecimation;
     DecimationPairing* callPairing = nullptr; // the pairing of the running renderBlock call
+    bool callSettingsAllow = false;           // leanSettingsAllow() at the running call's start
 };
 // A voice stretch's router inputs and amplitude stage while its filters wait
 // for another voice's (see DecimationPairing.h); the engine owns one.

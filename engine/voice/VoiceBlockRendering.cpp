@@ -350,22 +350,36 @@ void Voice::renderBlock(float* left, float* right, int numSamples, DecimationPai
 {
     if (left == nullptr || right == nullptr)
         return;
+    beginBlockCall(pairing);
+    renderCallUntil(left, right, 0, numSamples);
+    endBlockCall();
+}
+
+void Voice::beginBlockCall(DecimationPairing* pairing) noexcept
+{
     callPairing = pairing;
     telemetryRequested = false;
     keepSourcesRequested = false;
     generatorMaskRequested = 0u;
-    const int factor = oversamplingFactor;
     markRestingRoutes();
-    const bool settingsAllow = leanSettingsAllow(); // no intake happens inside the call
-    sampleRoutesInCall = sampleRoutesInCall && settingsAllow;
+    callSettingsAllow = leanSettingsAllow(); // no intake happens inside the call
+    sampleRoutesInCall = sampleRoutesInCall && callSettingsAllow;
     // Global inputs moving under the routes: each evaluation takes its own
     // sample's (route runs take them as rows).
     globalFeedRead = globalFeed != nullptr && readsGlobalInputs();
     routeRunsInCall = sampleRoutesInCall && routeRunsAllowed();
     if (isActive())
         leaveOutRestingRoutes();
-    routesRestInCall = settingsAllow && modulationMatrix.frameRouteCount != 0 && modulationMatrix.evaluatedCount == 0;
-    int done = 0;
+    routesRestInCall = callSettingsAllow && modulationMatrix.frameRouteCount != 0 && modulationMatrix.evaluatedCount == 0;
+}
+
+void Voice::renderCallUntil(float* left, float* right, int done, int numSamples) noexcept
+{
+    const int factor = oversamplingFactor;
+    const bool settingsAllow = callSettingsAllow;
+    // This voice's stretch still waiting from the last part finishes first.
+    if (callPairing != nullptr && (callPairing->filterWaiting == this || callPairing->waiting == this))
+        callPairing->settle();
     while (done < numSamples)
     {
         if (!isActive())
@@ -419,6 +433,10 @@ void Voice::renderBlock(float* left, float* right, int numSamples, DecimationPai
         internalHeadDone = false;
         ++done;
     }
+}
+
+void Voice::endBlockCall() noexcept
+{
     callPairing = nullptr;
     globalFeed = nullptr;
     globalFeedRead = false;
@@ -427,6 +445,21 @@ void Voice::renderBlock(float* left, float* right, int numSamples, DecimationPai
     restingRoutesMarked = false;
     sampleRoutesInCall = routeRunsInCall = false;
     graphSendOutputs = {};
+}
+
+int Voice::nextStretchHostSamples() const noexcept
+{
+    const int factor = std::max(oversamplingFactor, 1);
+    const int internalLength = controlCountdown <= 1 ? tuningInterval : controlCountdown - 1;
+    return internalLength % factor == 0 ? internalLength / factor : 0;
+}
+
+bool Voice::stretchesMeetInRounds() const noexcept
+{
+    // Row routes keep every stretch within one control interval; circuits
+    // that pair with another voice's wait for it at the stretch's end.
+    return isActive() && (modulationMatrix.additionalRouteCount != 0 || additionalHasEntries) && filterRouterPairs()
+           && !filterRouterPipelines();
 }
 
 void Voice::decimateStretch(const float* outLeft, const float* outRight, int count, int hostCount, float* left,

@@ -928,16 +928,30 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         return std::memcmp(x, y, sizeof x) == 0;
     };
     bool filtersLast = false; // the filters run over the whole stretch after everything else
+    RouterSettings routerAtRun; // the router's settings where the filters would run (filtersLast)
+    // A stretch whose filters run once, over all of it, at its end: with a
+    // pairing they run with the amplitude stage below, on the router's
+    // settings of that point, where they may wait for the next voice's.
+    // (Nothing after that point reaches the filters, their inputs or the
+    // router but a glide's retune.)
+    const bool filtersMayDefer = !glides && callPairing != nullptr && callPairing->store != nullptr
+                                 && count <= maxRouterBlock && filterRouterPairs();
     auto renderRun = [&](int from, int to) {
         if (!sourcesOnce && !sourcesAhead)
             sourceRun(from, to);
-        if (!filtersAhead && !filtersBehind)
-            filterRun(from, to);
+        if (filtersAhead || filtersBehind)
+            return;
+        if (filtersMayDefer && from == 0 && to == count)
+        {
+            filtersLast = true;
+            routerAtRun = routerSettings();
+            return;
+        }
+        filterRun(from, to);
     };
 
     if (sourcesOnce)
         sourceRun(0, count);
-    RouterSettings routerAtRun; // the router's settings where the filters would run (filtersLast)
     if (!controlStops && routed)
     {
         // Resting routes, settled control blocks: the blocks met only count
@@ -1185,7 +1199,12 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             done = stop;
             if (stop == count)
             {
-                if (filtersAhead)
+                if (filtersAhead && filtersMayDefer && filterFrom == 0)
+                {
+                    filtersLast = true;
+                    routerAtRun = routerSettings();
+                }
+                else if (filtersAhead)
                     filterRun(filterFrom, count);
                 if (filtersBehind)
                     runFiltersBehind();
@@ -1414,7 +1433,7 @@ int Voice::filterLeanStretch(const RouterInputs& in, const LeanStretchEnd& end, 
     {
         Voice& other = *pairing->filterWaiting;
         WaitingFilterStretch& w = *pairing->store;
-        if (w.end.count == count && other.oversamplingFactor == oversamplingFactor && filterRouterPipelines())
+        if (w.end.count == count && other.oversamplingFactor == oversamplingFactor && filterRouterPairs())
         {
             // Beside the waiting stretch, whose amplitude stage and host samples come first.
             pairing->filterWaiting = nullptr;
@@ -1423,15 +1442,16 @@ int Voice::filterLeanStretch(const RouterInputs& in, const LeanStretchEnd& end, 
             processFilterRouterPair(other, { i[0], i[1], i[2], i[3], i[4], i[5] }, w.end.router, otherLeft.data(),
                                     otherRight.data(), *this, in, end.router, filteredLeft, filteredRight, count);
             pairing->pairedFilters += 2;
+            DecimationPairing* const otherCall = other.callPairing; // still in its call when rendered in rounds
             other.callPairing = pairing;
             (void)other.finishLeanStretch(w.end, otherLeft.data(), otherRight.data());
-            other.callPairing = nullptr;
+            other.callPairing = otherCall;
             return finishLeanStretch(end, filteredLeft, filteredRight);
         }
         pairing->settleFilters();
     }
     if (mayWait && pairing != nullptr && pairing->store != nullptr && count <= maxRouterBlock
-        && filterRouterPipelines())
+        && filterRouterPairs())
     {
         // Waits for the next voice's stretch.
         WaitingFilterStretch& w = *pairing->store;
@@ -1465,9 +1485,10 @@ void Voice::finishWaitingFilters(DecimationPairing& pairing) noexcept
     std::array<float, maxStretch> filteredLeft, filteredRight;
     processFilterRouterBlock({ i[0], i[1], i[2], i[3], i[4], i[5] }, w.end.count, filteredLeft.data(),
                              filteredRight.data(), &w.end.router);
+    DecimationPairing* const call = callPairing;
     callPairing = &pairing;
     (void)finishLeanStretch(w.end, filteredLeft.data(), filteredRight.data());
-    callPairing = nullptr;
+    callPairing = call;
 }
 
 void Voice::settleWaitingFilters() noexcept

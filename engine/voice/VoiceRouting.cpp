@@ -510,6 +510,18 @@ bool Voice::filterRouterPipelines() const noexcept
                                                    pair.driveStyle, pair.driveStyleB);
 }
 
+bool Voice::filterRouterPairs() const noexcept
+{
+    if (filterRouterPipelines())
+        return true;
+    const int mode = std::clamp(parameters.filterPair12.routing, 0, 3);
+    if (mode != 1 && mode != 2)
+        return false;
+    const CharacterFilter& left = mode == 1 ? filter1Left : filter2Left;
+    const CharacterFilter& right = mode == 1 ? filter1Right : filter2Right;
+    return CharacterFilter::pairsCircuitsTwo(left, right, left, right);
+}
+
 namespace
 {
 // One voice's serial router over a block, split around its filters' run
@@ -573,7 +585,7 @@ void Voice::processFilterRouterPair(Voice& a, const RouterInputs& inA, const Rou
                                     const RouterSettings& settingsB, float* outBLeft, float* outBRight,
                                     int count) noexcept
 {
-    if (count > maxRouterBlock || !a.filterRouterPipelines() || !b.filterRouterPipelines())
+    if (count > maxRouterBlock || !a.filterRouterPairs() || !b.filterRouterPairs())
     {
         a.processFilterRouterBlock(inA, count, outALeft, outARight, &settingsA);
         b.processFilterRouterBlock(inB, count, outBLeft, outBRight, &settingsB);

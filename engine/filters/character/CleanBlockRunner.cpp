@@ -521,6 +521,24 @@ void CharacterFilter::processSerialPairBlocksTwo(const SerialRun& a, const Seria
     };
     if (n <= 0)
         return;
+    if (pairsCircuitsTwo(*a.firstLeft, *a.firstRight, *b.firstLeft, *b.firstRight))
+    {
+        // Both first pairs' circuits side by side, then each voice's link
+        // and second pair (the three steps processSerialPairBlocksMixed takes
+        // off its pipeline).
+        processPairBlockMixedTwo({ a.firstLeft, a.firstRight, a.inputLeft, a.inputRight, a.firstOutLeft,
+                                   a.firstOutRight, a.drive1, a.style1, a.mix1 },
+                                 { b.firstLeft, b.firstRight, b.inputLeft, b.inputRight, b.firstOutLeft,
+                                   b.firstOutRight, b.drive1, b.style1, b.mix1 },
+                                 n);
+        for (const SerialRun* r : { &a, &b })
+        {
+            r->link.make(r->link.context, r->firstOutLeft, r->firstOutRight, 0, n, r->secondInLeft, r->secondInRight);
+            processPairBlockMixed(*r->secondLeft, *r->secondRight, r->secondInLeft, r->secondInRight, r->outLeft,
+                                  r->outRight, n, r->drive2, r->style2, r->mix2);
+        }
+        return;
+    }
     if (!serialPairsPipeline(*a.firstLeft, *a.firstRight, *a.secondLeft, *a.secondRight, a.style1, a.style2)
         || !serialPairsPipeline(*b.firstLeft, *b.firstRight, *b.secondLeft, *b.secondRight, b.style1, b.style2))
     {

@@ -151,6 +151,75 @@ void CharacterFilter::processPairBlockMixed(CharacterFilter& left, CharacterFilt
     runPairBlock<true>(left, right, inputLeft, inputRight, outLeft, outRight, n, drive, style, mix);
 }
 
+bool CharacterFilter::pairsCircuitsTwo(const CharacterFilter& aLeft, const CharacterFilter& aRight,
+                                       const CharacterFilter& bLeft, const CharacterFilter& bRight) noexcept
+{
+    // runPairBlock's circuit path on each pair, with kernels that pair.
+    const CharacterFilter* all[] = { &aLeft, &aRight, &bLeft, &bRight };
+    for (const CharacterFilter* f : all)
+        if (!f->runsPairedCircuit() || f->bypassTarget == 1.0f || f->cleanRoute)
+            return false;
+    return FilterCircuitKernels::runsPairRun(aLeft.circuitKernels, aRight.circuitKernels)
+           && FilterCircuitKernels::runsPairRun(bLeft.circuitKernels, bRight.circuitKernels)
+           && FilterCircuitKernels::pipelinesPairTwo(aLeft.circuitKernels, aRight.circuitKernels, bLeft.circuitKernels,
+                                                     bRight.circuitKernels);
+}
+
+void CharacterFilter::processPairBlockMixedTwo(const MixedPairRun& a, const MixedPairRun& b, int n) noexcept
+{
+    if (n <= 0 || !pairsCircuitsTwo(*a.left, *a.right, *b.left, *b.right))
+    {
+        runPairBlock<true>(*a.left, *a.right, a.inputLeft, a.inputRight, a.outLeft, a.outRight, n, a.drive, a.style,
+                           a.mix);
+        runPairBlock<true>(*b.left, *b.right, b.inputLeft, b.inputRight, b.outLeft, b.outRight, n, b.drive, b.style,
+                           b.mix);
+        return;
+    }
+    // runPairBlock's circuit path on both, stretch by stretch: each pair's
+    // drives, both kernels' stretches side by side, each pair's finishing steps.
+    constexpr int stretch = 64;
+    struct Side
+    {
+        const MixedPairRun& r;
+        float g;
+        float xL[stretch], xR[stretch], dL[stretch], dR[stretch], yL[stretch], yR[stretch];
+        void drive(int start, int m) noexcept
+        {
+            for (int j = 0; j < m; ++j)
+            {
+                xL[j] = flush(r.inputLeft[start + j]);
+                xR[j] = flush(r.inputRight[start + j]);
+                dL[j] = r.left->applyDrive(xL[j], g, r.style);
+                dR[j] = r.right->applyDrive(xR[j], g, r.style);
+            }
+        }
+        void finish(int start, int m) noexcept
+        {
+            for (int j = 0; j < m; ++j)
+            {
+                const float inL = r.inputLeft[start + j], inR = r.inputRight[start + j];
+                const float wetL = r.left->finishSample(xL[j], yL[j]);
+                const float wetR = r.right->finishSample(xR[j], yR[j]);
+                r.outLeft[start + j] = dryWet(inL, wetL, r.mix);
+                r.outRight[start + j] = dryWet(inR, wetR, r.mix);
+            }
+        }
+    };
+    Side sa { a, isFiniteValue(a.drive) ? a.drive : 1.0f, {}, {}, {}, {}, {}, {} };
+    Side sb { b, isFiniteValue(b.drive) ? b.drive : 1.0f, {}, {}, {}, {}, {}, {} };
+    for (int start = 0; start < n; start += stretch)
+    {
+        const int m = std::min(stretch, n - start);
+        sa.drive(start, m);
+        sb.drive(start, m);
+        FilterCircuitKernels::processPairRunTwo(a.left->circuitKernels, a.right->circuitKernels, sa.dL, sa.dR, sa.yL,
+                                                sa.yR, b.left->circuitKernels, b.right->circuitKernels, sb.dL, sb.dR,
+                                                sb.yL, sb.yR, m);
+        sa.finish(start, m);
+        sb.finish(start, m);
+    }
+}
+
 template <bool Mixed>
 void CharacterFilter::runPairBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
                                    const float* inputRight, float* outLeft, float* outRight, int n, float drive,

@@ -11,6 +11,7 @@
 // through a bypass, sample by sample and in blocks.
 #include "engine/filters/CharacterFilter.h"
 #include "engine/filters/CircuitLanes.h"
+#include "engine/filters/CircuitQuadLanes.h"
 #include "engine/filters/DiodeLadderSolve.h"
 #include "engine/filters/FilterCircuitKernels.h"
 #include "engine/filters/PureAnalogFilter.h"
@@ -301,6 +302,174 @@ TEST(CircuitLanesPair, CircuitRunEqualsEachKernelOnItsOwn)
                 at += m;
             }
         }
+}
+
+TEST(CircuitLanesPair, TwoVoicesRunsEqualEachVoicesRunAlone)
+{
+    // Two voices' 24 dB state-variable pairs side by side against each
+    // voice's processPairRun: models, modes, drives, cutoffs and resonances
+    // apart, odd runs, both rates, hostile input, a cutoff moving on one
+    // voice; voices the pairing refuses (rates or slopes apart, an OTA
+    // cascade) run one after the other.
+    struct Voice
+    {
+        int model;
+        FilterMode modeL, modeR;
+        bool slope24;
+        float p1L, p1R, cutoff, resonance;
+        double rate = 0.0; // 0: the case's
+    };
+    struct Case
+    {
+        Voice a, b;
+        bool pairs;
+    };
+    using M = FilterMode;
+    const Case cases[] = {
+        { { 11, M::lowPass, M::lowPass, true, 0.45f, 1.0f, 900.0f, 0.7f },
+          { 11, M::lowPass, M::lowPass, true, 0.45f, 1.0f, 900.0f, 0.7f }, true },
+        { { 11, M::lowPass, M::bandPass, true, 0.0f, 0.3f, 400.0f, 1.0f },
+          { 4, M::notch, M::highPass, true, 0.0f, 0.0f, 12000.0f, 0.2f }, true },
+        { { 4, M::highPass, M::lowPass, true, 0.0f, 0.0f, 60.0f, 0.0f },
+          { 11, M::bandPass, M::notch, true, 0.9f, 0.1f, 5000.0f, 0.95f }, true },
+        { { 11, M::lowPass, M::lowPass, true, 0.5f, 0.5f, 900.0f, 0.7f },
+          { 11, M::lowPass, M::lowPass, true, 0.5f, 0.5f, 900.0f, 0.7f, 96000.0 }, false },
+        { { 11, M::lowPass, M::lowPass, true, 0.5f, 0.5f, 900.0f, 0.7f },
+          { 11, M::lowPass, M::lowPass, false, 0.5f, 0.5f, 900.0f, 0.7f }, false },
+        { { 4, M::lowPass, M::lowPass, true, 0.0f, 0.0f, 900.0f, 0.7f },
+          { 7, M::lowPass, M::lowPass, false, 0.5f, 0.2f, 1500.0f, 0.6f }, false },
+    };
+    const int runs[] = { 8, 1, 64, 65, 7, 200, 3, 16 };
+    for (const Case& c : cases)
+        for (double rate : { 48000.0, 96000.0 })
+        {
+            SCOPED_TRACE(testing::Message() << "models " << c.a.model << "/" << c.b.model << ", slopes " << c.a.slope24
+                                            << "/" << c.b.slope24 << ", rate " << rate);
+            auto make = [rate](const Voice& v, bool right) {
+                return circuit(v.model, 0, v.rate != 0.0 ? v.rate : rate, right ? 1.7f * v.cutoff : v.cutoff,
+                               v.resonance, right ? v.p1R : v.p1L, 0.3f, right ? v.modeR : v.modeL, v.slope24);
+            };
+            FilterCircuitKernels kernels[4] = { make(c.a, false), make(c.a, true), make(c.b, false), make(c.b, true) };
+            FilterCircuitKernels refs[4] = { kernels[0], kernels[1], kernels[2], kernels[3] };
+            EXPECT_EQ(FilterCircuitKernels::pipelinesPairTwo(kernels[0], kernels[1], kernels[2], kernels[3]),
+                      (c.pairs || c.b.rate == rate) && circuitQuadLanes::available);
+            const int n = 3000;
+            std::vector<float> in[4], out[4], ref[4];
+            for (size_t k = 0; k < 4; ++k)
+            {
+                in[k].resize(static_cast<size_t>(n));
+                out[k].resize(static_cast<size_t>(n));
+                ref[k].resize(static_cast<size_t>(n));
+                for (int i = 0; i < n; ++i)
+                    in[k][static_cast<size_t>(i)] = input(i + 37 * static_cast<int>(k), n, rate, 0.19 * static_cast<double>(k));
+            }
+            int at = 0;
+            for (size_t r = 0; at < n; ++r)
+            {
+                const int m = std::min(runs[r % std::size(runs)], n - at);
+                const float cutoff = 40.0f + 15000.0f * static_cast<float>(at) / static_cast<float>(n);
+                kernels[2].cutoffHz = refs[2].cutoffHz = cutoff;
+                kernels[2].updateCoefficients();
+                refs[2].updateCoefficients();
+                const auto f = static_cast<size_t>(at);
+                FilterCircuitKernels::processPairRunTwo(kernels[0], kernels[1], in[0].data() + f, in[1].data() + f,
+                                                        out[0].data() + f, out[1].data() + f, kernels[2], kernels[3],
+                                                        in[2].data() + f, in[3].data() + f, out[2].data() + f,
+                                                        out[3].data() + f, m);
+                FilterCircuitKernels::processPairRun(refs[0], refs[1], in[0].data() + f, in[1].data() + f,
+                                                     ref[0].data() + f, ref[1].data() + f, m);
+                FilterCircuitKernels::processPairRun(refs[2], refs[3], in[2].data() + f, in[3].data() + f,
+                                                     ref[2].data() + f, ref[3].data() + f, m);
+                at += m;
+            }
+            for (size_t k = 0; k < 4; ++k)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(bits(out[k][static_cast<size_t>(i)]), bits(ref[k][static_cast<size_t>(i)]))
+                        << "kernel " << k << ", sample " << i;
+            // The states go on alike.
+            for (size_t k = 0; k < 4; ++k)
+                ASSERT_EQ(bits(kernels[k].process(0.5f)), bits(refs[k].process(0.5f))) << k;
+        }
+}
+
+TEST(CircuitLanesPair, TwoVoicesCharacterFilterBlocksEqualEachVoicesBlocks)
+{
+    // Two voices' "State Variable"/"Prism" 24 dB pairs in blocks through a
+    // bypass fading in and out, a mode switch's declick and a model change
+    // on one voice (which then runs alone), against each voice's blocks.
+    struct Case
+    {
+        FilterModel a, b;
+        float driveA, driveB, mixA, mixB;
+    };
+    for (const Case c : { Case { FilterModel::prism, FilterModel::prism, 1.5f, 1.5f, 0.8f, 0.8f },
+                          Case { FilterModel::stateVariable, FilterModel::prism, 4.0f, 0.5f, 1.0f, 0.3f },
+                          Case { FilterModel::prism, FilterModel::stateVariable, 1.0f,
+                                 std::numeric_limits<float>::quiet_NaN(), 0.6f, 1.0f } })
+    {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.a) << "/" << static_cast<int>(c.b));
+        std::unique_ptr<CharacterFilter> filters[8];
+        for (size_t k = 0; k < 8; ++k)
+        {
+            auto& f = filters[k];
+            f = std::make_unique<CharacterFilter>();
+            f->prepare(48000.0, 48000.0);
+            f->setModel((k & 2) == 0 ? c.a : c.b);
+            f->setMode(FilterMode::lowPass);
+            f->setSlope24(true);
+            f->setCircuitParameters({ 0.4f + 0.1f * static_cast<float>(k & 3), 0.5f, 0, 1 });
+            f->setCutoffAndResonance(700.0f + 400.0f * static_cast<float>(k & 3), 0.3f + 0.2f * static_cast<float>(k & 3));
+        }
+        // Filters 0-3: voice a left/right, voice b left/right, paired; 4-7 the same alone.
+        EXPECT_EQ(CharacterFilter::pairsCircuitsTwo(*filters[0], *filters[1], *filters[2], *filters[3]),
+                  circuitQuadLanes::available);
+        const int n = 9600;
+        const int blocks[] = { 8, 16, 7, 64, 1, 96 };
+        std::vector<float> in[4], out[4], ref[4];
+        for (size_t k = 0; k < 4; ++k)
+        {
+            in[k].resize(static_cast<size_t>(n));
+            out[k].resize(static_cast<size_t>(n));
+            ref[k].resize(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i)
+                in[k][static_cast<size_t>(i)] = input(i + 11 * static_cast<int>(k), n, 48000.0, 0.23 * static_cast<double>(k));
+        }
+        int at = 0;
+        for (size_t r = 0; at < n; ++r)
+        {
+            auto both = [&](size_t k, auto&& change) {
+                change(*filters[k]);
+                change(*filters[k + 4]);
+            };
+            if (r == 40)
+                both(3, [](CharacterFilter& f) { f.setMode(FilterMode::bypass); });
+            if (r == 90)
+                both(3, [](CharacterFilter& f) { f.setMode(FilterMode::highPass); });
+            if (r == 150)
+                both(0, [](CharacterFilter& f) { f.setModel(FilterModel::palisade); });
+            if (r == 170)
+                both(0, [](CharacterFilter& f) { f.setModel(FilterModel::prism); });
+            const int m = std::min(blocks[r % std::size(blocks)], n - at);
+            const auto f = static_cast<size_t>(at);
+            CharacterFilter::processPairBlockMixedTwo(
+                { filters[0].get(), filters[1].get(), in[0].data() + f, in[1].data() + f, out[0].data() + f,
+                  out[1].data() + f, c.driveA, DriveStyle::tanh, c.mixA },
+                { filters[2].get(), filters[3].get(), in[2].data() + f, in[3].data() + f, out[2].data() + f,
+                  out[3].data() + f, c.driveB, DriveStyle::softClip, c.mixB },
+                m);
+            CharacterFilter::processPairBlockMixed(*filters[4], *filters[5], in[0].data() + f, in[1].data() + f,
+                                                   ref[0].data() + f, ref[1].data() + f, m, c.driveA, DriveStyle::tanh,
+                                                   c.mixA);
+            CharacterFilter::processPairBlockMixed(*filters[6], *filters[7], in[2].data() + f, in[3].data() + f,
+                                                   ref[2].data() + f, ref[3].data() + f, m, c.driveB,
+                                                   DriveStyle::softClip, c.mixB);
+            at += m;
+        }
+        for (size_t k = 0; k < 4; ++k)
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(bits(out[k][static_cast<size_t>(i)]), bits(ref[k][static_cast<size_t>(i)]))
+                    << "filter " << k << ", sample " << i;
+    }
 }
 
 TEST(CircuitLanesPair, CharacterFilterBlockOnARunCircuitEqualsEachSampleByItself)

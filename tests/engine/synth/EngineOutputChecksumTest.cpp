@@ -654,6 +654,114 @@ TEST(EngineOutputChecksum, VoicesRunningTheirFiltersTwoAtATimeRenderTheSameBits)
     }
 }
 
+// Voices whose row routes keep each stretch within a control interval and
+// whose 24 dB "State Variable" or "Prism" circuits run first in series render
+// their calls in turns, stretch by stretch, each stretch's filters waiting for
+// the next voice's (two voices' stages side by side): the bits of the voices
+// rendered one after another. Notes start apart (odd offsets and a late
+// note), end mid-block, cutoffs and resonances differ across voices (key
+// tracking, an LFO on the cutoff), blocks of odd sizes, every rate, a driven
+// circuit fed a loud input at the top of the range; a chord whose circuits
+// cannot pair (an OTA cascade first) renders as before.
+TEST(EngineOutputChecksum, VoicesRunningTheirCircuitsTwoAtATimeRenderTheSameBits)
+{
+    const auto rowRoute = [](SynthParameters& p, std::size_t slot, tembra::ModSource source, std::string_view id,
+                             float amount) {
+        auto& s = p.modulationSlots[slot];
+        s.enabled = true;
+        s.source = source;
+        s.destination = static_cast<tembra::ModDestination>(additionalCode(id));
+        s.amount = amount;
+    };
+    const auto prism = [rowRoute](SynthParameters& p) {
+        p.filterPair12.routing = 1;
+        p.filterPair12.model = tembra::FilterModel::prism;
+        p.filterPair12.slope24 = true;
+        p.filterPair12.slopeGiven = true;
+        p.filterPair12.circuit = { 0.45f, 0.3f, 0, 1 };
+        p.filterPair12.cutoffHz = 1100.0f;
+        p.filterPair12.resonance = 0.7f;
+        p.lfos[0].rateHz = 3.0f;
+        rowRoute(p, 0, tembra::ModSource::lfo1, "fineCents", 0.4f);
+    };
+    const auto keyTracked = [prism](SynthParameters& p) {
+        prism(p);
+        p.filterPair12.keyTracking = 0.8f;
+        p.lfos[1].rateHz = 5.5f;
+        auto& cutoff = p.modulationSlots[1];
+        cutoff.enabled = true;
+        cutoff.source = tembra::ModSource::lfo2;
+        cutoff.destination = tembra::ModDestination::filter1Cutoff;
+        cutoff.amount = 0.35f;
+    };
+    const auto stateVariableSecondFirst = [rowRoute](SynthParameters& p) {
+        p.filterPair12.routing = 2;
+        p.filterPair12.strictSerial = true;
+        p.filterPair12.modelB = tembra::FilterModel::stateVariable;
+        p.filterPair12.slope24B = true;
+        p.filterPair12.slopeGivenB = true;
+        p.filterPair12.modeB = tembra::FilterMode::highPass;
+        p.filterPair12.resonanceB = 0.9f;
+        p.filterPair12.keyTrackingB = -0.4f;
+        rowRoute(p, 0, tembra::ModSource::env2, "fineCents", -0.3f);
+    };
+    const auto eco = [prism](SynthParameters& p) {
+        prism(p);
+        p.qualityMode = 0;
+    };
+    const auto high = [prism](SynthParameters& p) {
+        prism(p);
+        p.qualityMode = 2;
+    };
+    const auto hostile = [prism](SynthParameters& p) {
+        prism(p);
+        p.filterPair12.cutoffHz = 22000.0f;
+        p.filterPair12.resonance = 1.0f;
+        p.filterPair12.drive = 20.0f;
+        p.filterPair12.circuit = { 1.0f, 1.0f, 0, 1 };
+        p.oscillatorBasics[0].gain = 4.0f;
+    };
+    const auto otaFirst = [prism](SynthParameters& p) {
+        prism(p);
+        p.filterPair12.model = tembra::FilterModel::palisade;
+    };
+    struct CircuitScenario
+    {
+        Scenario scenario;
+        bool pairs; // some stretches run their filters two at a time
+    };
+    const CircuitScenario circuitScenarios[] = {
+        { { "chord8 prism", prism, 8, false, false, false, false }, true },
+        { { "chord5 prism, odd blocks", prism, 5, true, false, false, false }, true },
+        { { "chord7 prism key tracked, LFO on the cutoff", keyTracked, 7, false, false, false, true }, true },
+        { { "chord6 prism key tracked, odd blocks", keyTracked, 6, true, false, false, true, true }, true },
+        { { "chord5 state variable high-pass first", stateVariableSecondFirst, 5, false, false, false, false }, true },
+        { { "chord4 prism eco", eco, 4, true, false, false, false }, true },
+        { { "chord4 prism high", high, 4, false, false, false, false }, true },
+        { { "chord3 prism driven at the top", hostile, 3, false, false, false, false }, true },
+        { { "chord4 ota cascade first", otaFirst, 4, false, false, false, false }, false },
+    };
+    for (const auto& c : circuitScenarios)
+        for (bool decimations : { true, false })
+        {
+            SCOPED_TRACE(testing::Message() << c.scenario.name << ", decimations paired " << decimations);
+            std::uint64_t decimated = 0, pairedFilters = 0, aloneFilters = 0;
+            const PairingRun paired { decimations, &decimated, true, &pairedFilters };
+            const PairingRun single { decimations, &decimated, false, &aloneFilters };
+            EXPECT_EQ(renderScenario(c.scenario, false, 40, nullptr, &paired),
+                      renderScenario(c.scenario, false, 40, nullptr, &single));
+            EXPECT_EQ(aloneFilters, 0u);
+            if (c.pairs)
+            {
+                EXPECT_GT(pairedFilters, 100u);
+            }
+            else
+            {
+                EXPECT_EQ(pairedFilters, 0u);
+            }
+        }
+}
+
 TEST(EngineOutputChecksum, EveryScenarioRendersTheRecordedBits)
 {
     tembra::test::GoldenChecksums golden("engine-output");
