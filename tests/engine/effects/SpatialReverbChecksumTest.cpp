@@ -2,8 +2,9 @@
 // mode's constants, 8 and 16 lines, at the rates the slot allows, with DECAY,
 // SIZE, DAMPING, the band multipliers and the line modulation moving between
 // two recomputes, loud, infinite and NaN input, the drive on, a switch of the
-// line count, a freeze and a silent tail. Re-recorded with
-// TEMBRA_RECORD_CHECKSUMS=1 only for an intended change of the sound.
+// line count, a freeze (let go again under the drive) and a silent tail.
+// Re-recorded with TEMBRA_RECORD_CHECKSUMS=1 only for an intended change of
+// the sound.
 #include "engine/effects/ExpandedFxParameters.h"
 #include "engine/effects/SpatialReverb.h"
 #include "tests/support/GoldenChecksums.h"
@@ -31,6 +32,7 @@ struct LateCase
     float driveDb;    // detail 21
     bool switchLines; // the line count flips mid-run
     bool freeze;      // ends frozen before the tail
+    bool release = false; // the freeze is let go again (the drive takes over from held memories)
 };
 
 constexpr LateCase lateCases[] = {
@@ -46,6 +48,8 @@ constexpr LateCase lateCases[] = {
     {"distorted", 11, false, 48000.0, 0.2f, 9.0f, false, false},
     {"distorted quality", 11, true, 384000.0, 0.5f, 6.0f, false, false},
     {"hall driven", 1, false, 96000.0, 0.0f, 12.0f, true, false},
+    {"distorted frozen and let go", 11, false, 48000.0, 0.3f, 9.0f, false, true, true},
+    {"distorted quality frozen and let go", 11, true, 44100.0, 0.3f, 9.0f, true, true, true},
 };
 
 std::uint64_t renderLate(const LateCase& c)
@@ -87,6 +91,8 @@ std::uint64_t renderLate(const LateCase& c)
         }
         if (c.freeze && i == tail - 97)
             p[6] = 1.0f;
+        if (c.release && i == tail - 97 + 1500)
+            p[6] = 0.0f;
         float l = 0.0f, r = 0.0f;
         if (i < tail)
         {
