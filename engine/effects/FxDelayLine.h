@@ -54,6 +54,15 @@ struct FxDelayLine
         return buffer[static_cast<std::size_t>(i)];
     }
 
+    // write() of a value already through sanitiseFxSample, to a sized line.
+    void writeSanitised(float x) noexcept
+    {
+        const std::int32_t n = length();
+        buffer[static_cast<std::size_t>(writeIndex)] = x;
+        writeIndex = writeIndex + 1 == n ? 0 : writeIndex + 1;
+        filled = filled < n ? filled + 1 : n;
+    }
+
     // tap() for 1 <= n <= filled, unchecked.
     float tapWritten(std::int32_t n) const noexcept
     {

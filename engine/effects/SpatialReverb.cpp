@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace tembra
 {
@@ -21,6 +22,8 @@ constexpr float rightSign[16] = {1, -1, 1, 1, -1, -1, 1, -1, -1, -1, 1, 1, 1, 1,
 constexpr int platePermutation[8] = {3, 6, 0, 7, 1, 4, 2, 5};
 constexpr double diffuserSeconds[6] = {0.00179, 0.00317, 0.00473, 0.00719, 0.01087, 0.01613};
 constexpr float outputScale = 0.35355338f;
+alignas(16) constexpr std::array<float, 16> leftLanes = std::to_array(leftSign);
+alignas(16) constexpr std::array<float, 16> rightLanes = std::to_array(rightSign);
 
 // The two extra output taps' fractions of each line's delay.
 constexpr auto tapFactors = [] {
@@ -36,6 +39,59 @@ constexpr auto tapFactors = [] {
 float onePoleCoefficient(double hz, double rate) noexcept
 {
     return static_cast<float>(1.0 - std::exp(-twoPi * hz / rate));
+}
+
+// flush() in four lanes: 0 where the exponent is all zeros or all ones.
+inline __m128 flushLanes(__m128 x) noexcept
+{
+    const __m128i exponent = _mm_and_si128(_mm_castps_si128(x), _mm_set1_epi32(0x7f800000));
+    const __m128i zero = _mm_cmpeq_epi32(exponent, _mm_setzero_si128());
+    const __m128i top = _mm_cmpeq_epi32(exponent, _mm_set1_epi32(0x7f800000));
+    return _mm_andnot_ps(_mm_castsi128_ps(_mm_or_si128(zero, top)), x);
+}
+
+// sanitiseFxSample() in four lanes: 0 where not finite, else clamped to the limit.
+inline __m128 sanitiseLanes(__m128 x) noexcept
+{
+    const __m128i exponent = _mm_and_si128(_mm_castps_si128(x), _mm_set1_epi32(0x7f800000));
+    const __m128 finite = _mm_castsi128_ps(_mm_xor_si128(_mm_cmpeq_epi32(exponent, _mm_set1_epi32(0x7f800000)), _mm_set1_epi32(-1)));
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-fxSampleLimit)), _mm_set1_ps(fxSampleLimit));
+    return _mm_and_ps(finite, clamped);
+}
+// The feedback matrix: Householder reflection and permutation, or the normalised Hadamard butterflies.
+template <int n>
+void mixLines(std::array<float, 16>& y, bool householder) noexcept
+{
+    if (householder)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < n; ++i)
+            sum += y[static_cast<std::size_t>(i)];
+        const float k = (2.0f / static_cast<float>(n)) * sum;
+        std::array<float, 16> h {};
+        for (int i = 0; i < n; ++i)
+            h[static_cast<std::size_t>(i)] = y[static_cast<std::size_t>(i)] - k;
+        for (int j = 0; j < n; ++j)
+            y[static_cast<std::size_t>(j)] = h[static_cast<std::size_t>(n == 16 ? (3 + 3 * j) % 16 : platePermutation[j])];
+    }
+    else
+    {
+#pragma GCC unroll 4
+        for (int span = 1; span < n; span <<= 1)
+#pragma GCC unroll 8
+            for (int i = 0; i < n; i += span << 1)
+#pragma GCC unroll 8
+                for (int j = i; j < i + span; ++j)
+                {
+                    const float a = y[static_cast<std::size_t>(j)], b = y[static_cast<std::size_t>(j + span)];
+                    y[static_cast<std::size_t>(j)] = a + b;
+                    y[static_cast<std::size_t>(j + span)] = a - b;
+                }
+        const float norm = n == 16 ? 0.25f : outputScale;
+        for (int i = 0; i < n; ++i)
+            y[static_cast<std::size_t>(i)] *= norm;
+    }
+
 }
 } // namespace
 
@@ -97,14 +153,14 @@ void SpatialReverb::reset() noexcept
     for (auto& pair : allpassPairs)
         for (auto& line : pair)
             line.clear();
-    for (std::size_t i = 0; i < lines.size(); ++i)
+    for (std::size_t i = 0; i < maxLines; ++i)
     {
-        LineState& s = lines[i];
-        s.lowBand = s.highSplit = 0.0f;
-        s.delay = s.delayStep = 0.0f;
-        s.gainMid = 0.0f;
-        s.driveMemory = {};
-        s.lfoPhase = 0.113 * static_cast<double>(i);
+        lines.lowBand[i] = lines.highSplit[i] = 0.0f;
+        lines.delay[i] = lines.delayStep[i] = 0.0f;
+        lines.gainMid[i] = 0.0f;
+        lines.driveMemory[i] = {};
+        lines.undrivenLines = 0;
+        lines.lfoPhase[i] = 0.113 * static_cast<double>(i);
     }
     dcState = {};
     lowCutState = {};
@@ -129,16 +185,27 @@ std::size_t SpatialReverb::memoryBytes() const noexcept
     return bytes * sizeof(float);
 }
 
+void SpatialReverb::settleDriveMemories() noexcept
+{
+    const int n = lines.undrivenLines;
+    for (int i = 0; i < n; ++i)
+        for (int r = 0; r < 3; ++r)
+            lines.driveMemory[static_cast<std::size_t>(i)][static_cast<std::size_t>(r)].follow(
+                lines.undriven[static_cast<std::size_t>(r * n + i)]);
+    lines.undrivenLines = 0;
+}
+
 void SpatialReverb::clearUpperLines() noexcept
 {
+    settleDriveMemories();
     for (int i = 8; i < maxLines; ++i)
     {
         const auto k = static_cast<std::size_t>(i);
         mainLines[k].clear();
         allpassPairs[k][0].clear();
         allpassPairs[k][1].clear();
-        lines[k].lowBand = lines[k].highSplit = 0.0f;
-        lines[k].driveMemory = {};
+        lines.lowBand[k] = lines.highSplit[k] = 0.0f;
+        lines.driveMemory[k] = {};
     }
     written = false;
 }
@@ -168,8 +235,7 @@ void SpatialReverb::recompute(const std::array<float, 16>& p, const std::array<f
     for (int i = 0; i < n; ++i)
     {
         const auto k = static_cast<std::size_t>(i);
-        LineState& s = lines[k];
-        const double m = modulated ? mc.modulationFactor * rate * 0.001 * d[5] * std::sin(twoPi * s.lfoPhase) : 0.0;
+        const double m = modulated ? mc.modulationFactor * rate * 0.001 * d[5] * std::sin(twoPi * lines.lfoPhase[k]) : 0.0;
         const double hi = static_cast<double>(mainLines[k].length() - 3);
         double t = rate * baseDelay[i] * sizeScale * mc.lengthFactor + m;
         t = std::max(2.0, std::min(t, hi));
@@ -177,25 +243,25 @@ void SpatialReverb::recompute(const std::array<float, 16>& p, const std::array<f
             t = std::round(t);
         if (firstRun)
         {
-            s.delay = static_cast<float>(t);
-            s.delayStep = 0.0f;
+            lines.delay[k] = static_cast<float>(t);
+            lines.delayStep[k] = 0.0f;
         }
         else
         {
-            s.delayStep = static_cast<float>((t - s.delay) / 32.0);
+            lines.delayStep[k] = static_cast<float>((t - lines.delay[k]) / 32.0);
         }
 
         if (frozen)
         {
-            s.gainMid = s.gainLow = s.gainHigh = 1.0f;
+            lines.gainMid[k] = lines.gainLow[k] = lines.gainHigh[k] = 1.0f;
         }
         else
         {
             const double loop = t + allpassLengths[k][0] + allpassLengths[k][1];
             const double gm = std::exp(-6.907755278982137 * loop / (mc.decayFactor * rate * p[0]));
-            s.gainMid = static_cast<float>(gm);
-            s.gainLow = static_cast<float>(std::pow(gm, 1.0 / std::max(static_cast<double>(d[0]), 0.25)));
-            s.gainHigh = static_cast<float>(std::pow(gm, 1.0 / std::max(dampingFactor * d[1], 0.01)));
+            lines.gainMid[k] = static_cast<float>(gm);
+            lines.gainLow[k] = static_cast<float>(std::pow(gm, 1.0 / std::max(static_cast<double>(d[0]), 0.25)));
+            lines.gainHigh[k] = static_cast<float>(std::pow(gm, 1.0 / std::max(dampingFactor * d[1], 0.01)));
         }
     }
     firstRun = false;
@@ -271,10 +337,10 @@ void SpatialReverb::process(float& left, float& right, const std::array<float, 1
 
     written = written || linesWritten(n);
     if (quality)
-        written ? runLines<16, true, true>(left, right, mc, frozen, recomputed, d)
+        written ? runLinesInLanes<16, true>(left, right, mc, frozen, recomputed, d)
                 : runLines<16, true, false>(left, right, mc, frozen, recomputed, d);
     else
-        written ? runLines<8, false, true>(left, right, mc, frozen, recomputed, d)
+        written ? runLinesInLanes<8, false>(left, right, mc, frozen, recomputed, d)
                 : runLines<8, false, false>(left, right, mc, frozen, recomputed, d);
 }
 
@@ -296,6 +362,7 @@ void SpatialReverb::runLines(float& left, float& right, const ModeConstants& mc,
 {
     constexpr int n = Lines;
     constexpr bool quality = Quality;
+    settleDriveMemories();
     // Input conditioning and diffusion (held while frozen).
     float inL = 0.0f, inR = 0.0f;
     if (!frozen)
@@ -309,38 +376,43 @@ void SpatialReverb::runLines(float& left, float& right, const ModeConstants& mc,
     std::array<float, maxLines> diffused {};
     for (int i = 0; i < n; ++i)
     {
-        LineState& s = lines[static_cast<std::size_t>(i)];
-        s.delay += s.delayStep;
-        const double delay = s.delay;
+        const auto u = static_cast<std::size_t>(i);
+        lines.delay[u] += lines.delayStep[u];
+        const double delay = lines.delay[u];
         float x = readLine<Full>(i, delay, quality);
         float t1 = readLine<Full>(i, tapFactors[0][static_cast<std::size_t>(i)] * delay, quality);
         float t2 = readLine<Full>(i, tapFactors[1][static_cast<std::size_t>(i)] * delay, quality);
+        auto& memory = lines.driveMemory[u];
         if (driven)
         {
-            x = s.driveMemory[0].process(x, drive);
-            t1 = s.driveMemory[1].process(t1, drive);
-            t2 = s.driveMemory[2].process(t2, drive);
+            x = memory[0].process(x, drive);
+            t1 = memory[1].process(t1, drive);
+            t2 = memory[2].process(t2, drive);
         }
         else
         {
             // The memories follow the undriven values in every case.
-            s.driveMemory[0].follow(x);
-            s.driveMemory[1].follow(t1);
-            s.driveMemory[2].follow(t2);
+            memory[0].follow(x);
+            memory[1].follow(t1);
+            memory[2].follow(t2);
         }
-        s.lowBand = flush(s.lowBand + lowCrossover * (x - s.lowBand));
-        s.highSplit = flush(s.highSplit + highCrossover * (x - s.highSplit));
-        diffused[static_cast<std::size_t>(i)] = c3 * x + g3 * (t1 + t2);
+        float& lowBand = lines.lowBand[u];
+        float& highSplit = lines.highSplit[u];
+        lowBand = flush(lowBand + lowCrossover * (x - lowBand));
+        highSplit = flush(highSplit + highCrossover * (x - highSplit));
+        diffused[u] = c3 * x + g3 * (t1 + t2);
 
         if (recomputed)
         {
             const double e = 7.0 * i / (n - 1);
-            s.lfoPhase += (0.43 + 0.117 * e + (quality ? 0.0188 * e * e : 0.0)) * d[6] * 32.0 / sampleRate;
-            s.lfoPhase -= std::floor(s.lfoPhase);
+            lines.lfoPhase[u] += (0.43 + 0.117 * e + (quality ? 0.0188 * e * e : 0.0)) * d[6] * 32.0 / sampleRate;
+            lines.lfoPhase[u] -= std::floor(lines.lfoPhase[u]);
         }
 
         // Feedback path: three-band decay, then the two lattice all-passes.
-        float f = frozen ? x : s.gainHigh * (x - s.highSplit) + s.gainLow * s.lowBand + s.gainMid * (s.highSplit - s.lowBand);
+        float f = frozen ? x
+                         : lines.gainHigh[u] * (x - highSplit) + lines.gainLow[u] * lowBand
+                               + lines.gainMid[u] * (highSplit - lowBand);
         for (int k = 0; k < 2; ++k)
         {
             FxDelayLine& ap = allpassPairs[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
@@ -352,36 +424,7 @@ void SpatialReverb::runLines(float& left, float& right, const ModeConstants& mc,
         y[static_cast<std::size_t>(i)] = f;
     }
 
-    // Mixing.
-    if (mc.householder)
-    {
-        float sum = 0.0f;
-        for (int i = 0; i < n; ++i)
-            sum += y[static_cast<std::size_t>(i)];
-        const float k = (2.0f / static_cast<float>(n)) * sum;
-        std::array<float, maxLines> h {};
-        for (int i = 0; i < n; ++i)
-            h[static_cast<std::size_t>(i)] = y[static_cast<std::size_t>(i)] - k;
-        for (int j = 0; j < n; ++j)
-            y[static_cast<std::size_t>(j)] = h[static_cast<std::size_t>(n == 16 ? (3 + 3 * j) % 16 : platePermutation[j])];
-    }
-    else
-    {
-#pragma GCC unroll 4
-        for (int span = 1; span < n; span <<= 1)
-#pragma GCC unroll 8
-            for (int i = 0; i < n; i += span << 1)
-#pragma GCC unroll 8
-                for (int j = i; j < i + span; ++j)
-                {
-                    const float a = y[static_cast<std::size_t>(j)], b = y[static_cast<std::size_t>(j + span)];
-                    y[static_cast<std::size_t>(j)] = a + b;
-                    y[static_cast<std::size_t>(j + span)] = a - b;
-                }
-        const float norm = n == 16 ? 0.25f : outputScale;
-        for (int i = 0; i < n; ++i)
-            y[static_cast<std::size_t>(i)] *= norm;
-    }
+    mixLines<n>(y, mc.householder);
 
     // Injection, write-back and output.
     const float k = quality ? 0.17677669f : 0.25f;
@@ -393,6 +436,250 @@ void SpatialReverb::runLines(float& left, float& right, const ModeConstants& mc,
         mainLines[u].write(y[u] + sign * k * ((i & 1) == 0 ? inL : inR));
         outL += diffused[u] * leftSign[i] * outputScale;
         outR += diffused[u] * rightSign[i] * outputScale;
+    }
+    left = outL;
+    right = outR;
+}
+
+template <int Lines, bool Quality>
+void SpatialReverb::runLinesInLanes(float& left, float& right, const ModeConstants& mc, bool frozen, bool recomputed,
+                                    const std::array<float, 24>& d) noexcept
+{
+    constexpr int n = Lines;
+    constexpr int reads = 3 * n; // the line read, then tap 1, then tap 2 of every line
+    constexpr bool quality = Quality;
+    const std::int32_t length = mainLines[0].length(); // every main line has the same length
+
+    // The reads' positions, clamped and split as FxDelayLine's reads do; a
+    // non-finite position or a cubic read near the line's start takes the
+    // line-by-line loop, which has the rules for both.
+    alignas(16) std::array<float, maxLines> delays;
+    alignas(16) std::array<std::int32_t, 3 * maxLines> whole;
+    alignas(16) std::array<float, 3 * maxLines> fraction;
+    bool plain = true;
+    {
+        const __m128d one = _mm_set1_pd(1.0), top = _mm_set1_pd(static_cast<double>(length - (quality ? 4 : 3)));
+        // Two positions: finite, clamped, then split into whole and fraction.
+        const auto split = [&plain, one, top](__m128d position, __m128i& wholes, __m128& fractions) noexcept {
+            plain = plain && _mm_movemask_pd(_mm_cmpeq_pd(_mm_sub_pd(position, position), _mm_setzero_pd())) == 3;
+            const __m128d a = _mm_min_pd(_mm_max_pd(position, one), top);
+            wholes = _mm_cvttpd_epi32(a);
+            fractions = _mm_cvtpd_ps(_mm_sub_pd(a, _mm_cvtepi32_pd(wholes)));
+        };
+        for (std::size_t u = 0; u < static_cast<std::size_t>(n); u += 4)
+        {
+            const __m128 delay = _mm_add_ps(_mm_load_ps(lines.delay.data() + u), _mm_load_ps(lines.delayStep.data() + u));
+            _mm_store_ps(delays.data() + u, delay);
+            const __m128d low = _mm_cvtps_pd(delay), high = _mm_cvtps_pd(_mm_movehl_ps(delay, delay));
+            for (std::size_t r = 0; r < 3; ++r)
+            {
+                __m128d a = low, b = high;
+                if (r > 0)
+                {
+                    a = _mm_mul_pd(_mm_loadu_pd(tapFactors[r - 1].data() + u), low);
+                    b = _mm_mul_pd(_mm_loadu_pd(tapFactors[r - 1].data() + u + 2), high);
+                }
+                __m128i wa, wb;
+                __m128 fa, fb;
+                split(a, wa, fa);
+                split(b, wb, fb);
+                const std::size_t j = r * static_cast<std::size_t>(n) + u;
+                const __m128i w = _mm_unpacklo_epi64(wa, wb);
+                _mm_store_si128(reinterpret_cast<__m128i*>(whole.data() + j), w);
+                _mm_store_ps(fraction.data() + j, _mm_movelh_ps(fa, fb));
+                if (quality)
+                    plain = plain && _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(w, _mm_set1_epi32(1)))) == 15;
+            }
+        }
+    }
+    if (!plain)
+    {
+        runLines<Lines, Quality, true>(left, right, mc, frozen, recomputed, d);
+        return;
+    }
+    std::copy(delays.begin(), delays.begin() + n, lines.delay.begin());
+
+    float inL = 0.0f, inR = 0.0f;
+    if (!frozen)
+    {
+        inL = diffuse(0, left, mc, d[7]);
+        inR = diffuse(1, right, mc, d[7]);
+    }
+
+    // Gathers: the samples around each read, then the interpolation in lanes.
+    alignas(16) std::array<float, 3 * maxLines> value;
+    if constexpr (quality)
+    {
+        const __m128 half = _mm_set1_ps(0.5f), two = _mm_set1_ps(2.0f), three = _mm_set1_ps(3.0f);
+        const __m128 four = _mm_set1_ps(4.0f), five = _mm_set1_ps(5.0f);
+        for (int j = 0; j < reads; j += 4)
+        {
+            const auto u = static_cast<std::size_t>(j);
+            const FxDelayLine& l0 = mainLines[static_cast<std::size_t>(j % n)];
+            const FxDelayLine& l1 = mainLines[static_cast<std::size_t>((j + 1) % n)];
+            const FxDelayLine& l2 = mainLines[static_cast<std::size_t>((j + 2) % n)];
+            const FxDelayLine& l3 = mainLines[static_cast<std::size_t>((j + 3) % n)];
+            const auto taps = [&](std::int32_t offset) noexcept {
+                return _mm_setr_ps(l0.tapWritten(whole[u] + offset), l1.tapWritten(whole[u + 1] + offset),
+                                   l2.tapWritten(whole[u + 2] + offset), l3.tapWritten(whole[u + 3] + offset));
+            };
+            const __m128 ym1 = taps(-1), y0 = taps(0), y1 = taps(1), y2 = taps(2);
+            const __m128 f = _mm_load_ps(fraction.data() + u);
+            const __m128 inner = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(_mm_mul_ps(two, ym1), _mm_mul_ps(five, y0)), _mm_mul_ps(four, y1)), y2);
+            const __m128 outer = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(three, _mm_sub_ps(y0, y1)), y2), ym1);
+            const __m128 p = _mm_add_ps(_mm_sub_ps(y1, ym1), _mm_mul_ps(f, _mm_add_ps(inner, _mm_mul_ps(f, outer))));
+            _mm_store_ps(value.data() + u, _mm_add_ps(y0, _mm_mul_ps(_mm_mul_ps(half, f), p)));
+        }
+    }
+    else
+    {
+        for (int j = 0; j < reads; j += 4)
+        {
+            const auto u = static_cast<std::size_t>(j);
+            const FxDelayLine& l0 = mainLines[static_cast<std::size_t>(j % n)];
+            const FxDelayLine& l1 = mainLines[static_cast<std::size_t>((j + 1) % n)];
+            const FxDelayLine& l2 = mainLines[static_cast<std::size_t>((j + 2) % n)];
+            const FxDelayLine& l3 = mainLines[static_cast<std::size_t>((j + 3) % n)];
+            const __m128 a = _mm_setr_ps(l0.tapWritten(whole[u]), l1.tapWritten(whole[u + 1]), l2.tapWritten(whole[u + 2]),
+                                         l3.tapWritten(whole[u + 3]));
+            const __m128 b = _mm_setr_ps(l0.tapWritten(whole[u] + 1), l1.tapWritten(whole[u + 1] + 1),
+                                         l2.tapWritten(whole[u + 2] + 1), l3.tapWritten(whole[u + 3] + 1));
+            _mm_store_ps(value.data() + u, _mm_add_ps(a, _mm_mul_ps(_mm_load_ps(fraction.data() + u), _mm_sub_ps(b, a))));
+        }
+    }
+    float* x = value.data();
+    float* t1 = value.data() + n;
+    float* t2 = value.data() + 2 * n;
+
+    if (!frozen && drive > 1.00001f)
+    {
+        settleDriveMemories();
+        for (int i = 0; i < n; ++i)
+        {
+            auto& memory = lines.driveMemory[static_cast<std::size_t>(i)];
+            x[i] = memory[0].process(x[i], drive);
+            t1[i] = memory[1].process(t1[i], drive);
+            t2[i] = memory[2].process(t2[i], drive);
+        }
+    }
+    else
+    {
+        // The memories follow the undriven values, once they are needed.
+        for (std::size_t u = 0; u < static_cast<std::size_t>(reads); u += 4)
+            _mm_store_ps(lines.undriven.data() + u, _mm_load_ps(value.data() + u));
+        lines.undrivenLines = n;
+    }
+
+    // Damping one-poles, output diffusion and the three-band decay.
+    alignas(16) std::array<float, maxLines> diffused;
+    alignas(16) std::array<float, maxLines> f;
+    {
+        const __m128 lowC = _mm_set1_ps(lowCrossover), highC = _mm_set1_ps(highCrossover);
+        const __m128 c3v = _mm_set1_ps(c3), g3v = _mm_set1_ps(g3);
+        for (std::size_t u = 0; u < static_cast<std::size_t>(n); u += 4)
+        {
+            const __m128 xu = _mm_load_ps(x + u);
+            __m128 lowBand = _mm_load_ps(lines.lowBand.data() + u);
+            __m128 highSplit = _mm_load_ps(lines.highSplit.data() + u);
+            lowBand = flushLanes(_mm_add_ps(lowBand, _mm_mul_ps(lowC, _mm_sub_ps(xu, lowBand))));
+            highSplit = flushLanes(_mm_add_ps(highSplit, _mm_mul_ps(highC, _mm_sub_ps(xu, highSplit))));
+            _mm_store_ps(lines.lowBand.data() + u, lowBand);
+            _mm_store_ps(lines.highSplit.data() + u, highSplit);
+            _mm_store_ps(diffused.data() + u, _mm_add_ps(_mm_mul_ps(c3v, xu), _mm_mul_ps(g3v, _mm_add_ps(_mm_load_ps(t1 + u), _mm_load_ps(t2 + u)))));
+            const __m128 decayed = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(lines.gainHigh.data() + u), _mm_sub_ps(xu, highSplit)),
+                                                         _mm_mul_ps(_mm_load_ps(lines.gainLow.data() + u), lowBand)),
+                                              _mm_mul_ps(_mm_load_ps(lines.gainMid.data() + u), _mm_sub_ps(highSplit, lowBand)));
+            _mm_store_ps(f.data() + u, frozen ? xu : decayed);
+        }
+    }
+
+    if (recomputed)
+        for (int i = 0; i < n; ++i)
+        {
+            const auto u = static_cast<std::size_t>(i);
+            const double e = 7.0 * i / (n - 1);
+            lines.lfoPhase[u] += (0.43 + 0.117 * e + (quality ? 0.0188 * e * e : 0.0)) * d[6] * 32.0 / sampleRate;
+            lines.lfoPhase[u] -= std::floor(lines.lfoPhase[u]);
+        }
+
+    // The two lattice all-passes of every feedback path.
+    alignas(16) std::array<float, maxLines> w0, w1;
+    alignas(16) std::array<float, 16> y;
+    {
+        const __m128 c2v = _mm_set1_ps(c2), g2v = _mm_set1_ps(g2);
+        const auto tapAt = [this](std::size_t u, std::size_t k) noexcept { return allpassPairs[u][k].tapWritten(allpassLengths[u][k]); };
+        for (std::size_t u = 0; u < static_cast<std::size_t>(n); u += 4)
+        {
+            const __m128 v0 = _mm_setr_ps(tapAt(u, 0), tapAt(u + 1, 0), tapAt(u + 2, 0), tapAt(u + 3, 0));
+            const __m128 v1 = _mm_setr_ps(tapAt(u, 1), tapAt(u + 1, 1), tapAt(u + 2, 1), tapAt(u + 3, 1));
+            const __m128 f0 = _mm_load_ps(f.data() + u);
+            _mm_store_ps(w0.data() + u, sanitiseLanes(_mm_add_ps(_mm_mul_ps(c2v, f0), _mm_mul_ps(g2v, v0))));
+            const __m128 f1 = _mm_sub_ps(_mm_mul_ps(c2v, v0), _mm_mul_ps(g2v, f0));
+            _mm_store_ps(w1.data() + u, sanitiseLanes(_mm_add_ps(_mm_mul_ps(c2v, f1), _mm_mul_ps(g2v, v1))));
+            _mm_store_ps(y.data() + u, _mm_sub_ps(_mm_mul_ps(c2v, v1), _mm_mul_ps(g2v, f1)));
+        }
+    }
+    for (std::size_t u = 0; u < static_cast<std::size_t>(n); ++u)
+    {
+        allpassPairs[u][0].writeSanitised(w0[u]);
+        allpassPairs[u][1].writeSanitised(w1[u]);
+    }
+
+    constexpr std::size_t groups = n / 4;
+    __m128 mixed[groups];
+    if (mc.householder)
+    {
+        mixLines<n>(y, true);
+        for (std::size_t g = 0; g < groups; ++g)
+            mixed[g] = _mm_load_ps(y.data() + 4 * g);
+    }
+    else
+    {
+        // The butterflies of mixLines, four lines a vector: spans 1 and 2 inside a vector, 4 and 8 across.
+        for (std::size_t g = 0; g < groups; ++g)
+        {
+            __m128 v = _mm_load_ps(y.data() + 4 * g);
+            __m128 a = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 0, 2, 0)), b = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 3, 1));
+            v = _mm_unpacklo_ps(_mm_add_ps(a, b), _mm_sub_ps(a, b));
+            a = _mm_movelh_ps(v, v);
+            b = _mm_movehl_ps(v, v);
+            mixed[g] = _mm_movelh_ps(_mm_add_ps(a, b), _mm_sub_ps(a, b));
+        }
+        for (std::size_t span = 1; span < groups; span <<= 1)
+            for (std::size_t g = 0; g < groups; g += span << 1)
+                for (std::size_t h = g; h < g + span; ++h)
+                {
+                    const __m128 a = mixed[h], b = mixed[h + span];
+                    mixed[h] = _mm_add_ps(a, b);
+                    mixed[h + span] = _mm_sub_ps(a, b);
+                }
+        const __m128 norm = _mm_set1_ps(n == 16 ? 0.25f : outputScale);
+        for (std::size_t g = 0; g < groups; ++g)
+            mixed[g] = _mm_mul_ps(mixed[g], norm);
+    }
+
+    // Injection, write-back and output.
+    const float k = quality ? 0.17677669f : 0.25f;
+    alignas(16) std::array<float, maxLines> back, toLeft, toRight;
+    {
+        const __m128 input = _mm_setr_ps(inL, inR, inL, inR);
+        const __m128 scale = _mm_set1_ps(outputScale);
+        for (std::size_t g = 0; g < groups; ++g)
+        {
+            const std::size_t u = 4 * g;
+            const __m128 signK = _mm_set1_ps((u < static_cast<std::size_t>(n / 2) ? 1.0f : -1.0f) * k);
+            _mm_store_ps(back.data() + u, sanitiseLanes(_mm_add_ps(mixed[g], _mm_mul_ps(signK, input))));
+            const __m128 spread = _mm_load_ps(diffused.data() + u);
+            _mm_store_ps(toLeft.data() + u, _mm_mul_ps(_mm_mul_ps(spread, _mm_load_ps(leftLanes.data() + u)), scale));
+            _mm_store_ps(toRight.data() + u, _mm_mul_ps(_mm_mul_ps(spread, _mm_load_ps(rightLanes.data() + u)), scale));
+        }
+    }
+    float outL = 0.0f, outR = 0.0f;
+    for (std::size_t u = 0; u < static_cast<std::size_t>(n); ++u)
+    {
+        mainLines[u].writeSanitised(back[u]);
+        outL += toLeft[u];
+        outR += toRight[u];
     }
     left = outL;
     right = outR;

@@ -35,8 +35,8 @@ public:
 
     std::size_t memoryBytes() const noexcept;
     // Inspection for tests.
-    float lineDelay(int i) const noexcept { return lines[static_cast<std::size_t>(i & 15)].delay; }
-    float lineGainMid(int i) const noexcept { return lines[static_cast<std::size_t>(i & 15)].gainMid; }
+    float lineDelay(int i) const noexcept { return lines.delay[static_cast<std::size_t>(i & 15)]; }
+    float lineGainMid(int i) const noexcept { return lines.gainMid[static_cast<std::size_t>(i & 15)]; }
 
 private:
     struct ModeConstants
@@ -48,14 +48,22 @@ private:
     };
     static const ModeConstants& modeConstants(int mode) noexcept;
 
-    struct LineState
+    // The lines' states side by side, one array a field, so that a sample's
+    // arithmetic runs across the lines in vector lanes.
+    struct LineStates
     {
-        float delay = 0.0f, delayStep = 0.0f;
-        float gainLow = 0.0f, gainMid = 0.0f, gainHigh = 0.0f;
-        float lowBand = 0.0f, highSplit = 0.0f;
-        double lfoPhase = 0.0;
-        std::array<AdaaTanhMemory, 3> driveMemory {}; // line read, tap 1, tap 2
+        alignas(16) std::array<float, maxLines> delay {}, delayStep {};
+        alignas(16) std::array<float, maxLines> gainLow {}, gainMid {}, gainHigh {};
+        alignas(16) std::array<float, maxLines> lowBand {}, highSplit {};
+        std::array<double, maxLines> lfoPhase {};
+        std::array<std::array<AdaaTanhMemory, 3>, maxLines> driveMemory {}; // line read, tap 1, tap 2
+        // The undriven reads of the last sample (three rows of `undrivenLines`)
+        // that the drive memories have still to follow; 0: they have.
+        alignas(16) std::array<float, 3 * maxLines> undriven {};
+        int undrivenLines = 0;
     };
+    // The drive memories follow the undriven reads they were left behind on.
+    void settleDriveMemories() noexcept;
 
     void recompute(const std::array<float, 16>& controls, const std::array<float, 24>& details, const ModeConstants& mc,
                    int n, bool quality, bool frozen) noexcept;
@@ -73,6 +81,11 @@ private:
     template <int Lines, bool Quality, bool Full>
     void runLines(float& left, float& right, const ModeConstants& mc, bool frozen, bool recomputed,
                   const std::array<float, 24>& details) noexcept;
+    // runLines once every line is written: the lines' reads planned, filtered and
+    // written back in lanes, each lane the arithmetic of the line-by-line loop.
+    template <int Lines, bool Quality>
+    void runLinesInLanes(float& left, float& right, const ModeConstants& mc, bool frozen, bool recomputed,
+                  const std::array<float, 24>& details) noexcept;
 
     // Settings
     double sampleRate = 48000.0;
@@ -85,7 +98,7 @@ private:
     std::array<FxDelayLine, maxLines> mainLines;
     std::array<std::array<FxDelayLine, 6>, 2> diffuserLines;
     std::array<std::array<FxDelayLine, 2>, maxLines> allpassPairs;
-    std::array<LineState, maxLines> lines;
+    LineStates lines;
     std::array<float, 2> dcState {}, lowCutState {};
     // The diffusers' reads (whole delay, fraction) for `diffuserStretch`; valid while it rests.
     std::array<std::array<std::int32_t, 6>, 2> diffuserIndex {};
