@@ -17,6 +17,10 @@ add_executable(ui_window_test ${tembra_window_test_sources} ${tembra_editor_kit_
                               "${PROJECT_SOURCE_DIR}/tests/ui/game/RankingTestService.cpp"
                               "${PROJECT_SOURCE_DIR}/tests/support/XvfbTestMain.cpp")
 target_link_libraries(ui_window_test PRIVATE tembra_juce_test_base tembra_test_support X11::X11)
+# Xlib's macros (None, Bool, Status) would reach the files after it in a
+# unity batch: the file that includes it compiles alone.
+set_source_files_properties("${PROJECT_SOURCE_DIR}/tests/window/TooltipWindowTest.cpp"
+                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 if(TEMBRA_XVFB)
     # The suites, read from the sources (TEST / TEST_F / TEST_P lines); a
     # suite whose tests all need the large screen gets no entry of its own.

@@ -8,7 +8,26 @@
 #include "ui/pages/Tembra3OutputFinishPanel.h"
 #include "ui/shell/EditorCanvas.h"
 
+#include <cmath>
+
 namespace canvas = tembra::ui::canvas;
+
+namespace
+{
+// Visible with every parent up to `top` (without the window system's
+// minimised check that isShowing makes).
+bool visibleUnder(const juce::Component& component, const juce::Component& top)
+{
+    for (const auto* c = &component; c != nullptr; c = c->getParentComponent())
+    {
+        if (!c->isVisible())
+            return false;
+        if (c == &top)
+            return true;
+    }
+    return false;
+}
+} // namespace
 
 void Tembra3AudioProcessorEditor::placeKnob(juce::Slider& knob, juce::Label& caption, juce::Rectangle<int> cell)
 {
@@ -154,6 +173,27 @@ void Tembra3AudioProcessorEditor::resized()
 void Tembra3AudioProcessorEditor::paint(juce::Graphics& g)
 {
     const auto& palette = lookAndFeel.getPalette();
+    // The fill below covers every pixel: with an opaque background the window
+    // behind the editor is not painted.
+    if (isOpaque() != palette.background.isOpaque())
+        setOpaque(palette.background.isOpaque());
+    // Nor is the editor's fill under the shown page's opaque background: the
+    // framework leaves out opaque children, but not through the scaled host.
+    // Only device pixels wholly inside the page are left out (the page paints
+    // its edge pixels over this fill), and only at a whole pixel scale.
+    if (const float deviceScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        deviceScale == std::round(deviceScale) && deviceScale >= 1.0f)
+        for (const auto& background : pageBackgrounds)
+            if (background.isOpaque() && visibleUnder(background, *this))
+            {
+                const auto area = getLocalArea(&background, background.getLocalBounds().toFloat());
+                const juce::Rectangle<int> inside = juce::Rectangle<int>::leftTopRightBottom(
+                    static_cast<int>(std::ceil(area.getX())) + 1, static_cast<int>(std::ceil(area.getY())) + 1,
+                    static_cast<int>(std::floor(area.getRight())) - 1,
+                    static_cast<int>(std::floor(area.getBottom())) - 1);
+                if (!inside.isEmpty())
+                    g.excludeClipRegion(inside);
+            }
     g.addTransform(juce::AffineTransform::scale(appliedScale));
     g.fillAll(palette.background);
 

@@ -1,5 +1,7 @@
 #include "ui/foundation/ModuleTrace.h"
 
+#include "ui/foundation/PolylineStroke.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -14,11 +16,11 @@ void trace(juce::Graphics& g, const juce::Path& path, juce::Colour colour, float
 void trace(juce::Graphics& g, const juce::Path& glow, const juce::Path& line, juce::Colour colour, float width)
 {
     g.setColour(colour.withMultipliedAlpha(0.07f));
-    g.strokePath(glow, juce::PathStrokeType(width + 7.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    strokeLines(g, glow, juce::PathStrokeType(width + 7.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     g.setColour(colour.withMultipliedAlpha(0.18f));
-    g.strokePath(glow, juce::PathStrokeType(width + 3.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    strokeLines(g, glow, juce::PathStrokeType(width + 3.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     g.setColour(colour);
-    g.strokePath(line, juce::PathStrokeType(width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    strokeLines(g, line, juce::PathStrokeType(width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 void addThinnedPolyline(juce::Path& path, const juce::Point<float>* points, std::size_t count, float tolerance,

@@ -1,0 +1,103 @@
+// The MODULATION page's LFO tiles in a real window on Xvfb while a chord
+// animates them: the frames repaint only the tiles (and the header's meter),
+// and the editor leaves its fill out under the page's opaque background; the
+// page on screen after those frames is what a repaint of the whole window
+// draws (within 1 a channel: at this screen's fractional scale a couple of
+// the curves' edge pixels round one step apart between the two).
+#include "tests/ui/editor/EditorTestKit.h"
+#include "tests/window/WindowTestKit.h"
+#include "tools/editor-screenshots/ScreenGrab.h"
+#include "ui/tiles/Tembra3ModuleVisual.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+using tembra::test::editor::EditorFixture;
+using tembra::test::window::ShownInHostWindow;
+using Tab = Tembra3AudioProcessorEditor::Tab;
+
+namespace modulation_frames_window_test
+{
+void collectLfoTiles(juce::Component& root, std::vector<Tembra3ModuleVisual*>& tiles)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* tile = dynamic_cast<Tembra3ModuleVisual*>(child);
+            tile != nullptr && tile->isShowing() && tile->getKind() == Tembra3ModuleVisual::Kind::lfo)
+            tiles.push_back(tile);
+        collectLfoTiles(*child, tiles);
+    }
+}
+
+void turns(int count)
+{
+    for (int turn = 0; turn < count; ++turn)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+}
+
+int differingPixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area, juce::Rectangle<int>& where)
+{
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
+                std::max({ std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
+                    std::abs(p.getBlue() - q.getBlue()) })
+                > 1)
+            {
+                ++n;
+                where = where.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1) : where.getUnion({ x, y, 1, 1 });
+            }
+    return n;
+}
+
+using ModulationFramesWindow = EditorFixture;
+
+TEST_F(ModulationFramesWindow, WhileAChordAnimatesTheLfoTilesTheFramesShowWhatAWholeRepaintDraws)
+{
+    auto& e = open();
+    {
+        ShownInHostWindow shown(e);
+        ASSERT_TRUE(e.isShowing());
+        e.showEditorPage(static_cast<int>(Tab::modulation));
+        click("mod.view.lfo");
+        turns(10);
+
+        juce::MidiBuffer chord8;
+        for (int k = 0; k < 8; ++k)
+            chord8.addEvent(juce::MidiMessage::noteOn(1, 36 + (k * 7) % 60, static_cast<juce::uint8>(100)), 0);
+        renderBlocks(1, chord8);
+        for (int frame = 0; frame < 12; ++frame)
+        {
+            renderBlocks(3);
+            clock.advance(16.0);
+            e.timerCallback();
+            turns(2);
+        }
+        std::vector<Tembra3ModuleVisual*> tiles;
+        collectLfoTiles(e, tiles);
+        ASSERT_FALSE(tiles.empty());
+        EXPECT_TRUE(std::all_of(tiles.begin(), tiles.end(), [](auto* t) { return t->isAnimated(); }));
+
+        // The editor on screen between the header (its meter falls between
+        // the two pictures) and the footer.
+        const float scale = e.getAppliedScale();
+        const auto editorArea = e.getScreenBounds();
+        const auto page = juce::Rectangle<int>::leftTopRightBottom(editorArea.getX(),
+            editorArea.getY() + static_cast<int>(std::ceil(61.0f * scale)), editorArea.getRight(),
+            editorArea.getY() + static_cast<int>(std::floor(974.0f * scale)));
+        const auto kept = tembra::screengrab::captureScreen();
+        ASSERT_TRUE(kept.isValid());
+        shown.window.repaint();
+        turns(10);
+        const auto fresh = tembra::screengrab::captureScreen();
+        ASSERT_TRUE(fresh.isValid());
+        juce::Rectangle<int> where;
+        EXPECT_EQ(differingPixels(kept, fresh, page.getIntersection(kept.getBounds()), where), 0)
+            << "within " << where.toString();
+    }
+    close();
+}
+} // namespace modulation_frames_window_test
