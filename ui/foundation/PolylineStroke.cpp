@@ -317,29 +317,15 @@ Scratch& scratch()
     thread_local Scratch kept;
     return kept;
 }
-} // namespace polyline_stroke
 
-bool addPolylineStroke(juce::Path& outline, const juce::Path& source, const juce::PathStrokeType& type)
+void buildOutline(juce::Path& outline, Scratch& kept, const juce::PathStrokeType& type)
 {
-    using namespace polyline_stroke;
-    auto& kept = scratch();
-    auto& vertices = kept.vertices;
-    vertices.clear();
-    for (juce::Path::Iterator element(source); element.next();)
-    {
-        if (element.elementType == juce::Path::Iterator::startNewSubPath)
-            vertices.push_back({ element.x1, element.y1, true });
-        else if (element.elementType == juce::Path::Iterator::lineTo)
-            vertices.push_back({ element.x1, element.y1, false });
-        else
-            return false;
-    }
-
+    const auto& vertices = kept.vertices;
     outline.clear();
     outline.setUsingNonZeroWinding(true);
     const float thickness = type.getStrokeThickness();
     if (thickness <= 0)
-        return true;
+        return;
 
     const float maxMiterExtensionSquared = 9.0f * thickness * thickness;
     const float width = 0.5f * thickness;
@@ -413,19 +399,64 @@ bool addPolylineStroke(juce::Path& outline, const juce::Path& source, const juce
 
     if (!subPath.empty())
         addOpenSubPath(outline, subPath, width, maxMiterExtensionSquared, jointStyle, endStyle);
+}
+
+// One outline a thread, its storage reused: a 1024-point curve's outline
+// grew by reallocation in every paint.
+juce::Path& keptOutline()
+{
+    thread_local juce::Path outline;
+    return outline;
+}
+} // namespace polyline_stroke
+
+bool addPolylineStroke(juce::Path& outline, const juce::Path& source, const juce::PathStrokeType& type)
+{
+    using namespace polyline_stroke;
+    auto& kept = scratch();
+    auto& vertices = kept.vertices;
+    vertices.clear();
+    for (juce::Path::Iterator element(source); element.next();)
+    {
+        if (element.elementType == juce::Path::Iterator::startNewSubPath)
+            vertices.push_back({ element.x1, element.y1, true });
+        else if (element.elementType == juce::Path::Iterator::lineTo)
+            vertices.push_back({ element.x1, element.y1, false });
+        else
+            return false;
+    }
+    buildOutline(outline, kept, type);
     return true;
+}
+
+void addPolylineStroke(juce::Path& outline, const juce::Point<float>* points, std::size_t count,
+    const juce::PathStrokeType& type)
+{
+    using namespace polyline_stroke;
+    auto& kept = scratch();
+    auto& vertices = kept.vertices;
+    vertices.clear();
+    for (std::size_t k = 0; k < count; ++k)
+        vertices.push_back({ points[k].x, points[k].y, k == 0 });
+    buildOutline(outline, kept, type);
 }
 
 void strokeLines(juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type)
 {
-    // One outline a thread, its storage reused: a 1024-point curve's outline
-    // grew by reallocation in every paint.
-    thread_local juce::Path outline;
+    auto& outline = polyline_stroke::keptOutline();
     if (!addPolylineStroke(outline, path, type))
     {
         g.strokePath(path, type);
         return;
     }
+    g.fillPath(outline);
+}
+
+void strokePolyline(juce::Graphics& g, const juce::Point<float>* points, std::size_t count,
+    const juce::PathStrokeType& type)
+{
+    auto& outline = polyline_stroke::keptOutline();
+    addPolylineStroke(outline, points, count, type);
     g.fillPath(outline);
 }
 } // namespace tembra::ui::module

@@ -4,6 +4,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstddef>
+
 namespace tembra::ui::module
 {
 // Replaces `outline` with the outline `type` gives `source`, vertex for
@@ -12,8 +14,14 @@ namespace tembra::ui::module
 // sub-path) and `type` has no arrowheads; returns false, leaving `outline`
 // undefined, for any other path. The storage of `outline` is kept.
 bool addPolylineStroke(juce::Path& outline, const juce::Path& source, const juce::PathStrokeType& type);
+// The same for the one open polyline through `count` points.
+void addPolylineStroke(juce::Path& outline, const juce::Point<float>* points, std::size_t count,
+    const juce::PathStrokeType& type);
 
 // Strokes `path` with `type` as `juce::Graphics::strokePath` does, through
 // one outline kept per thread when `addPolylineStroke` takes the path.
 void strokeLines(juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type);
+// Strokes the polyline through `count` points the same way, without a path.
+void strokePolyline(juce::Graphics& g, const juce::Point<float>* points, std::size_t count,
+    const juce::PathStrokeType& type);
 } // namespace tembra::ui::module

@@ -11,6 +11,7 @@
 #include "ui/filters/FilterMagnitudeResponse.h"
 #include "ui/foundation/ModuleTrace.h"
 #include "ui/foundation/PanelArt.h"
+#include "ui/foundation/PolylineStroke.h"
 #include "ui/foundation/ParameterDisplayBindings.h"
 #include "ui/home/HomePaintKit.h"
 #include "ui/tiles/SourceReferenceWave.h"
@@ -245,7 +246,7 @@ void Tembra3Dashboard::drawOscillator(juce::Graphics& g, int i, CardLayer layer)
         else
         {
             g.setColour(accent.withAlpha(0.12f * contrast));
-            strokeTrace(g, points.data(), points.size(), juce::PathStrokeType(0.8f));
+            tembra::ui::module::strokePolyline(g, points.data(), points.size(), juce::PathStrokeType(0.8f));
         }
     }
     if (paused)

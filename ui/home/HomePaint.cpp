@@ -7,6 +7,7 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/I18n.h"
 #include "ui/foundation/PanelArt.h"
+#include "ui/foundation/PolylineStroke.h"
 #include "ui/foundation/ParameterDisplayBindings.h"
 #include "ui/home/HomePaintKit.h"
 #include "ui/tiles/SourceReferenceWave.h"
@@ -45,10 +46,10 @@ void glowPath(juce::Graphics& g, const juce::Path& path, juce::Colour colour, fl
     for (const auto& [extra, share] : { std::pair { 14.0f, 0.035f }, { 8.0f, 0.08f }, { 3.2f, 0.18f } })
     {
         g.setColour(colour.withAlpha(alpha * share));
-        strokeTrace(g, path, juce::PathStrokeType(width + extra));
+        tembra::ui::module::strokeLines(g, path, juce::PathStrokeType(width + extra));
     }
     g.setColour(colour);
-    strokeTrace(g, path, juce::PathStrokeType(width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    tembra::ui::module::strokeLines(g, path, juce::PathStrokeType(width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 void oscillatorTrace(juce::Graphics& g, const juce::Path& glow, const juce::Point<float>* line, std::size_t count,
@@ -61,16 +62,16 @@ void oscillatorTrace(juce::Graphics& g, const juce::Path& glow, const juce::Poin
     if (wide)
     {
         g.setColour(colour.withAlpha(alpha * 0.075f));
-        strokeTrace(g, glow, round(width + 12.0f));
+        tembra::ui::module::strokeLines(g, glow, round(width + 12.0f));
         g.setColour(colour.withAlpha(alpha * 0.16f));
-        strokeTrace(g, glow, round(width + 7.0f));
+        tembra::ui::module::strokeLines(g, glow, round(width + 7.0f));
     }
     g.setColour(colour.withAlpha(alpha * 0.32f));
-    strokeTrace(g, line, count, round(width + 3.2f));
+    tembra::ui::module::strokePolyline(g, line, count, round(width + 3.2f));
     g.setColour(colour);
-    strokeTrace(g, line, count, round(width));
+    tembra::ui::module::strokePolyline(g, line, count, round(width));
     g.setColour(colour.interpolatedWith(juce::Colours::white, 0.45f));
-    strokeTrace(g, line, count, round(0.65f));
+    tembra::ui::module::strokePolyline(g, line, count, round(0.65f));
 }
 
 void gridLines(juce::Graphics& g, juce::Rectangle<float> area, int columns, int rows, juce::Colour colour, float thickness)

@@ -83,18 +83,6 @@ void glowPath(juce::Graphics& g, const juce::Path& path, juce::Colour colour, fl
 // core through every point.
 void oscillatorTrace(juce::Graphics& g, const juce::Path& glow, const juce::Point<float>* line, std::size_t count,
                      juce::Colour colour, float width, bool wide);
-// Strokes `path` as g.strokePath(path, type) does. A single open polyline
-// (a move, then lines: every trace here) takes a routine that builds the
-// stroker's own outline, element for element, into kept storage; anything
-// else goes to the framework's stroker. [message]
-void strokeTrace(juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type);
-// The same for the polyline through `count` points (a path of a move and
-// lines through them).
-void strokeTrace(juce::Graphics& g, const juce::Point<float>* points, std::size_t count,
-                 const juce::PathStrokeType& type);
-// The outline strokeTrace fills: the framework's createStrokedPath for the
-// same path and type, with no transform (for tests).
-void traceOutline(const juce::Path& path, const juce::PathStrokeType& type, juce::Path& outline);
 // How far the halos reach from the path.
 constexpr float oscillatorHaloReach(float width) noexcept { return (width + 12.0f) / 2.0f; }
 
