@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 namespace tembra
 {
@@ -245,100 +246,71 @@ void CharacterFilter::runPairBlock(CharacterFilter& left, CharacterFilter& right
         left.hasOutput = right.hasOutput = true;
         return;
     }
+    // Two filters stepped together over stretches of 64: the flushed inputs
+    // (driven by each filter's own drive when `driven`), the models' run, then
+    // each filter's finishing step, as processPairFull steps them.
+    const auto runStretches = [&](auto drivenTag, auto&& run) {
+        constexpr bool driven = decltype(drivenTag)::value;
+        constexpr int stretch = 64;
+        const float g = isFiniteValue(drive) ? drive : 1.0f;
+        float xL[stretch], xR[stretch], dL[stretch], dR[stretch], yL[stretch], yR[stretch];
+        for (int start = 0; start < n; start += stretch)
+        {
+            const int m = std::min(stretch, n - start);
+            for (int j = 0; j < m; ++j)
+            {
+                xL[j] = flush(inputLeft[start + j]);
+                xR[j] = flush(inputRight[start + j]);
+                if constexpr (driven)
+                {
+                    dL[j] = left.applyDrive(xL[j], g, style);
+                    dR[j] = right.applyDrive(xR[j], g, style);
+                }
+            }
+            run(driven ? dL : xL, driven ? dR : xR, g, yL, yR, m);
+            for (int j = 0; j < m; ++j)
+            {
+                const float wetL = left.finishSample(xL[j], yL[j]);
+                const float wetR = right.finishSample(xR[j], yR[j]);
+                outLeft[start + j] = put(inputLeft[start + j], wetL);
+                outRight[start + j] = put(inputRight[start + j], wetR);
+            }
+        }
+    };
     // Two circuits whose kernels run over stretches
     // (FilterCircuitKernels::runsPairRun) and that cannot reach a settled
-    // bypass within the block (processPairFull's circuit path throughout):
-    // the drives, the kernels and the finishing steps each over a stretch, as
-    // processPairFull steps them.
+    // bypass within the block (processPairFull's circuit path throughout).
     if (n > 0 && left.runsPairedCircuit() && right.runsPairedCircuit() && left.bypassTarget != 1.0f
         && right.bypassTarget != 1.0f && !left.cleanRoute && !right.cleanRoute
         && FilterCircuitKernels::runsPairRun(left.circuitKernels, right.circuitKernels))
     {
-        constexpr int stretch = 64;
-        const float g = isFiniteValue(drive) ? drive : 1.0f;
-        float xL[stretch], xR[stretch], dL[stretch], dR[stretch], yL[stretch], yR[stretch];
-        for (int start = 0; start < n; start += stretch)
-        {
-            const int m = std::min(stretch, n - start);
-            for (int j = 0; j < m; ++j)
-            {
-                xL[j] = flush(inputLeft[start + j]);
-                xR[j] = flush(inputRight[start + j]);
-                dL[j] = left.applyDrive(xL[j], g, style);
-                dR[j] = right.applyDrive(xR[j], g, style);
-            }
+        runStretches(std::true_type {}, [&](const float* dL, const float* dR, float, float* yL, float* yR, int m) {
             FilterCircuitKernels::processPairRun(left.circuitKernels, right.circuitKernels, dL, dR, yL, yR, m);
-            for (int j = 0; j < m; ++j)
-            {
-                const float inL = inputLeft[start + j], inR = inputRight[start + j];
-                const float wetL = left.finishSample(xL[j], yL[j]);
-                const float wetR = right.finishSample(xR[j], yR[j]);
-                outLeft[start + j] = put(inL, wetL);
-                outRight[start + j] = put(inR, wetR);
-            }
-        }
+        });
         return;
     }
     // Two "Voltage LP" ladders (processPairFull's ladder path throughout): the
-    // ladders over a stretch, then the finishing steps.
+    // ladders take the drive themselves.
     if (n > 0 && left.runsPairedVoltageLowPass() && right.runsPairedVoltageLowPass() && !left.cleanRoute
         && !right.cleanRoute)
     {
-        constexpr int stretch = 64;
-        const float g = isFiniteValue(drive) ? drive : 1.0f;
-        float xL[stretch], xR[stretch], yL[stretch], yR[stretch];
-        for (int start = 0; start < n; start += stretch)
-        {
-            const int m = std::min(stretch, n - start);
-            for (int j = 0; j < m; ++j)
-            {
-                xL[j] = flush(inputLeft[start + j]);
-                xR[j] = flush(inputRight[start + j]);
-            }
+        runStretches(std::false_type {}, [&](const float* xL, const float* xR, float g, float* yL, float* yR, int m) {
             PureAnalogFilter::processPairRun(left.pureAnalog, right.pureAnalog, xL, xR, g, yL, yR, m);
-            for (int j = 0; j < m; ++j)
-            {
-                const float wetL = left.finishSample(xL[j], yL[j]);
-                const float wetR = right.finishSample(xR[j], yR[j]);
-                outLeft[start + j] = put(inputLeft[start + j], wetL);
-                outRight[start + j] = put(inputRight[start + j], wetR);
-            }
-        }
+        });
         return;
     }
     // Two plain ladders or two "OTA 12" pairs (processPairFull's sample path
-    // throughout, which never settles on the clean route): the drives, the
-    // two models stepped together and the finishing steps, each over a
-    // stretch.
+    // throughout, which never settles on the clean route).
     if (n > 0 && left.model == right.model && left.runsPlainLadderOrOta() && right.runsPlainLadderOrOta()
         && !left.cleanRoute && !right.cleanRoute)
     {
         const bool ladder = left.model == FilterModel::ladder;
-        constexpr int stretch = 64;
-        const float g = isFiniteValue(drive) ? drive : 1.0f;
-        float xL[stretch], xR[stretch], dL[stretch], dR[stretch], yL[stretch], yR[stretch];
-        for (int start = 0; start < n; start += stretch)
-        {
-            const int m = std::min(stretch, n - start);
-            for (int j = 0; j < m; ++j)
-            {
-                xL[j] = flush(inputLeft[start + j]);
-                xR[j] = flush(inputRight[start + j]);
-                dL[j] = left.applyDrive(xL[j], g, style);
-                dR[j] = right.applyDrive(xR[j], g, style);
-            }
+        runStretches(std::true_type {}, [&](const float* dL, const float* dR, float, float* yL, float* yR, int m) {
             if (ladder)
                 processLadderPairRun(left, right, dL, dR, yL, yR, m);
             else
                 processOtaPairRun(left, right, dL, dR, yL, yR, m);
-            for (int j = 0; j < m; ++j)
-            {
-                const float wetL = left.finishSample(xL[j], yL[j]);
-                const float wetR = right.finishSample(xR[j], yR[j]);
-                outLeft[start + j] = put(inputLeft[start + j], wetL);
-                outRight[start + j] = put(inputRight[start + j], wetR);
-            }
-        }
+        });
         return;
     }
     // Sample by sample until both settle on the clean route (a fade or declick
