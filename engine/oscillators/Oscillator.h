@@ -456,6 +456,7 @@ private:
     void countDriftSamples(std::int64_t n) noexcept;
     void countDriftRun(int m) noexcept;
     void settleDrift() noexcept;
+    void catchUpDriftForMotion() noexcept;
     float steadyCleanSample(float position, double phaseModulation) noexcept;
     float heldSteadySample(double phaseModulation) noexcept;
     float declickChange(float sample) noexcept;

@@ -199,6 +199,22 @@ TEMBRA_OSC_INLINE void Oscillator::advanceDriftPhases() noexcept
     stepDriftPhase(driftD_, driftIncD_);
 }
 
+// Zaded's motion reads drift phase A: the phases caught up first. The usual
+// lag there, one sample, is one inline step of each phase.
+TEMBRA_OSC_INLINE void Oscillator::catchUpDriftForMotion() noexcept
+{
+    if (driftLag_ == 1)
+    {
+        stepDriftPhase(driftA_, driftIncA_);
+        stepDriftPhase(driftB_, driftIncB_);
+        stepDriftPhase(driftC_, driftIncC_);
+        stepDriftPhase(driftD_, driftIncD_);
+        driftLag_ = 0;
+    }
+    else if (driftLag_ != 0) // settled already: nothing to catch up
+        settleDrift();
+}
+
 TEMBRA_OSC_INLINE void Oscillator::countDriftSamples(std::int64_t n) noexcept
 {
     driftLag_ += n;

@@ -234,20 +234,7 @@ TEMBRA_OSC_INLINE float Oscillator::architectureSource(double phase, double incr
     else if constexpr (Engine == SourceEngine::zaded)
     {
         if (P3 > 0.0)
-        {
-            // The motion reads drift phase A. The usual lag here, one
-            // sample, is one inline step of each phase.
-            if (driftLag_ == 1)
-            {
-                stepDriftPhase(driftA_, driftIncA_);
-                stepDriftPhase(driftB_, driftIncB_);
-                stepDriftPhase(driftC_, driftIncC_);
-                stepDriftPhase(driftD_, driftIncD_);
-                driftLag_ = 0;
-            }
-            else if (driftLag_ != 0) // settled already: nothing to catch up
-                settleDrift();
-        }
+            catchUpDriftForMotion();
         const double m = P3 * sine(driftA_);
         const double bent = frac(r + 0.025 * m * fadeA * sine(r));
         const double amount = shape == SourceShape::pulse ? clampTo(p + 0.14 * m, 0.0, 1.0) : p;

@@ -424,18 +424,7 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
                         if (architectureCountdown_-- <= 0)
                             architectureCountdown_ = 31;
                         if (P3 > 0.0)
-                        {
-                            if (driftLag_ == 1)
-                            {
-                                stepDriftPhase(driftA_, driftIncA_);
-                                stepDriftPhase(driftB_, driftIncB_);
-                                stepDriftPhase(driftC_, driftIncC_);
-                                stepDriftPhase(driftD_, driftIncD_);
-                                driftLag_ = 0;
-                            }
-                            else if (driftLag_ != 0) // settled already: nothing to catch up
-                                settleDrift();
-                        }
+                            catchUpDriftForMotion();
                         run.read[k] = r;
                         run.step[k] = step;
                         run.amount[k] = positionNow_;
