@@ -42,7 +42,9 @@ int main()
         std::printf("mappings saved: %d\n", source.getParameterMidiMappings().projectState().getNumChildren());
 
         juce::MemoryBlock chunk;
-        const double save = measure("save a full state", 9, [&] { source.getStateInformation(chunk); });
+        source.getStateInformation(chunk); // the process's first save, kept
+        const double save = measure("save a full state", 9, [&] { tembra::hoststate::writeHostStateInFull(source, chunk); });
+        measure("save it unchanged (the kept bytes)", 9, [&] { source.getStateInformation(chunk); });
         std::printf("chunk: %zu bytes, %d parameters\n", chunk.getSize(), source.getParameters().size());
 
         Tembra3AudioProcessor target;
