@@ -4,6 +4,7 @@
 #include "plugin/parameterstate/ParameterTreeOnDemand.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/StateChunkWriter.h"
+#include "services/platform/InstanceMemory.h"
 #include "services/platform/SafeXmlReader.h"
 #include "services/platform/XmlTreeAccess.h"
 
@@ -107,8 +108,8 @@ bool sameValues(const DeferredValues& a, const DeferredValues& b)
     return true;
 }
 
-// The first save of the process whose parameter trees were still deferred,
-// with copies of everything the writer read for it. A further save whose
+// The first save of the process made while its parameter trees were still
+// deferred and at least two instances lived, with copies of everything the writer read for it. A further save whose
 // inputs give the same text (a fresh instance's, typically) takes its bytes
 // instead of writing ~25,700 entries anew.
 struct KeptSave
@@ -146,6 +147,10 @@ void writeDeferred(const juce::ValueTree& state, const DeferredValues& values, c
     }
     writeStateChunk(state, values, { &hardwareXY, &midiMappings }, destData);
 
+    // A lone instance keeps nothing, so a process with one instance is no
+    // bigger for it; the bytes pay off only when further instances come.
+    if (platform::InstanceMemory::live() < 2)
+        return;
     const std::lock_guard<std::mutex> hold(keptSaveLock);
     if (keptSave == nullptr)
         keptSave = new KeptSave();
@@ -199,6 +204,12 @@ void saveHostState(Tembra3AudioProcessor& processor, juce::MemoryBlock& destData
 void writeHostStateInFull(Tembra3AudioProcessor& processor, juce::MemoryBlock& destData)
 {
     writeAll(processor, destData, false);
+}
+
+std::size_t keptSaveSize()
+{
+    const std::lock_guard<std::mutex> hold(keptSaveLock);
+    return keptSave != nullptr && keptSave->kept ? keptSave->bytes.getSize() : 0;
 }
 
 std::uint64_t keptSaveAnswers() noexcept

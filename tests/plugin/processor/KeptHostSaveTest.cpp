@@ -1,6 +1,6 @@
-// A save whose inputs give the text of the process's first save takes that
-// save's bytes: a fresh instance's save is byte for byte the full one, and
-// after every kind of change the save is written anew.
+// A save whose inputs give the text of the process's kept save takes its
+// bytes: a lone instance keeps nothing, a fresh instance's save is byte for
+// byte the full one, and after every kind of change the save is written anew.
 #include "content/presets/Tembra3PresetManager.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/state/Tembra3HostStateChunk.h"
@@ -42,11 +42,33 @@ struct Change
 };
 } // namespace kept_host_save
 
+TEST(KeptHostSave, ALoneInstanceKeepsNothing)
+{
+    tembra::hoststate::releaseKeptSave();
+    Tembra3AudioProcessor lone;
+    const auto answers = tembra::hoststate::keptSaveAnswers();
+    const auto chunk = kept_host_save::save(lone);
+    EXPECT_EQ(tembra::hoststate::keptSaveSize(), 0u);
+    EXPECT_EQ(kept_host_save::save(lone), chunk);
+    EXPECT_EQ(tembra::hoststate::keptSaveAnswers(), answers) << "written in full each time";
+    EXPECT_EQ(tembra::hoststate::keptSaveSize(), 0u);
+
+    // With a second alive, the next fresh save is kept and answers later ones.
+    Tembra3AudioProcessor second;
+    EXPECT_EQ(kept_host_save::save(second), chunk);
+    EXPECT_EQ(tembra::hoststate::keptSaveAnswers(), answers);
+    EXPECT_EQ(tembra::hoststate::keptSaveSize(), chunk.getSize());
+    EXPECT_EQ(kept_host_save::save(lone), chunk);
+    EXPECT_EQ(tembra::hoststate::keptSaveAnswers(), answers + 1);
+}
+
 TEST(KeptHostSave, FreshInstancesTakeTheFirstSavesBytes)
 {
     tembra::hoststate::releaseKeptSave();
     Tembra3AudioProcessor first;
+    Tembra3AudioProcessor second;
     const auto firstChunk = kept_host_save::save(first);
+    EXPECT_EQ(tembra::hoststate::keptSaveSize(), firstChunk.getSize());
     EXPECT_EQ(firstChunk, kept_host_save::fullSave(first));
 
     for (int k = 0; k < 2; ++k)
@@ -66,7 +88,9 @@ TEST(KeptHostSave, EveryKindOfChangeIsWrittenAnew)
 {
     tembra::hoststate::releaseKeptSave();
     Tembra3AudioProcessor first;
+    Tembra3AudioProcessor second;
     const auto freshChunk = kept_host_save::save(first);
+    ASSERT_EQ(tembra::hoststate::keptSaveSize(), freshChunk.getSize());
 
     Tembra3AudioProcessor edited;
     edited.setParameterActualValueOnMessageThread("masterGain", -9.0f);
