@@ -41,11 +41,14 @@ int main()
         source.getParameterMidiMappings().restore(mappings);
         std::printf("mappings saved: %d\n", source.getParameterMidiMappings().projectState().getNumChildren());
 
+        // A second instance lives, so the process keeps the first save.
+        Tembra3AudioProcessor target;
         juce::MemoryBlock chunk;
-        const double save = measure("save a full state", 9, [&] { source.getStateInformation(chunk); });
+        source.getStateInformation(chunk); // the process's first save, kept
+        const double save = measure("save a full state", 9, [&] { tembra::hoststate::writeHostStateInFull(source, chunk); });
+        measure("save it unchanged (the kept bytes)", 9, [&] { source.getStateInformation(chunk); });
         std::printf("chunk: %zu bytes, %d parameters\n", chunk.getSize(), source.getParameters().size());
 
-        Tembra3AudioProcessor target;
         const double restore = measure("restore a full state", 9, [&] {
             target.setStateInformation(chunk.getData(), (int) chunk.getSize());
         });

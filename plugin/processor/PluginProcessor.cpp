@@ -298,6 +298,8 @@ Tembra3AudioProcessor::~Tembra3AudioProcessor()
     // callback of this processor runs on a plug-in message thread meanwhile.
     Tembra3MessageThreadExclusion::hold();
     diagnostics->record(tembra::services::diagnostics::Event::instanceClosed, instanceNumber, 0.0, 0.0);
+    if (live() == 1) // the last instance: its allocator pages go back too
+        tembra::hoststate::releaseKeptSave();
     cancelPendingUpdate();
     removeListener(this);
 }

@@ -4,11 +4,17 @@
 #include "plugin/parameterstate/ParameterTreeOnDemand.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/StateChunkWriter.h"
+#include "services/platform/InstanceMemory.h"
 #include "services/platform/SafeXmlReader.h"
 #include "services/platform/XmlTreeAccess.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <limits>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace tembra::hoststate
 {
@@ -46,9 +52,120 @@ std::unique_ptr<juce::XmlElement> readChunkXml(const void* data, int sizeInBytes
     return xml;
 }
 
-void saveHostState(Tembra3AudioProcessor& processor, juce::MemoryBlock& destData)
+namespace
 {
-    processor.getDiagnostics().record(services::diagnostics::Event::stateSaved, processor.getInstanceNumber(), 0.0, 0.0);
+// Whether the writer gives the same text for both values: binary blocks by
+// their bytes, doubles by their bits, everything else by its text.
+bool sameWrittenValue(const juce::var& a, const juce::var& b)
+{
+    const auto* binaryA = a.getBinaryData();
+    const auto* binaryB = b.getBinaryData();
+    if (binaryA != nullptr || binaryB != nullptr)
+        return binaryA != nullptr && binaryB != nullptr && *binaryA == *binaryB;
+    if (a.isDouble() != b.isDouble())
+        return false;
+    if (a.isDouble())
+    {
+        const double x = a;
+        const double y = b;
+        return std::memcmp(&x, &y, sizeof(x)) == 0;
+    }
+    return a.toString() == b.toString();
+}
+
+// Whether the writer gives the same text for both trees (validity, type,
+// properties in order, children in order).
+bool sameWrittenTree(const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    if (a.isValid() != b.isValid())
+        return false;
+    if (!a.isValid())
+        return true;
+    if (a.getType() != b.getType() || a.getNumProperties() != b.getNumProperties()
+        || a.getNumChildren() != b.getNumChildren())
+        return false;
+    for (int i = 0; i < a.getNumProperties(); ++i)
+    {
+        const auto name = a.getPropertyName(i);
+        if (name != b.getPropertyName(i) || !sameWrittenValue(*a.getPropertyPointer(name), *b.getPropertyPointer(name)))
+            return false;
+    }
+    for (int i = 0; i < a.getNumChildren(); ++i)
+        if (!sameWrittenTree(a.getChild(i), b.getChild(i)))
+            return false;
+    return true;
+}
+
+using DeferredValues = std::vector<std::pair<juce::String, float>>;
+
+bool sameValues(const DeferredValues& a, const DeferredValues& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+        if (std::memcmp(&a[k].second, &b[k].second, sizeof(float)) != 0 || a[k].first != b[k].first)
+            return false;
+    return true;
+}
+
+// The first save of the process made while its parameter trees were still
+// deferred and at least two instances lived, with copies of everything the writer read for it. A further save whose
+// inputs give the same text (a fresh instance's, typically) takes its bytes
+// instead of writing ~25,700 entries anew.
+struct KeptSave
+{
+    bool kept = false;
+    juce::ValueTree state;
+    juce::ValueTree hardwareXY;
+    juce::ValueTree midiMappings;
+    DeferredValues values;
+    juce::MemoryBlock bytes;
+};
+
+std::mutex keptSaveLock;
+KeptSave* keptSave = nullptr; // made at the first save, freed by releaseKeptSave
+std::atomic<std::uint64_t> keptAnswers {0};
+
+juce::ValueTree copyOf(const juce::ValueTree& tree)
+{
+    return tree.isValid() ? tree.createCopy() : juce::ValueTree();
+}
+
+void writeDeferred(const juce::ValueTree& state, const DeferredValues& values, const juce::ValueTree& hardwareXY,
+                   const juce::ValueTree& midiMappings, juce::MemoryBlock& destData)
+{
+    {
+        const std::lock_guard<std::mutex> hold(keptSaveLock);
+        if (keptSave != nullptr && keptSave->kept && sameValues(values, keptSave->values)
+            && sameWrittenTree(state, keptSave->state) && sameWrittenTree(hardwareXY, keptSave->hardwareXY)
+            && sameWrittenTree(midiMappings, keptSave->midiMappings))
+        {
+            destData = keptSave->bytes;
+            keptAnswers.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+    }
+    writeStateChunk(state, values, { &hardwareXY, &midiMappings }, destData);
+
+    // A lone instance keeps nothing, so a process with one instance is no
+    // bigger for it; the bytes pay off only when further instances come.
+    if (platform::InstanceMemory::live() < 2)
+        return;
+    const std::lock_guard<std::mutex> hold(keptSaveLock);
+    if (keptSave == nullptr)
+        keptSave = new KeptSave();
+    if (keptSave->kept)
+        return;
+    keptSave->state = copyOf(state);
+    keptSave->hardwareXY = copyOf(hardwareXY);
+    keptSave->midiMappings = copyOf(midiMappings);
+    keptSave->values = values;
+    keptSave->bytes = destData;
+    keptSave->kept = true;
+}
+
+void writeAll(Tembra3AudioProcessor& processor, juce::MemoryBlock& destData, bool mayUseKept)
+{
     const auto hardwareXY = processor.midiXYState();
     const auto midiMappings = processor.getParameterMidiMappings().projectState();
     // Written from the state's own tree: a copy of its ~25,700 child trees only
@@ -58,8 +175,11 @@ void saveHostState(Tembra3AudioProcessor& processor, juce::MemoryBlock& destData
     // state's values, as the trees would hold them after the flush.
     if (!processor.hasPendingMidiXYValues()
         && visitDeferredParameterState(processor.getParameterState(),
-                                       [&](const juce::ValueTree& state, const std::vector<std::pair<juce::String, float>>& values) {
-                                           writeStateChunk(state, values, { &hardwareXY, &midiMappings }, destData);
+                                       [&](const juce::ValueTree& state, const DeferredValues& values) {
+                                           if (mayUseKept)
+                                               writeDeferred(state, values, hardwareXY, midiMappings, destData);
+                                           else
+                                               writeStateChunk(state, values, { &hardwareXY, &midiMappings }, destData);
                                        }))
         return;
     visitFlushedParameterState(processor.getParameterState(), [&](const juce::ValueTree& state) {
@@ -72,5 +192,34 @@ void saveHostState(Tembra3AudioProcessor& processor, juce::MemoryBlock& destData
         processor.copyPendingMidiXYValues(copy);
         writeChunk(copy, hardwareXY, midiMappings, destData);
     });
+}
+} // namespace
+
+void saveHostState(Tembra3AudioProcessor& processor, juce::MemoryBlock& destData)
+{
+    processor.getDiagnostics().record(services::diagnostics::Event::stateSaved, processor.getInstanceNumber(), 0.0, 0.0);
+    writeAll(processor, destData, true);
+}
+
+void writeHostStateInFull(Tembra3AudioProcessor& processor, juce::MemoryBlock& destData)
+{
+    writeAll(processor, destData, false);
+}
+
+std::size_t keptSaveSize()
+{
+    const std::lock_guard<std::mutex> hold(keptSaveLock);
+    return keptSave != nullptr && keptSave->kept ? keptSave->bytes.getSize() : 0;
+}
+
+std::uint64_t keptSaveAnswers() noexcept
+{
+    return keptAnswers.load(std::memory_order_relaxed);
+}
+
+void releaseKeptSave()
+{
+    const std::lock_guard<std::mutex> hold(keptSaveLock);
+    delete std::exchange(keptSave, nullptr);
 }
 } // namespace tembra::hoststate

@@ -12,6 +12,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 class Tembra3AudioProcessor;
@@ -39,5 +40,20 @@ std::unique_ptr<juce::XmlElement> readChunkXml(const void* data, int sizeInBytes
 
 // The processor's save: records "state_saved", then writes the live state
 // with the current MIDI XY set-up and mappings into destData. [message]
+// A save whose parameter values, state tree and chunk-only children give
+// the text of the process's first kept save (made while the per-parameter
+// trees were deferred and at least two instances lived) takes its bytes.
 void saveHostState(Tembra3AudioProcessor& processor, juce::MemoryBlock& destData);
+
+// The save's bytes written anew, without recording or the kept bytes. [message]
+void writeHostStateInFull(Tembra3AudioProcessor& processor, juce::MemoryBlock& destData);
+
+// The kept save's size in bytes, 0 while none is kept. [any]
+std::size_t keptSaveSize();
+
+// How many saves of this process took the kept bytes. [any]
+std::uint64_t keptSaveAnswers() noexcept;
+
+// Frees the kept save (the process's last instance is going). [any]
+void releaseKeptSave();
 } // namespace tembra::hoststate
