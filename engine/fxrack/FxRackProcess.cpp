@@ -21,6 +21,34 @@ float finiteOrZero(float x) noexcept
     return isFiniteValue(x) ? x : 0.0f;
 }
 
+// Any sample of either channel is not a zero (NaN counts as fed), as a test
+// of the bits so the loop runs in vector lanes.
+bool anyFed(const float* left, const float* right, int n) noexcept
+{
+    std::uint32_t bits = 0;
+    for (int i = 0; i < n; ++i)
+        bits |= (std::bit_cast<std::uint32_t>(left[i]) | std::bit_cast<std::uint32_t>(right[i])) & 0x7fffffffu;
+    return bits != 0u;
+}
+
+// The slot's plain output: wet and dry mixed, then the fade towards the dry
+// signal; the settings read once so the loop runs in vector lanes.
+void mixSlotOutput(float* __restrict left, float* __restrict right, const float* __restrict wetL,
+                   const float* __restrict wetR, const float* __restrict dryL, const float* __restrict dryR,
+                   const float* __restrict wet, const float* __restrict dry, const float* __restrict gOut,
+                   const float* __restrict fades, bool gainOnWholeMix, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float whole = gainOnWholeMix ? gOut[i] : 1.0f;
+        const float oL = whole * (wet[i] * wetL[i] + dry[i] * dryL[i]);
+        const float oR = whole * (wet[i] * wetR[i] + dry[i] * dryR[i]);
+        const float f = fades[i];
+        left[i] = finiteOrZero(f * oL + (1.0f - f) * dryL[i]);
+        right[i] = finiteOrZero(f * oR + (1.0f - f) * dryR[i]);
+    }
+}
+
 // First-order all-pass sections in series: y = a u + s, s <- u - a y.
 double allpassChain(const double (&coefficients)[3], std::array<double, 3>& states, double x) noexcept
 {
@@ -419,6 +447,7 @@ void FxRack::processSlotBlock(int k, float* left, float* right, int n) noexcept
         // The smoothers' values and what the slot makes of them.
         s.inputGain.nextValues(gIn.data(), m);
         s.outputGain.nextValues(gOut.data(), m);
+        const bool mixSteady = !s.mix.isSmoothing();
         s.mix.nextValues(mixes.data(), m);
         s.onOff.nextValues(fades.data(), m);
         for (int i = 0; i < m; ++i)
@@ -438,22 +467,29 @@ void FxRack::processSlotBlock(int k, float* left, float* right, int n) noexcept
                 mix = 1.0f;
             mixes[u] = mix;
         }
-        for (int i = 0; i < m; ++i)
+        if (mixSteady)
         {
-            const auto u = static_cast<std::size_t>(i);
-            followMixLaw(s, mixes[u]);
-            dry[u] = s.dryWeight;
-            wet[u] = s.wetWeight;
+            // Every value of the stretch is the same: the law follows it once.
+            followMixLaw(s, mixes[0]);
+            std::fill_n(dry.begin(), m, s.dryWeight);
+            std::fill_n(wet.begin(), m, s.wetWeight);
         }
+        else
+            for (int i = 0; i < m; ++i)
+            {
+                const auto u = static_cast<std::size_t>(i);
+                followMixLaw(s, mixes[u]);
+                dry[u] = s.dryWeight;
+                wet[u] = s.wetWeight;
+            }
 
-        bool fed = false;
         for (int i = 0; i < m; ++i)
         {
             const auto u = static_cast<std::size_t>(i);
             xL[u] = l[i] * gIn[u];
             xR[u] = r[i] * gIn[u];
-            fed = fed | (xL[u] != 0.0f) | (xR[u] != 0.0f);
         }
+        const bool fed = anyFed(xL.data(), xR.data(), m);
         accumulatePeakBlock(inputPeak[idx], xL.data(), xR.data(), m);
         if (!enabled)
         {
@@ -561,18 +597,8 @@ void FxRack::processSlotBlock(int k, float* left, float* right, int n) noexcept
             xR[u] = finiteOrZero(xR[u] * wetGain);
         }
         if (!s.outputDcBlockOn && !held.tail)
-        {
-            for (int i = 0; i < m; ++i)
-            {
-                const auto u = static_cast<std::size_t>(i);
-                const float whole = p.gainOnWholeMix ? gOut[u] : 1.0f;
-                const float oL = whole * (wet[u] * xL[u] + dry[u] * dryL[u]);
-                const float oR = whole * (wet[u] * xR[u] + dry[u] * dryR[u]);
-                const float f = fades[u];
-                l[i] = finiteOrZero(f * oL + (1.0f - f) * dryL[u]);
-                r[i] = finiteOrZero(f * oR + (1.0f - f) * dryR[u]);
-            }
-        }
+            mixSlotOutput(l, r, xL.data(), xR.data(), dryL.data(), dryR.data(), wet.data(), dry.data(), gOut.data(),
+                          fades.data(), p.gainOnWholeMix, m);
         else
             for (int i = 0; i < m; ++i)
             {

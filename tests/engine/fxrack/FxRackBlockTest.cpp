@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -584,3 +585,65 @@ TEST(FxRackBlock, PeakOfABlockEqualsSampleBySample)
             }
 }
 } // namespace
+
+// Checksum of the slots' block path, recorded before the slot loops ran in
+// vector lanes: the mix moving inside blocks, a slot switched off and on
+// mid-block and left ringing, the gain on the whole mix, and hostile input.
+TEST(FxRackBlock, SlotPathsKeepTheirRecordedOutput)
+{
+    auto params = std::make_unique<FxParameters>();
+    params->slots[0].type = 23; // ensemble
+    params->slots[1].type = 15; // echo
+    params->slots[1].mix = 0.4f;
+    params->slots[2].type = 7; // flanger
+    params->slots[2].gainOnWholeMix = true;
+    params->slots[2].outputDb = -3.0f;
+    params->slots[3].type = 3; // phaser
+    params->slots[3].mix = 0.7f;
+    auto rack = std::make_unique<FxRack>();
+    rack->prepare(fs);
+    rack->setParameters(*params);
+    rack->reset();
+    std::mt19937 rng(91);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    constexpr float hostile[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity(), 3.0e38f, 1.0e-40f, -0.0f };
+    static constexpr int sizes[] = { 37, 256, 5, 130, 64, 201 };
+    std::uint64_t hash = 1469598103934665603ull;
+    std::vector<float> left, right;
+    for (int round = 0; round < 24; ++round)
+    {
+        const int n = sizes[round % 6];
+        params->slots[0].mix = 0.2f + 0.03f * static_cast<float>(round);
+        params->slots[3].mix = round % 2 == 0 ? 0.1f : 0.9f;
+        params->slots[1].enabled = round < 6 || round >= 14;
+        params->slots[2].enabled = round % 5 != 3;
+        rack->setParameters(*params);
+        left.resize(static_cast<std::size_t>(n));
+        right.resize(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+        {
+            const bool quiet = round >= 8 && round < 12;
+            left[static_cast<std::size_t>(i)] = quiet ? 0.0f : 0.5f * dist(rng);
+            right[static_cast<std::size_t>(i)] = quiet ? 0.0f : 0.5f * dist(rng);
+        }
+        if (round == 17 || round == 20)
+            for (std::size_t h = 0; h < std::size(hostile); ++h)
+            {
+                left[3 * h] = hostile[h];
+                right[3 * h + 1] = hostile[std::size(hostile) - 1 - h];
+            }
+        rack->beginTelemetryBlock();
+        rack->processBlock(left.data(), right.data(), n);
+        rack->endTelemetryBlock(n);
+        for (int i = 0; i < n; ++i)
+            for (float v : { left[static_cast<std::size_t>(i)], right[static_cast<std::size_t>(i)] })
+            {
+                std::uint32_t bits = 0;
+                std::memcpy(&bits, &v, sizeof bits);
+                hash = (hash ^ bits) * 1099511628211ull;
+                ASSERT_TRUE(std::isfinite(v)) << "round " << round << " sample " << i;
+            }
+    }
+    EXPECT_EQ(hash, 0xea724443a3e578cbull);
+}
