@@ -4,6 +4,7 @@
 #include "content/presets/Tembra3PresetManager.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/state/Tembra3HostStateChunk.h"
+#include "tests/support/FactorySoundLoad.h"
 #include "tests/support/MidiMappingTrees.h"
 
 #include <gtest/gtest.h>
@@ -115,16 +116,7 @@ TEST(KeptHostSave, EveryKindOfChangeIsWrittenAnew)
               p.getParameterMidiMappings().restore(tembra::test::mappingsTree({ { 7, "masterGain" } }));
           } },
         { "a factory preset load",
-          [](Tembra3AudioProcessor& p) {
-              auto& m = p.getPresetManager();
-              for (size_t i = 0; i < m.entries.size(); ++i)
-                  if (m.entries[i].compiledIndex >= 0 && m.entries[i].name != "Init")
-                  {
-                      ASSERT_TRUE(m.loadPreset(i, false));
-                      return;
-                  }
-              FAIL() << "no factory sound";
-          } },
+          [](Tembra3AudioProcessor& p) { ASSERT_TRUE(tembra::test::loadAFactorySoundOtherThanInit(p)); } },
         { "a restored state",
           [&editedChunk](Tembra3AudioProcessor& p) {
               p.setStateInformation(editedChunk.getData(), (int) editedChunk.getSize());

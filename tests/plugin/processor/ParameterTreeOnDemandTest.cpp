@@ -8,6 +8,7 @@
 #include "plugin/parameterstate/ParameterStateFlush.h"
 #include "plugin/parameterstate/ParameterTreeOnDemand.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "tests/support/FactorySoundLoad.h"
 #include "tests/support/GoldenChecksums.h"
 
 #include <gtest/gtest.h>
@@ -97,24 +98,11 @@ const std::vector<Steps>& treeStepTable()
         { "a factory preset load",
           [](Tembra3AudioProcessor& p) {
               hostMoves(p, "masterGain", -7.0f);
-              auto& m = p.getPresetManager();
-              for (size_t i = 0; i < m.entries.size(); ++i)
-                  if (m.entries[i].compiledIndex >= 0 && m.entries[i].name != "Init")
-                  {
-                      ASSERT_TRUE(m.loadPreset(i, false));
-                      return;
-                  }
-              FAIL() << "no factory sound";
+              ASSERT_TRUE(tembra::test::loadAFactorySoundOtherThanInit(p));
           } },
         { "a factory preset load, then undo",
           [](Tembra3AudioProcessor& p) {
-              auto& m = p.getPresetManager();
-              for (size_t i = 0; i < m.entries.size(); ++i)
-                  if (m.entries[i].compiledIndex >= 0 && m.entries[i].name != "Init")
-                  {
-                      ASSERT_TRUE(m.loadPreset(i, false));
-                      break;
-                  }
+              ASSERT_TRUE(tembra::test::loadAFactorySoundOtherThanInit(p));
               tembra::flushParameterState(p.getParameterState());
               ASSERT_TRUE(p.getUndoManager().undo());
           } },
