@@ -426,6 +426,15 @@ void ExpandedFx::setStackUnisonControls(const std::array<float, 7>& values) noex
 
 // ---- per sample
 
+namespace
+{
+inline void raiseMeterPeak(float& peak, float value) noexcept
+{
+    if (isFiniteValue(value) && value > peak)
+        peak = value;
+}
+} // namespace
+
 void ExpandedFx::processSample(float& left, float& right) noexcept
 {
     // Not prepared: audio passes untouched.
@@ -476,23 +485,20 @@ void ExpandedFx::processSample(float& left, float& right) noexcept
     ++sampleCounter;
 }
 
-namespace
-{
-inline void raiseMeterPeak(float& peak, float value) noexcept
-{
-    if (isFiniteValue(value) && value > peak)
-        peak = value;
-}
-} // namespace
-
 void ExpandedFx::processRun(float* left, float* right, const float* mixes, int count, float& meterPeak) noexcept
 {
-    // The algorithms without a pre-section take the run with their type
-    // fixed; every other road goes sample by sample.
+    // Core types take the run with their processor chosen once, the
+    // algorithms without a pre-section with their type fixed; every other
+    // road goes sample by sample.
     const bool preSection = isCoreType(currentType) || currentType == FxKind::space
                             || (currentType == FxKind::dynamics && parameters.bandsCircuit)
                             || (currentType == FxKind::compressorV2 && parameters.peakCircuit)
                             || (currentType == FxKind::stereo && parameters.mixerCircuit);
+    if (!historyLeft.empty() && isCoreType(currentType))
+    {
+        runCoreRun(left, right, mixes, count, meterPeak);
+        return;
+    }
     if (!historyLeft.empty() && !preSection)
     {
         switch (currentType)
@@ -701,6 +707,52 @@ void ExpandedFx::applyTempoSync() noexcept
 
 void ExpandedFx::runCorePath(float& left, float& right) noexcept
 {
+    stepCoreControls();
+    left = sanitise(left);
+    right = sanitise(right);
+    // The other core processors join here as they land; until then their
+    // sanitised input passes.
+    if (CoreFilterEffects::runs(currentType))
+        coreFilters.process(currentType, left, right);
+    else if (SpectrumCoreEffects::runs(currentType))
+        runSpectrumCore(left, right);
+    else if (VectorCoreEffects::runs(currentType))
+        runVectorCore(left, right);
+}
+
+void ExpandedFx::runCoreRun(float* left, float* right, const float* mixes, int count, float& meterPeak) noexcept
+{
+    // runCorePath a sample at a time, its processor chosen once.
+    enum class Road { filters, spectrum, vector, passes };
+    const Road road = CoreFilterEffects::runs(currentType)     ? Road::filters
+                      : SpectrumCoreEffects::runs(currentType) ? Road::spectrum
+                      : VectorCoreEffects::runs(currentType)   ? Road::vector
+                                                               : Road::passes;
+    for (int i = 0; i < count; ++i)
+    {
+        slotMix = mixes[i];
+        // Settled controls between reads only count down.
+        if (coreCountdown > 0 && controlsSettled)
+            --coreCountdown;
+        else
+            stepCoreControls();
+        float l = sanitise(left[i]);
+        float r = sanitise(right[i]);
+        switch (road)
+        {
+            case Road::filters: coreFilters.process(currentType, l, r); break;
+            case Road::spectrum: runSpectrumCore(l, r); break;
+            case Road::vector: runVectorCore(l, r); break;
+            case Road::passes: break;
+        }
+        left[i] = l;
+        right[i] = r;
+        raiseMeterPeak(meterPeak, reductionMeter);
+    }
+}
+
+void ExpandedFx::stepCoreControls() noexcept
+{
     // The smoothers move every sample; their values are read every 16th.
     // Settled here means they rested at the last read: every new setting
     // clears it, so until then stepping them would change nothing.
@@ -738,17 +790,6 @@ void ExpandedFx::runCorePath(float& left, float& right) noexcept
         else if (VectorCoreEffects::runs(currentType))
             vectorCore.set(currentType, parameters, coreValues, inputs, historyLength());
     }
-
-    left = sanitise(left);
-    right = sanitise(right);
-    // The other core processors join here as they land; until then their
-    // sanitised input passes.
-    if (CoreFilterEffects::runs(currentType))
-        coreFilters.process(currentType, left, right);
-    else if (SpectrumCoreEffects::runs(currentType))
-        runSpectrumCore(left, right);
-    else if (VectorCoreEffects::runs(currentType))
-        runVectorCore(left, right);
 }
 
 void ExpandedFx::runSpectrumCore(float& left, float& right) noexcept

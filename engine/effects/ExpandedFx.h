@@ -207,6 +207,8 @@ private:
     // Frame steps
     bool runPreSection(float& left, float& right) noexcept;
     void runCorePath(float& left, float& right) noexcept;
+    void runCoreRun(float* left, float* right, const float* mixes, int count, float& meterPeak) noexcept;
+    void stepCoreControls() noexcept;
     void runSpectrumCore(float& left, float& right) noexcept;
     void runVectorCore(float& left, float& right) noexcept;
     void updateControls() noexcept;
