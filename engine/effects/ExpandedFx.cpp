@@ -426,6 +426,15 @@ void ExpandedFx::setStackUnisonControls(const std::array<float, 7>& values) noex
 
 // ---- per sample
 
+namespace
+{
+inline void raiseMeterPeak(float& peak, float value) noexcept
+{
+    if (isFiniteValue(value) && value > peak)
+        peak = value;
+}
+} // namespace
+
 void ExpandedFx::processSample(float& left, float& right) noexcept
 {
     // Not prepared: audio passes untouched.
@@ -474,6 +483,148 @@ void ExpandedFx::processSample(float& left, float& right) noexcept
     if (!historyFrozen)
         historyWrite = (historyWrite + 1 == length) ? 0 : historyWrite + 1;
     ++sampleCounter;
+}
+
+void ExpandedFx::processRun(float* left, float* right, const float* mixes, int count, float& meterPeak) noexcept
+{
+    // Core types take the run with their processor chosen once, the
+    // algorithms without a pre-section with their type fixed; every other
+    // road goes sample by sample.
+    const bool preSection = isCoreType(currentType) || currentType == FxKind::space
+                            || (currentType == FxKind::dynamics && parameters.bandsCircuit)
+                            || (currentType == FxKind::compressorV2 && parameters.peakCircuit)
+                            || (currentType == FxKind::stereo && parameters.mixerCircuit);
+    if (!historyLeft.empty() && isCoreType(currentType))
+    {
+        runCoreRun(left, right, mixes, count, meterPeak);
+        return;
+    }
+    if (!historyLeft.empty() && !preSection)
+    {
+        switch (currentType)
+        {
+#define TEMBRA_EXPANDED_RUN(kind)                                                                                      \
+    case fxType(FxKind::kind): runExpanded<fxType(FxKind::kind)>(left, right, mixes, count, meterPeak); return;
+            TEMBRA_EXPANDED_RUN(echo)
+            TEMBRA_EXPANDED_RUN(pitch)
+            TEMBRA_EXPANDED_RUN(stereo)
+            TEMBRA_EXPANDED_RUN(motion)
+            TEMBRA_EXPANDED_RUN(buffer)
+            TEMBRA_EXPANDED_RUN(spectral)
+            TEMBRA_EXPANDED_RUN(ensemble)
+            TEMBRA_EXPANDED_RUN(sweep)
+            TEMBRA_EXPANDED_RUN(comb)
+            TEMBRA_EXPANDED_RUN(resonance)
+            TEMBRA_EXPANDED_RUN(tapField)
+            TEMBRA_EXPANDED_RUN(fuzz)
+            TEMBRA_EXPANDED_RUN(loFi)
+            TEMBRA_EXPANDED_RUN(parametricEq)
+            TEMBRA_EXPANDED_RUN(dynamics)
+            TEMBRA_EXPANDED_RUN(compressorV2)
+            TEMBRA_EXPANDED_RUN(limiterV2)
+#undef TEMBRA_EXPANDED_RUN
+            default: break;
+        }
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        slotMix = mixes[i];
+        processSample(left[i], right[i]);
+        raiseMeterPeak(meterPeak, reductionMeter);
+    }
+}
+
+template <FxType Type>
+void ExpandedFx::runExpanded(float* left, float* right, const float* mixes, int count, float& meterPeak) noexcept
+{
+    if (count <= 0)
+        return;
+    // Per run: the modulation does not move inside it, so settled controls
+    // stay settled; the synced control 1 and the history length hold.
+    if (controlsSettled
+        && std::memcmp(controlModulation.data(), settledModulation.data(), sizeof(settledModulation)) != 0)
+        controlsSettled = false;
+    const bool synced = parameters.sync && expandedFxSpec(Type).syncable;
+    float syncedControl = 0.0f;
+    if (synced)
+    {
+        const float settled = controls[0];
+        applyTempoSync();
+        syncedControl = controls[0];
+        controls[0] = settled;
+    }
+    constexpr bool freezes = Type == fxType(FxKind::buffer);
+    if constexpr (!freezes)
+        historyFrozen = false;
+    const int length = static_cast<int>(historyLeft.size());
+    float* const lineLeft = historyLeft.data();
+    float* const lineRight = historyRight.data();
+
+    for (int i = 0; i < count; ++i)
+    {
+        slotMix = mixes[i];
+        float l = sanitise(left[i]);
+        float r = sanitise(right[i]);
+        if (!controlsSettled)
+            updateControls();
+        if (synced)
+            controls[0] = syncedControl;
+
+        const float peak = std::max(std::fabs(l), std::fabs(r));
+        peakFollowerSlow += (peak > peakFollowerSlow ? slowAttack : slowRelease) * (peak - peakFollowerSlow);
+        peakFollowerFast += (peak > peakFollowerFast ? fastAttack : fastRelease) * (peak - peakFollowerFast);
+
+        if constexpr (freezes)
+            granularHold(l, r);
+        if (!freezes || !historyFrozen)
+        {
+            const auto w = static_cast<std::size_t>(historyWrite);
+            if constexpr (Type == fxType(FxKind::tapField))
+            {
+                const float gate = tapFieldGate(l, r);
+                lineLeft[w] = gate * l;
+                lineRight[w] = gate * r;
+            }
+            else
+            {
+                lineLeft[w] = l;
+                lineRight[w] = r;
+            }
+            historyFill = std::min(historyFill + 1, length - 1);
+        }
+
+        dispatchFixed<Type>(l, r);
+
+        left[i] = sanitise(l);
+        right[i] = sanitise(r);
+        if (!freezes || !historyFrozen)
+            historyWrite = (historyWrite + 1 == length) ? 0 : historyWrite + 1;
+        ++sampleCounter;
+        raiseMeterPeak(meterPeak, reductionMeter);
+    }
+}
+
+template <FxType Type>
+inline void ExpandedFx::dispatchFixed(float& left, float& right) noexcept
+{
+    if constexpr (Type == fxType(FxKind::echo)) echo(left, right);
+    else if constexpr (Type == fxType(FxKind::pitch)) harmony(left, right);
+    else if constexpr (Type == fxType(FxKind::stereo)) stereo(left, right);
+    else if constexpr (Type == fxType(FxKind::motion)) motion(left, right);
+    else if constexpr (Type == fxType(FxKind::buffer)) granular(left, right);
+    else if constexpr (Type == fxType(FxKind::spectral)) spectral(left, right);
+    else if constexpr (Type == fxType(FxKind::ensemble)) ensemble(left, right);
+    else if constexpr (Type == fxType(FxKind::sweep)) phaser(left, right);
+    else if constexpr (Type == fxType(FxKind::comb)) flanger(left, right);
+    else if constexpr (Type == fxType(FxKind::resonance)) resonance(left, right);
+    else if constexpr (Type == fxType(FxKind::tapField)) tapField(left, right);
+    else if constexpr (Type == fxType(FxKind::fuzz)) fuzz(left, right);
+    else if constexpr (Type == fxType(FxKind::loFi)) lofi(left, right);
+    else if constexpr (Type == fxType(FxKind::parametricEq)) parametricEq(left, right);
+    else if constexpr (Type == fxType(FxKind::dynamics)) dynamics(left, right);
+    else if constexpr (Type == fxType(FxKind::compressorV2)) compressor(left, right);
+    else if constexpr (Type == fxType(FxKind::limiterV2)) limiter(left, right);
+    else dispatch(left, right);
 }
 
 bool ExpandedFx::runPreSection(float& left, float& right) noexcept
@@ -556,6 +707,52 @@ void ExpandedFx::applyTempoSync() noexcept
 
 void ExpandedFx::runCorePath(float& left, float& right) noexcept
 {
+    stepCoreControls();
+    left = sanitise(left);
+    right = sanitise(right);
+    // The other core processors join here as they land; until then their
+    // sanitised input passes.
+    if (CoreFilterEffects::runs(currentType))
+        coreFilters.process(currentType, left, right);
+    else if (SpectrumCoreEffects::runs(currentType))
+        runSpectrumCore(left, right);
+    else if (VectorCoreEffects::runs(currentType))
+        runVectorCore(left, right);
+}
+
+void ExpandedFx::runCoreRun(float* left, float* right, const float* mixes, int count, float& meterPeak) noexcept
+{
+    // runCorePath a sample at a time, its processor chosen once.
+    enum class Road { filters, spectrum, vector, passes };
+    const Road road = CoreFilterEffects::runs(currentType)     ? Road::filters
+                      : SpectrumCoreEffects::runs(currentType) ? Road::spectrum
+                      : VectorCoreEffects::runs(currentType)   ? Road::vector
+                                                               : Road::passes;
+    for (int i = 0; i < count; ++i)
+    {
+        slotMix = mixes[i];
+        // Settled controls between reads only count down.
+        if (coreCountdown > 0 && controlsSettled)
+            --coreCountdown;
+        else
+            stepCoreControls();
+        float l = sanitise(left[i]);
+        float r = sanitise(right[i]);
+        switch (road)
+        {
+            case Road::filters: coreFilters.process(currentType, l, r); break;
+            case Road::spectrum: runSpectrumCore(l, r); break;
+            case Road::vector: runVectorCore(l, r); break;
+            case Road::passes: break;
+        }
+        left[i] = l;
+        right[i] = r;
+        raiseMeterPeak(meterPeak, reductionMeter);
+    }
+}
+
+void ExpandedFx::stepCoreControls() noexcept
+{
     // The smoothers move every sample; their values are read every 16th.
     // Settled here means they rested at the last read: every new setting
     // clears it, so until then stepping them would change nothing.
@@ -593,17 +790,6 @@ void ExpandedFx::runCorePath(float& left, float& right) noexcept
         else if (VectorCoreEffects::runs(currentType))
             vectorCore.set(currentType, parameters, coreValues, inputs, historyLength());
     }
-
-    left = sanitise(left);
-    right = sanitise(right);
-    // The other core processors join here as they land; until then their
-    // sanitised input passes.
-    if (CoreFilterEffects::runs(currentType))
-        coreFilters.process(currentType, left, right);
-    else if (SpectrumCoreEffects::runs(currentType))
-        runSpectrumCore(left, right);
-    else if (VectorCoreEffects::runs(currentType))
-        runVectorCore(left, right);
 }
 
 void ExpandedFx::runSpectrumCore(float& left, float& right) noexcept

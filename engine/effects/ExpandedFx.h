@@ -8,7 +8,8 @@
 //   setParameters(type, record) once per block with the slot's record;
 //   reset() when the slot's type changes or the rack is cleared;
 //   per sample: write slotMix, controlModulation (and vocoderInput for the
-//   vocoder), call processSample(left, right), read reductionMeter.
+//   vocoder), call processSample(left, right), read reductionMeter; or per
+//   stretch: processRun over it with the mixes, the same bits.
 //
 // Road of one sample of an expanded type (14-31): sanitise the input (non-finite
 // -> 0, clamp to +-32), glide and modulate the main controls, glide the detail
@@ -90,6 +91,11 @@ public:
 
     // [audio] One stereo sample in place; a no-op before prepare().
     void processSample(float& left, float& right) noexcept;
+
+    // [audio] count samples in place, slotMix taken from mixes sample by
+    // sample; each sample's finite reductionMeter above meterPeak raises it.
+    // Bit for bit the same as processSample a sample at a time.
+    void processRun(float* left, float* right, const float* mixes, int count, float& meterPeak) noexcept;
 
     // [audio] Stack-unison controls of the ensemble type (validated, stored, retargeted).
     void setStackUnisonControls(const std::array<float, 7>& values) noexcept;
@@ -201,11 +207,18 @@ private:
     // Frame steps
     bool runPreSection(float& left, float& right) noexcept;
     void runCorePath(float& left, float& right) noexcept;
+    void runCoreRun(float* left, float* right, const float* mixes, int count, float& meterPeak) noexcept;
+    void stepCoreControls() noexcept;
     void runSpectrumCore(float& left, float& right) noexcept;
     void runVectorCore(float& left, float& right) noexcept;
     void updateControls() noexcept;
     void applyTempoSync() noexcept;
     void dispatch(float& left, float& right) noexcept;
+    // processSample's expanded road over a run, the type fixed.
+    template <FxType Type>
+    void runExpanded(float* left, float* right, const float* mixes, int count, float& meterPeak) noexcept;
+    template <FxType Type>
+    void dispatchFixed(float& left, float& right) noexcept;
     bool resetDue(FxType effectiveType, int effectiveMode, const ExpandedFxParameters& record) const noexcept;
     void validateCircuitFields() noexcept;
     void snapSmoothers() noexcept;

@@ -511,17 +511,11 @@ void FxRack::processSlotBlock(int k, float* left, float* right, int n) noexcept
             for (int i = 0; i < m; ++i)
                 processInsert(k, s, xL[static_cast<std::size_t>(i)], xR[static_cast<std::size_t>(i)]);
         else if (expanded != nullptr)
-            for (int i = 0; i < m; ++i)
-            {
-                const auto u = static_cast<std::size_t>(i);
-                expanded->slotMix = mixes[u];
-                if (type == FxKind::vocoder)
-                    expanded->vocoderInput = {{{graphInputs[0], graphInputs[1]}, {graphInputs[2], graphInputs[3]}}};
-                expanded->processSample(xL[u], xR[u]);
-                const float v = expanded->reductionMeter;
-                if (isFiniteValue(v) && v > activityPeak)
-                    activityPeak = v;
-            }
+        {
+            if (type == FxKind::vocoder && m > 0)
+                expanded->vocoderInput = {{{graphInputs[0], graphInputs[1]}, {graphInputs[2], graphInputs[3]}}};
+            expanded->processRun(xL.data(), xR.data(), mixes.data(), m, activityPeak);
+        }
         else if (characterUnit && !enabled)
             // Off, a character unit runs while the fade lasts and suspends after.
             for (int i = 0; i < m; ++i)

@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -384,5 +388,188 @@ TEST(ExpandedFxChecksum, PhaserOnHostileInputAtFullFeedbackRendersTheRecordedBit
     {
         EXPECT_TRUE(golden.save()) << golden.path();
     }
+}
+} // namespace
+
+// A run over a stretch (processRun) gives the bits of the same samples one
+// at a time (processSample), for every type and circuit: runs of every
+// length, the mix and the control modulation moving between runs, new
+// settings gliding in mid-stream, tempo sync, hostile input (NaN,
+// infinities, huge and denormal values) and tails ringing out on silence.
+// The controls, details and meter readings must match too.
+namespace
+{
+using namespace tembra;
+
+struct RunCase
+{
+    int type;
+    bool sync;
+    int mode;
+    bool circuit; // the type's whole-sample circuit, where it has one
+};
+
+std::uint32_t bitsOf(float x)
+{
+    std::uint32_t b = 0;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+ExpandedFxParameters runCaseParameters(const RunCase& c)
+{
+    ExpandedFxParameters p = expandedFxDefaults(c.type);
+    p.sync = c.sync;
+    p.division = 4;
+    p.tempoBpm = 133.0;
+    p.mode = c.mode;
+    p.tankCircuit = c.circuit && c.type == fxType(FxKind::space);
+    p.bandsCircuit = c.circuit && c.type == fxType(FxKind::dynamics);
+    p.peakCircuit = c.circuit && c.type == fxType(FxKind::compressorV2);
+    p.mixerCircuit = c.circuit && c.type == fxType(FxKind::stereo);
+    return p;
+}
+
+std::string runCaseName(const RunCase& c)
+{
+    return "type " + std::to_string(c.type) + (c.sync ? " sync" : "") + " mode " + std::to_string(c.mode)
+           + (c.circuit ? " circuit" : "");
+}
+
+// One stream, rendered per sample (byRun false) or in runs; every sample's
+// output, controls and details and the meter peak of every run go to out.
+void renderStream(const RunCase& c, bool byRun, std::vector<std::uint32_t>& out)
+{
+    auto fx = std::make_unique<ExpandedFx>();
+    fx->prepare(44100.0);
+    ExpandedFxParameters p = runCaseParameters(c);
+    fx->setParameters(c.type, p);
+    fx->reset();
+    std::mt19937 rng(static_cast<unsigned>(97 * c.type + c.mode));
+    std::uniform_real_distribution<float> noise(-0.6f, 0.6f);
+    std::uniform_int_distribution<int> lengths(1, 64);
+    const float hostile[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(), 1.0e9f, -40.0f, 1.0e-41f};
+    std::array<float, 64> left {}, right {}, mixes {};
+    int done = 0;
+    int run = 0;
+    const ExpandedFxSpec& spec = expandedFxSpec(c.type);
+    while (done < 5000)
+    {
+        const int n = std::min(lengths(rng), 5000 - done);
+        // Between runs: the modulation moves, new settings glide in, a
+        // hostile modulation value stands for a while.
+        if (run % 7 == 3)
+            fx->controlModulation[static_cast<std::size_t>(run % 3)] = 0.05f * static_cast<float>(run % 5) - 0.1f;
+        if (run == 20)
+            fx->controlModulation[1] = std::numeric_limits<float>::quiet_NaN();
+        if (run == 26)
+            fx->controlModulation = {};
+        if (run == 40 || run == 90)
+        {
+            for (int k = 0; k < spec.controlCount; ++k)
+            {
+                const auto& cs = spec.controls[static_cast<std::size_t>(k)];
+                const float at = run == 40 ? 0.3f : 0.7f;
+                p.controls[static_cast<std::size_t>(k)] = cs.minimum + at * (cs.maximum - cs.minimum);
+            }
+            fx->setParameters(c.type, p);
+        }
+        fx->vocoderInput = {{{noise(rng), noise(rng)}, {noise(rng), noise(rng)}}};
+        for (int i = 0; i < n; ++i)
+        {
+            const auto u = static_cast<std::size_t>(i);
+            left[u] = noise(rng);
+            right[u] = noise(rng);
+            mixes[u] = std::clamp(0.5f + 0.01f * static_cast<float>((done + i) % 80 - 40), 0.0f, 1.0f);
+            if ((done + i) % 613 == 0)
+                left[u] = hostile[static_cast<std::size_t>(((done + i) / 613) % 6)];
+            if ((done + i) % 1013 == 0)
+                right[u] = hostile[static_cast<std::size_t>(((done + i) / 1013 + 3) % 6)];
+        }
+        // A long quiet stretch lets the tails ring out.
+        if (done > 3500 && done < 4200)
+            std::fill_n(left.begin(), n, 0.0f), std::fill_n(right.begin(), n, 0.0f);
+        float meterPeak = -1.0f;
+        if (byRun)
+            fx->processRun(left.data(), right.data(), mixes.data(), n, meterPeak);
+        else
+            for (int i = 0; i < n; ++i)
+            {
+                const auto u = static_cast<std::size_t>(i);
+                fx->slotMix = mixes[u];
+                fx->processSample(left[u], right[u]);
+                const float v = fx->reductionMeter;
+                if (std::isfinite(v) && v > meterPeak)
+                    meterPeak = v;
+            }
+        for (int i = 0; i < n; ++i)
+        {
+            out.push_back(bitsOf(left[static_cast<std::size_t>(i)]));
+            out.push_back(bitsOf(right[static_cast<std::size_t>(i)]));
+        }
+        out.push_back(bitsOf(meterPeak));
+        for (int k = 0; k < 16; ++k)
+            out.push_back(bitsOf(fx->control(k)));
+        for (int k = 0; k < 24; ++k)
+            out.push_back(bitsOf(fx->detail(k)));
+        out.push_back(static_cast<std::uint32_t>(fx->processedSamples()));
+        done += n;
+        ++run;
+    }
+}
+
+std::vector<RunCase> runCases()
+{
+    std::vector<RunCase> cases;
+    for (int type = 14; type <= 56; ++type)
+    {
+        if (type == 32)
+            continue;
+        cases.push_back({type, false, 0, false});
+        if (expandedFxSpec(type).syncable)
+            cases.push_back({type, true, 0, false});
+    }
+    for (const FxKind k : {FxKind::space, FxKind::dynamics, FxKind::compressorV2, FxKind::stereo})
+        cases.push_back({fxType(k), false, 0, true});
+    // Modes that take other roads: echo characters, granular hold, tap field.
+    cases.push_back({fxType(FxKind::echo), true, 5, false});
+    cases.push_back({fxType(FxKind::buffer), false, 1, false});
+    cases.push_back({fxType(FxKind::buffer), false, 2, false});
+    cases.push_back({fxType(FxKind::tapField), true, 1, false});
+    cases.push_back({fxType(FxKind::space), false, 1, false});
+    return cases;
+}
+
+TEST(ExpandedFxRun, EveryTypeRunEqualsSampleBySample)
+{
+    for (const RunCase& c : runCases())
+    {
+        std::vector<std::uint32_t> bySample, byRun;
+        renderStream(c, false, bySample);
+        renderStream(c, true, byRun);
+        ASSERT_EQ(bySample.size(), byRun.size()) << runCaseName(c);
+        const auto at = std::mismatch(bySample.begin(), bySample.end(), byRun.begin());
+        EXPECT_TRUE(at.first == bySample.end())
+            << runCaseName(c) << ": first difference at value " << (at.first - bySample.begin());
+    }
+}
+
+// Before prepare() a run passes its audio untouched, as processSample does.
+TEST(ExpandedFxRun, UnpreparedRunPassesAudio)
+{
+    ExpandedFx fx;
+    std::array<float, 4> left {0.1f, -0.2f, std::numeric_limits<float>::quiet_NaN(), 0.4f};
+    std::array<float, 4> right {0.5f, 0.6f, -0.7f, 0.8f};
+    const auto l0 = left, r0 = right;
+    const std::array<float, 4> mixes {1.0f, 1.0f, 1.0f, 1.0f};
+    float meterPeak = -1.0f;
+    fx.processRun(left.data(), right.data(), mixes.data(), 4, meterPeak);
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(bitsOf(left[i]), bitsOf(l0[i]));
+        EXPECT_EQ(bitsOf(right[i]), bitsOf(r0[i]));
+    }
+    EXPECT_EQ(fx.processedSamples(), 0u);
 }
 } // namespace
