@@ -17,17 +17,17 @@ namespace
 {
 using namespace tembra;
 
-constexpr double rate = 48000.0;
-constexpr double pi = 3.141592653589793;
+constexpr double shimmerRate = 48000.0;
+constexpr double shimmerPi = 3.141592653589793;
 
 // Power of the Hann-windowed signal at one frequency.
 double powerAt(const std::vector<float>& x, double hz)
 {
     double re = 0.0, im = 0.0;
-    const double w = 2.0 * pi * hz / rate;
+    const double w = 2.0 * shimmerPi * hz / shimmerRate;
     for (std::size_t i = 0; i < x.size(); ++i)
     {
-        const double window = 0.5 - 0.5 * std::cos(2.0 * pi * static_cast<double>(i) / static_cast<double>(x.size()));
+        const double window = 0.5 - 0.5 * std::cos(2.0 * shimmerPi * static_cast<double>(i) / static_cast<double>(x.size()));
         re += x[i] * window * std::cos(w * static_cast<double>(i));
         im += x[i] * window * std::sin(w * static_cast<double>(i));
     }
@@ -59,15 +59,15 @@ TEST(ShimmerPitchShifter, TwelveSemitonesUpTurns440Into880)
     for (const bool quality : {false, true})
     {
         auto shifter = std::make_unique<ShimmerPitchShifter>();
-        shifter->prepare(rate);
+        shifter->prepare(shimmerRate);
         std::vector<float> out;
-        for (int i = 0; i < static_cast<int>(rate * 1.3); ++i)
+        for (int i = 0; i < static_cast<int>(shimmerRate * 1.3); ++i)
         {
-            const auto x = static_cast<float>(0.5 * std::sin(2.0 * pi * 440.0 * i / rate));
+            const auto x = static_cast<float>(0.5 * std::sin(2.0 * shimmerPi * 440.0 * i / shimmerRate));
             float l = x, r = x;
             shifter->processSample(l, r, 12.0f, 1.0f, quality);
             ASSERT_TRUE(std::isfinite(l));
-            if (i >= static_cast<int>(rate * 0.3))
+            if (i >= static_cast<int>(shimmerRate * 0.3))
                 out.push_back(l);
         }
         EXPECT_NEAR(peakFrequency(out), 880.0, 8.8) << (quality ? "quality" : "standard");
@@ -103,7 +103,7 @@ TEST(ShimmerPitchShifter, AlignmentFindsTheMatchingSegment)
     // -1200) are found by the coarse pass alone.
     {
         ShimmerPitchShifter shifter;
-        shifter.prepare(rate);
+        shifter.prepare(shimmerRate);
         std::mt19937 rng(8);
         std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
         for (int i = 0; i < 8000; ++i)
@@ -117,7 +117,7 @@ TEST(ShimmerPitchShifter, AlignmentFindsTheMatchingSegment)
     // One smooth pulse: the coarse pass lands near it, the fine pass on it.
     {
         ShimmerPitchShifter shifter;
-        shifter.prepare(rate);
+        shifter.prepare(shimmerRate);
         const int pulseDelay = 4000;
         for (int i = 0; i < 8000; ++i)
         {
@@ -132,7 +132,7 @@ TEST(ShimmerPitchShifter, AlignmentFindsTheMatchingSegment)
     }
     // A silent reference leaves the head where it is.
     ShimmerPitchShifter quiet;
-    quiet.prepare(rate);
+    quiet.prepare(shimmerRate);
     for (int i = 0; i < 8000; ++i)
     {
         float l = 0.0f, r = 0.0f;
@@ -150,7 +150,7 @@ struct ShimmerRig
     ShimmerRig()
     {
         record.mode = 6;
-        shimmer->prepare(rate);
+        shimmer->prepare(shimmerRate);
         shimmer->setParameters(record);
         shimmer->reset();
     }
@@ -274,7 +274,7 @@ TEST(DarknessShimmer, UnpreparedPassesThroughAndGateStartsClosed)
 TEST(DarknessShimmer, SlotRunsTheShimmerInModeSixAndTheRackFlagReachesIt)
 {
     auto fx = std::make_unique<ExpandedFx>();
-    fx->prepare(rate);
+    fx->prepare(shimmerRate);
     ExpandedFxParameters r = expandedFxDefaults(14);
     r.mode = 6;
     fx->setParameters(14, r);
