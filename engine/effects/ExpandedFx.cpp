@@ -890,11 +890,20 @@ float ExpandedFx::lfo(double phase, int shape) const noexcept
 
 float ExpandedFx::lowpass(float input, float cutoffHz, float& state) const noexcept
 {
+    return lowpassStep(input, lowpassPole(cutoffHz), state);
+}
+
+float ExpandedFx::lowpassPole(float cutoffHz) const noexcept
+{
     float cutoff = std::min(cutoffHz, static_cast<float>(0.45 * sampleRate));
     if (!(cutoff >= 5.0f))
         cutoff = 5.0f;
-    const float a = static_cast<float>(std::exp(-twoPi * cutoff / sampleRate));
-    const float y = sanitise(state + (1.0f - a) * (input - state));
+    return static_cast<float>(std::exp(-twoPi * cutoff / sampleRate));
+}
+
+float ExpandedFx::lowpassStep(float input, float pole, float& state) noexcept
+{
+    const float y = sanitise(state + (1.0f - pole) * (input - state));
     state = y;
     return y;
 }

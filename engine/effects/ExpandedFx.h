@@ -112,6 +112,9 @@ public:
     float readInteger(int channel, int delaySamples) const noexcept;
     float lfo(double phase, int shape) const noexcept;
     float lowpass(float input, float cutoffHz, float& state) const noexcept;
+    // lowpass() in two parts: the pole for a cutoff, then a step with it.
+    float lowpassPole(float cutoffHz) const noexcept;
+    static float lowpassStep(float input, float pole, float& state) noexcept;
     float randomBipolar() noexcept;
     // In-place 1024-point radix-2 transform (the inverse scales by 1 / 1024).
     static void fft(std::array<std::complex<float>, SpectralChannel::size>& data, bool inverse) noexcept;
@@ -285,6 +288,8 @@ private:
     void resonance(float& left, float& right) noexcept;
     float tapFieldGate(float left, float right) noexcept;
     void tapField(float& left, float& right) noexcept;
+    // The tap table's reads split once for the samples until the next table.
+    void planTapReads() noexcept;
 
     std::unique_ptr<Circuits> circuits;
 

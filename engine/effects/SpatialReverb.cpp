@@ -337,11 +337,11 @@ void SpatialReverb::process(float& left, float& right, const std::array<float, 1
 
     written = written || linesWritten(n);
     if (quality)
-        written ? runLinesInLanes<16, true>(left, right, mc, frozen, recomputed, d)
-                : runLines<16, true, false>(left, right, mc, frozen, recomputed, d);
+        written ? runLinesInLanes<16, true, true>(left, right, mc, frozen, recomputed, d)
+                : runLinesInLanes<16, true, false>(left, right, mc, frozen, recomputed, d);
     else
-        written ? runLinesInLanes<8, false>(left, right, mc, frozen, recomputed, d)
-                : runLines<8, false, false>(left, right, mc, frozen, recomputed, d);
+        written ? runLinesInLanes<8, false, true>(left, right, mc, frozen, recomputed, d)
+                : runLinesInLanes<8, false, false>(left, right, mc, frozen, recomputed, d);
 }
 
 bool SpatialReverb::linesWritten(int n) const noexcept
@@ -441,7 +441,7 @@ void SpatialReverb::runLines(float& left, float& right, const ModeConstants& mc,
     right = outR;
 }
 
-template <int Lines, bool Quality>
+template <int Lines, bool Quality, bool Full>
 void SpatialReverb::runLinesInLanes(float& left, float& right, const ModeConstants& mc, bool frozen, bool recomputed,
                                     const std::array<float, 24>& d) noexcept
 {
@@ -494,9 +494,13 @@ void SpatialReverb::runLinesInLanes(float& left, float& right, const ModeConstan
     }
     if (!plain)
     {
-        runLines<Lines, Quality, true>(left, right, mc, frozen, recomputed, d);
+        runLines<Lines, Quality, Full>(left, right, mc, frozen, recomputed, d);
         return;
     }
+    // While the lines fill, a tap not yet written reads silence, as in runLines.
+    const auto tapOf = [](const FxDelayLine& line, std::int32_t at) noexcept {
+        return Full ? line.tapWritten(at) : line.tap(at);
+    };
     std::copy(delays.begin(), delays.begin() + n, lines.delay.begin());
 
     float inL = 0.0f, inR = 0.0f;
@@ -520,8 +524,8 @@ void SpatialReverb::runLinesInLanes(float& left, float& right, const ModeConstan
             const FxDelayLine& l2 = mainLines[static_cast<std::size_t>((j + 2) % n)];
             const FxDelayLine& l3 = mainLines[static_cast<std::size_t>((j + 3) % n)];
             const auto taps = [&](std::int32_t offset) noexcept {
-                return _mm_setr_ps(l0.tapWritten(whole[u] + offset), l1.tapWritten(whole[u + 1] + offset),
-                                   l2.tapWritten(whole[u + 2] + offset), l3.tapWritten(whole[u + 3] + offset));
+                return _mm_setr_ps(tapOf(l0, whole[u] + offset), tapOf(l1, whole[u + 1] + offset),
+                                   tapOf(l2, whole[u + 2] + offset), tapOf(l3, whole[u + 3] + offset));
             };
             const __m128 ym1 = taps(-1), y0 = taps(0), y1 = taps(1), y2 = taps(2);
             const __m128 f = _mm_load_ps(fraction.data() + u);
@@ -540,10 +544,10 @@ void SpatialReverb::runLinesInLanes(float& left, float& right, const ModeConstan
             const FxDelayLine& l1 = mainLines[static_cast<std::size_t>((j + 1) % n)];
             const FxDelayLine& l2 = mainLines[static_cast<std::size_t>((j + 2) % n)];
             const FxDelayLine& l3 = mainLines[static_cast<std::size_t>((j + 3) % n)];
-            const __m128 a = _mm_setr_ps(l0.tapWritten(whole[u]), l1.tapWritten(whole[u + 1]), l2.tapWritten(whole[u + 2]),
-                                         l3.tapWritten(whole[u + 3]));
-            const __m128 b = _mm_setr_ps(l0.tapWritten(whole[u] + 1), l1.tapWritten(whole[u + 1] + 1),
-                                         l2.tapWritten(whole[u + 2] + 1), l3.tapWritten(whole[u + 3] + 1));
+            const __m128 a = _mm_setr_ps(tapOf(l0, whole[u]), tapOf(l1, whole[u + 1]), tapOf(l2, whole[u + 2]),
+                                         tapOf(l3, whole[u + 3]));
+            const __m128 b = _mm_setr_ps(tapOf(l0, whole[u] + 1), tapOf(l1, whole[u + 1] + 1),
+                                         tapOf(l2, whole[u + 2] + 1), tapOf(l3, whole[u + 3] + 1));
             _mm_store_ps(value.data() + u, _mm_add_ps(a, _mm_mul_ps(_mm_load_ps(fraction.data() + u), _mm_sub_ps(b, a))));
         }
     }
@@ -607,7 +611,7 @@ void SpatialReverb::runLinesInLanes(float& left, float& right, const ModeConstan
     alignas(16) std::array<float, 16> y;
     {
         const __m128 c2v = _mm_set1_ps(c2), g2v = _mm_set1_ps(g2);
-        const auto tapAt = [this](std::size_t u, std::size_t k) noexcept { return allpassPairs[u][k].tapWritten(allpassLengths[u][k]); };
+        const auto tapAt = [this, tapOf](std::size_t u, std::size_t k) noexcept { return tapOf(allpassPairs[u][k], allpassLengths[u][k]); };
         for (std::size_t u = 0; u < static_cast<std::size_t>(n); u += 4)
         {
             const __m128 v0 = _mm_setr_ps(tapAt(u, 0), tapAt(u + 1, 0), tapAt(u + 2, 0), tapAt(u + 3, 0));

@@ -81,9 +81,10 @@ private:
     template <int Lines, bool Quality, bool Full>
     void runLines(float& left, float& right, const ModeConstants& mc, bool frozen, bool recomputed,
                   const std::array<float, 24>& details) noexcept;
-    // runLines once every line is written: the lines' reads planned, filtered and
-    // written back in lanes, each lane the arithmetic of the line-by-line loop.
-    template <int Lines, bool Quality>
+    // runLines with the lines' reads planned, filtered and written back in
+    // lanes, each lane the arithmetic of the line-by-line loop. `Full`: every
+    // line is written (linesWritten()), so no tap checks its range.
+    template <int Lines, bool Quality, bool Full>
     void runLinesInLanes(float& left, float& right, const ModeConstants& mc, bool frozen, bool recomputed,
                   const std::array<float, 24>& details) noexcept;
 

@@ -573,3 +573,86 @@ TEST(ExpandedFxRun, UnpreparedRunPassesAudio)
     EXPECT_EQ(fx.processedSamples(), 0u);
 }
 } // namespace
+
+namespace
+{
+// The tap field in both modes at two rates, with and without the quality
+// switch: TAPS, LENGTH, TONE, SPACING and CHOP DEPTH move, LENGTH is
+// modulated, loud, infinite and NaN input arrives, then a silent tail.
+std::uint64_t renderTapField(int mode, bool quality, double rate)
+{
+    constexpr int tapFieldType = 31;
+    auto fx = std::make_unique<ExpandedFx>();
+    fx->prepare(rate);
+    ExpandedFxParameters p = expandedFxDefaults(tapFieldType);
+    p.mode = mode;
+    p.quality = quality;
+    p.controls[0] = 180.0f; // LENGTH
+    p.controls[1] = 45.0f;  // FEEDBACK
+    p.controls[6] = 48.0f;  // TAPS
+    p.controls[11] = 0.0f;  // CHOP DEPTH
+    fx->setParameters(tapFieldType, p);
+    fx->reset();
+    std::mt19937 rng(static_cast<unsigned>(rate) + static_cast<unsigned>(mode * 3 + (quality ? 1 : 0)));
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const int total = static_cast<int>(0.5 * rate);
+    const int tail = total * 3 / 5;
+    std::uint64_t h = test::GoldenChecksums::hashStart;
+    for (int i = 0; i < total; ++i)
+    {
+        if (i == total / 5)
+        {
+            p.controls[6] = 7.0f;     // TAPS
+            p.controls[2] = 2500.0f;  // TONE
+            p.controls[7] = 70.0f;    // SPACING
+            p.controls[11] = 40.0f;   // CHOP DEPTH
+            fx->setParameters(tapFieldType, p);
+        }
+        if (i == total / 3)
+            fx->controlModulation[0] = 0.2f;
+        if (i == total / 2)
+        {
+            p.controls[6] = 64.0f;
+            p.controls[0] = 60.0f;
+            p.controls[9] = 0.0f;     // PREDELAY
+            p.controls[11] = 0.0f;
+            fx->setParameters(tapFieldType, p);
+        }
+        float l = 0.0f, r = 0.0f;
+        if (i < tail)
+        {
+            l = noise(rng);
+            r = noise(rng);
+            if (i % 3001 == 17)
+                l = 3.0e4f;
+            if (i % 4003 == 29)
+                r = -inf;
+            if (i % 5001 == 41)
+                l = nan;
+        }
+        fx->processSample(l, r);
+        h = hashStep(hashStep(h, l), r);
+    }
+    return h;
+}
+
+TEST(ExpandedFxChecksum, TapFieldModesRenderTheRecordedBitsAtTwoRates)
+{
+    test::GoldenChecksums golden("expanded-fx");
+    for (const int mode : {0, 1})
+        for (const bool quality : {false, true})
+            for (const double rate : {44100.0, 96000.0})
+            {
+                const std::string name = "type 31 mode " + std::to_string(mode) + (quality ? " quality" : "") + " at "
+                                         + std::to_string(static_cast<int>(rate));
+                const std::uint64_t h = renderTapField(mode, quality, rate);
+                EXPECT_TRUE(golden.matches(name, h)) << name << ": got " << test::GoldenChecksums::hex(h);
+            }
+    if (test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save()) << golden.path();
+    }
+}
+} // namespace

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -182,6 +183,60 @@ TEST(DiffusionTank, RendersTheRecordedBitsThroughAClearAndEdgeSettings)
             }
             const std::string name =
                 std::string("diffusion tank ") + c.name + " cleared at " + std::to_string(static_cast<int>(rate)) + " Hz";
+            EXPECT_TRUE(golden.matches(name, h)) << name << ": got " << test::GoldenChecksums::hex(h);
+        }
+    if (test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save()) << golden.path();
+    }
+}
+
+// The tank's bits on loud, infinite and NaN input and through a tail of
+// silence and of values just either side of zero, with the motion on and off,
+// at two rates: the lines' whole-sample reads keep their signed zeros.
+TEST(DiffusionTank, RendersTheRecordedBitsOnHostileInputAndSignedZeros)
+{
+    test::GoldenChecksums golden("reverb-networks");
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const double rate : {44100.0, 96000.0})
+        for (const bool moving : {false, true})
+        {
+            auto tank = std::make_unique<DiffusionTank>();
+            tank->prepare(rate);
+            DiffusionTank::Parameters p;
+            p.decay = 0.9f;
+            p.predelay = moving ? 12.0f : 0.0f;
+            p.motionDepth = moving ? 0.0015f : 0.0f;
+            tank->set(p);
+            std::mt19937 rng(static_cast<unsigned>(rate) + (moving ? 11u : 5u));
+            std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+            std::uint64_t h = test::GoldenChecksums::hashStart;
+            const int length = static_cast<int>(rate);
+            for (int i = 0; i < length; ++i)
+            {
+                float l = 0.0f, r = 0.0f;
+                if (i < length / 3)
+                {
+                    l = noise(rng);
+                    r = noise(rng);
+                    if (i % 2003 == 17)
+                        l = 3.0e4f;
+                    if (i % 3001 == 29)
+                        r = -inf;
+                    if (i % 4001 == 41)
+                        l = nan;
+                }
+                else if (i < 2 * length / 3)
+                {
+                    l = (i & 1) != 0 ? -0.0f : 0.0f;
+                    r = (i % 3) == 0 ? -1.0e-30f : -0.0f;
+                }
+                tank->process(l, r);
+                h = test::GoldenChecksums::hashFloat(test::GoldenChecksums::hashFloat(h, l), r);
+            }
+            const std::string name = std::string("diffusion tank hostile") + (moving ? " moving" : "") + " at "
+                                     + std::to_string(static_cast<int>(rate)) + " Hz";
             EXPECT_TRUE(golden.matches(name, h)) << name << ": got " << test::GoldenChecksums::hex(h);
         }
     if (test::GoldenChecksums::recording())

@@ -2,7 +2,8 @@
 // mode's constants, 8 and 16 lines, at the rates the slot allows, with DECAY,
 // SIZE, DAMPING, the band multipliers and the line modulation moving between
 // two recomputes, loud, infinite and NaN input, the drive on, a switch of the
-// line count, a freeze (let go again under the drive) and a silent tail.
+// line count, a freeze (let go again under the drive) and a silent tail;
+// three cases run on past the lines' first filling.
 // Re-recorded with TEMBRA_RECORD_CHECKSUMS=1 only for an intended change of
 // the sound.
 #include "engine/effects/ExpandedFxParameters.h"
@@ -33,6 +34,7 @@ struct LateCase
     bool switchLines; // the line count flips mid-run
     bool freeze;      // ends frozen before the tail
     bool release = false; // the freeze is let go again (the drive takes over from held memories)
+    double seconds = 0.45; // past 0.46 s the lines have been written full while the input still runs
 };
 
 constexpr LateCase lateCases[] = {
@@ -50,6 +52,9 @@ constexpr LateCase lateCases[] = {
     {"hall driven", 1, false, 96000.0, 0.0f, 12.0f, true, false},
     {"distorted frozen and let go", 11, false, 48000.0, 0.3f, 9.0f, false, true, true},
     {"distorted quality frozen and let go", 11, true, 44100.0, 0.3f, 9.0f, true, true, true},
+    {"hall modulated through the fill", 1, false, 44100.0, 0.8f, 0.0f, false, false, false, 1.0},
+    {"room quality through the fill", 0, true, 96000.0, 0.5f, 0.0f, false, false, false, 1.0},
+    {"distorted through the fill", 11, false, 48000.0, 0.3f, 9.0f, false, false, false, 1.0},
 };
 
 std::uint64_t renderLate(const LateCase& c)
@@ -69,7 +74,7 @@ std::uint64_t renderLate(const LateCase& c)
     std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const int total = static_cast<int>(0.45 * c.rate);
+    const int total = static_cast<int>(c.seconds * c.rate);
     const int change = total / 3 + 13; // between two recomputes
     const int tail = total * 3 / 5;
     std::uint64_t h = test::GoldenChecksums::hashStart;
