@@ -377,19 +377,20 @@ public:
     // the pair: left and right cutoffs, the resonance), or none.
     struct FilterSideRetune
     {
-        float leftHz = 0.0f, rightHz = 0.0f, resonance = 0.0f;
-        bool tuned = false;
+        float leftHz, rightHz, resonance;
+        bool tuned;
     };
     // A lean stretch's filter runs kept behind its control blocks: segment k
     // runs up to sample ends[k] on routers[k], after retunes[k] (k >= 1: its
     // control block's cutoff retunes, taken back when the filters run).
+    // (Left unwritten until used: a stretch builds one only when it keeps.)
     struct DeferredFilterSegments
     {
         static constexpr int maxSegments = 8 * 8 * 4 / 8 + 1; // maxStretchSamples / 8 + 1
         int count = 0;
-        std::array<int, maxSegments> ends {};
-        std::array<RouterSettings, maxSegments> routers {};
-        std::array<std::array<FilterSideRetune, 2>, maxSegments> retunes {};
+        std::array<int, maxSegments> ends;
+        std::array<RouterSettings, maxSegments> routers;
+        std::array<std::array<FilterSideRetune, 2>, maxSegments> retunes;
     };
     // What a lean stretch's amplitude stage and host samples take once its
     // filters have run (finishLeanStretch).

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <optional>
 namespace tembra
 {
 using namespace voice_rendering;
@@ -941,14 +942,14 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // settings, each control block's retunes kept for the filters to take
     // when they run, all at the stretch's end, beside a waiting voice's or
     // waiting themselves (the call's last stretch; see runFilterSegments).
-    FilterDeferral deferral;
+    std::optional<FilterDeferral> kept;
     bool keeping = false;
     auto filterRunOrKeep = [&](int from, int to) {
-        auto& d = deferral.segments;
-        if (keeping && !deferral.flushed && d.count < DeferredFilterSegments::maxSegments)
+        if (keeping && !kept->flushed && kept->segments.count < DeferredFilterSegments::maxSegments)
         {
+            auto& d = kept->segments;
             auto input = [&](Sum s) { return reached[s] ? sums[s].data() : silence.data(); };
-            deferral.inputs = { input(sumFilter1Left), input(sumFilter1Right), input(sumFilter2Left),
+            kept->inputs = { input(sumFilter1Left), input(sumFilter1Right), input(sumFilter2Left),
                                 input(sumFilter2Right), input(sumDirectLeft),   input(sumDirectRight) };
             d.ends[static_cast<std::size_t>(d.count)] = to;
             d.routers[static_cast<std::size_t>(d.count)] = routerSettings();
@@ -958,7 +959,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             return;
         }
         if (keeping)
-            flushDeferredFilters(deferral);
+            flushDeferredFilters(*kept);
         filterRun(from, to);
     };
     auto renderRun = [&](int from, int to) {
@@ -1155,8 +1156,10 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         keeping = filtersMayDefer && !filtersBehind && !rowRoutes;
         if (keeping)
         {
-            deferral.outLeft = filteredLeft.data();
-            deferral.outRight = filteredRight.data();
+            kept.emplace();
+            kept->segments.retunes[0] = {};
+            kept->outLeft = filteredLeft.data();
+            kept->outRight = filteredRight.data();
         }
         auto keepTunings = [&](int end) {
             for (std::size_t f = 0; f < 4; ++f)
@@ -1305,7 +1308,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             controlCountdown = 0;
             if (filtersBehind)
                 keepTunings(stop);
-            filterDeferral = keeping && !deferral.flushed ? &deferral : nullptr;
+            filterDeferral = keeping && !kept->flushed ? &*kept : nullptr;
             runControlBlock();
             filterDeferral = nullptr;
         }
@@ -1345,10 +1348,10 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     end.router = routerAtRun;
     end.envelope = envelope.data();
     end.outputLevels = outputLevels.data();
-    if (keeping && !deferral.flushed && deferral.segments.count > 0)
+    if (keeping && !kept->flushed && kept->segments.count > 0)
     {
-        end.segments = &deferral.segments;
-        return filterLeanStretch(deferral.inputs, end, filteredLeft.data(), filteredRight.data(),
+        end.segments = &kept->segments;
+        return filterLeanStretch(kept->inputs, end, filteredLeft.data(), filteredRight.data(),
                                  hostSamples == hostLimit && count == length);
     }
     if (filtersLast)
