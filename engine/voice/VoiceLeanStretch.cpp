@@ -950,7 +950,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             auto& d = kept->segments;
             auto input = [&](Sum s) { return reached[s] ? sums[s].data() : silence.data(); };
             kept->inputs = { input(sumFilter1Left), input(sumFilter1Right), input(sumFilter2Left),
-                                input(sumFilter2Right), input(sumDirectLeft),   input(sumDirectRight) };
+                             input(sumFilter2Right), input(sumDirectLeft),   input(sumDirectRight) };
             d.ends[static_cast<std::size_t>(d.count)] = to;
             d.routers[static_cast<std::size_t>(d.count)] = routerSettings();
             ++d.count;

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -834,24 +835,36 @@ TEST(EngineOutputChecksum, CircuitsKeptBehindTheirControlBlocksRenderTheSameBits
     const auto knob = [](SynthParameters& p, int block) {
         p.filterPair12.cutoffHz = 600.0f + 97.0f * static_cast<float>(block % 11);
     };
+    // Knob values a host may hand over: beyond the range, zero, not finite.
+    const auto hostileKnob = [](SynthParameters& p, int block) {
+        constexpr float values[] = { 1.0e9f, 0.0f, std::numeric_limits<float>::quiet_NaN(), -50.0f,
+                                     std::numeric_limits<float>::infinity(), 3000.0f };
+        p.filterPair12.cutoffHz = values[block % 6];
+        p.filterPair12.resonance = block % 4 == 3 ? std::numeric_limits<float>::quiet_NaN() : 0.8f;
+    };
+    // How many stretches run their filters two at a time: many; none (every
+    // control block configures the filters); any.
+    enum class Pairs { many, none, any };
     struct KeptScenario
     {
         Scenario scenario;
-        bool perSample;   // also against the per-sample chain
-        bool pairs = true; // some stretches run their filters two at a time
+        bool perSample; // also against the per-sample chain
+        Pairs pairs = Pairs::many;
     };
     const KeptScenario keptScenarios[] = {
         { { "chord8 prism, LFO on the cutoff", prism, 8, false, false, false, false }, true },
         { { "chord5 prism, odd blocks", prism, 5, true, false, false, false }, true },
         { { "chord7 prism key tracked, envelope on the cutoff", keyTracked, 7, false, false, false, true }, false },
         { { "chord6 prism key tracked, odd blocks", keyTracked, 6, true, false, false, true, true }, true },
-        { { "chord5 prism, moving resonance", resonanceMoves, 5, false, false, false, false }, true, false },
+        { { "chord5 prism, moving resonance", resonanceMoves, 5, false, false, false, false }, true, Pairs::none },
         { { "chord5 state variable high-pass first", stateVariableSecondFirst, 5, true, false, false, false },
           false },
         { { "chord4 prism eco", eco, 4, true, false, false, false }, false },
         { { "chord4 prism high", high, 4, false, false, false, false }, true },
         { { "chord3 prism driven at the top", hostile, 3, false, false, false, false }, true },
         { { "chord6 prism, automated cutoff", prism, 6, true, false, false, false, false, knob }, true },
+        { { "chord5 prism, hostile knob values", hostile, 5, false, false, false, false, false, hostileKnob }, true,
+          Pairs::any },
     };
     for (const auto& c : keptScenarios)
     {
@@ -866,11 +879,11 @@ TEST(EngineOutputChecksum, CircuitsKeptBehindTheirControlBlocksRenderTheSameBits
             EXPECT_EQ(h, renderScenario(c.scenario, true, 40));
         }
         EXPECT_EQ(aloneFilters, 0u);
-        if (c.pairs)
+        if (c.pairs == Pairs::many)
         {
             EXPECT_GT(pairedFilters, 100u);
         }
-        else
+        else if (c.pairs == Pairs::none)
         {
             EXPECT_EQ(pairedFilters, 0u);
         }
