@@ -19,7 +19,10 @@
 // or outputs do lets the waiting stretch finish alone first. Voices rendered
 // in rounds (SynthEngine::renderVoiceRounds) end a call's part after each
 // stretch, so every stretch may wait; a voice's own waiting stretch finishes
-// before its next part.
+// before its next part. A stretch that keeps its filter runs behind its
+// control blocks waits with them (each run's end, router settings and the
+// retunes before it), and pairs with any stretch of the same length, the two
+// voices' runs split at either's ends.
 // Engine-owned for one pass over the voices; settle() before the span is read.
 #pragma once
 

@@ -373,6 +373,25 @@ public:
     {
         float drive1 = 1.0f, drive2 = 1.0f, mix1 = 1.0f, mix2 = 1.0f, spread = 0.0f, firstGain = 1.0f, secondGain = 1.0f;
     };
+    // One side's cutoff retune of filters 1/2 (what retuneFilterPair hands
+    // the pair: left and right cutoffs, the resonance), or none.
+    struct FilterSideRetune
+    {
+        float leftHz, rightHz, resonance;
+        bool tuned;
+    };
+    // A lean stretch's filter runs kept behind its control blocks: segment k
+    // runs up to sample ends[k] on routers[k], after retunes[k] (k >= 1: its
+    // control block's cutoff retunes, taken back when the filters run).
+    // (Left unwritten until used: a stretch builds one only when it keeps.)
+    struct DeferredFilterSegments
+    {
+        static constexpr int maxSegments = 8 * 8 * 4 / 8 + 1; // maxStretchSamples / 8 + 1
+        int count = 0;
+        std::array<int, maxSegments> ends;
+        std::array<RouterSettings, maxSegments> routers;
+        std::array<std::array<FilterSideRetune, 2>, maxSegments> retunes;
+    };
     // What a lean stretch's amplitude stage and host samples take once its
     // filters have run (finishLeanStretch).
     struct LeanStretchEnd
@@ -384,6 +403,7 @@ public:
         float reference = 0.0f, envelopeGain = 0.0f, ampLevel = 0.0f, outputLevel = 0.0f;
         bool outputGlides = false;
         RouterSettings router; // the filter router's, taken where the filters would have run
+        const DeferredFilterSegments* segments = nullptr; // runs kept behind control blocks (null: one, router)
         const float* envelope = nullptr;
         const float* outputLevels = nullptr; // while the output level glides
     };
@@ -1262,6 +1282,46 @@ private:
     // mayWait: the call's last stretch), or alone.
     int filterLeanStretch(const RouterInputs& in, const LeanStretchEnd& end, float* filteredLeft,
                           float* filteredRight, bool mayWait) noexcept;
+    // A stretch's filter segments: the kept ones, or one over all of it on
+    // the router's settings of its end.
+    struct SegmentView
+    {
+        int count;
+        const int* ends;
+        const RouterSettings* routers;
+        const std::array<FilterSideRetune, 2>* retunes; // null: none
+    };
+    static SegmentView segmentsOf(const LeanStretchEnd& end) noexcept
+    {
+        if (end.segments != nullptr)
+            return { end.segments->count, end.segments->ends.data(), end.segments->routers.data(),
+                     end.segments->retunes.data() };
+        return { 1, &end.count, &end.router, nullptr };
+    }
+    // The segments [from, d.count) of a stretch alone: each one's retunes,
+    // then its router run into out (all indexed from the stretch's start).
+    void runFilterSegments(const RouterInputs& in, const SegmentView& d, int from, float* outLeft,
+                           float* outRight) noexcept;
+    void applyFilterRetunes(const std::array<FilterSideRetune, 2>& r) noexcept;
+    static RouterInputs segmentInputs(const RouterInputs& in, int start) noexcept;
+    // Two voices' segments (the same ends) side by side: the same outputs and
+    // states as a's, then b's.
+    static void runFilterSegmentsPair(Voice& a, const RouterInputs& inA, const SegmentView& da, float* outALeft,
+                                      float* outARight, Voice& b, const RouterInputs& inB, const SegmentView& db,
+                                      float* outBLeft, float* outBRight) noexcept;
+    // The running stretch's kept filter runs (null: none). A control block
+    // that would configure filters 1/2 (not only retune them) runs the kept
+    // segments first (flushDeferredFilters) and ends the keeping.
+    struct FilterDeferral
+    {
+        DeferredFilterSegments segments;
+        RouterInputs inputs {}; // the whole stretch's
+        float* outLeft = nullptr;
+        float* outRight = nullptr;
+        bool flushed = false;
+    };
+    FilterDeferral* filterDeferral = nullptr;
+    void flushDeferredFilters(FilterDeferral& d) noexcept;
     // The pairing's waiting stretch (this voice's): filters, amplitude stage
     // and host samples, alone.
     void finishWaitingFilters(DecimationPairing& pairing) noexcept;
@@ -1360,6 +1420,7 @@ struct WaitingFilterStretch
     std::array<std::array<float, Voice::maxStretchSamples>, 6> sums {};
     std::array<const float*, 6> inputs {}; // sums, or the silence read for a sum no source reaches
     std::array<float, Voice::maxStretchSamples> envelope {}, outputLevels {};
+    Voice::DeferredFilterSegments segments {};
     Voice::LeanStretchEnd end;
 };
 } // namespace tembra

@@ -368,8 +368,9 @@ PairResult configureFilterPair(const FilterPairParameters& p, CharacterFilter& a
 PairResult retuneFilterPair(const FilterPairParameters& p, std::array<FilterSidePlan, 2>& plans, CharacterFilter& aLeft,
                             CharacterFilter& aRight, CharacterFilter& bLeft, CharacterFilter& bRight,
                             const VoiceModulationFrame& frame, const std::array<float, 2>& cutoffLog2,
-                            FilterPairPowers& powers) noexcept
+                            FilterPairPowers& powers, std::array<Voice::FilterSideRetune, 2>* kept = nullptr) noexcept
 {
+    // kept: the filters' own calls are kept there instead (no graphic design).
     PairResult result;
     CharacterFilter* const lefts[2] = { &aLeft, &bLeft };
     CharacterFilter* const rights[2] = { &aRight, &bRight };
@@ -394,9 +395,14 @@ PairResult retuneFilterPair(const FilterPairParameters& p, std::array<FilterSide
         double leftHz = centre, rightHz = centre;
         spreadApart(plan, centre, leftHz, rightHz);
         // Step 6: the switch stands (the settings do); the design follows the cutoff.
-        setGraphicDesign(plan, p, s, *lefts[s], *rights[s], knob, centre, leftHz, rightHz, m.cutoff + both);
-        lefts[s]->setCutoffAndResonance(static_cast<float>(leftHz), plan.resonance);
-        rights[s]->setCutoffAndResonance(static_cast<float>(rightHz), plan.resonance, lefts[s]);
+        if (kept != nullptr)
+            (*kept)[s] = { static_cast<float>(leftHz), static_cast<float>(rightHz), plan.resonance, true };
+        else
+        {
+            setGraphicDesign(plan, p, s, *lefts[s], *rights[s], knob, centre, leftHz, rightHz, m.cutoff + both);
+            lefts[s]->setCutoffAndResonance(static_cast<float>(leftHz), plan.resonance);
+            rights[s]->setCutoffAndResonance(static_cast<float>(rightHz), plan.resonance, lefts[s]);
+        }
         result.centre[s] = static_cast<float>(centre);
         result.resonance[s] = plan.resonance;
         plan.tuned = true;
@@ -639,10 +645,21 @@ void Voice::updateFilterParameters(bool skipWhenUnchanged, bool afterLightIntake
     controlStepRedone = true;
     const bool settingsStand = filterSettingsStand(skipWhenUnchanged || afterLightIntake);
     PairResult result;
-    if (othersSame && settingsStand && !filter12Retune.sides[0].followsFormants && !filter12Retune.sides[1].followsFormants)
+    const bool retunes = othersSame && settingsStand && !filter12Retune.sides[0].followsFormants
+                         && !filter12Retune.sides[1].followsFormants;
+    // A stretch keeping its filter runs behind its control blocks keeps a
+    // plain retune for them; anything else runs the kept runs first.
+    FilterDeferral* const deferral = filterDeferral;
+    const bool keep = deferral != nullptr && retunes && !filter12Retune.sides[0].graphic
+                      && !filter12Retune.sides[1].graphic
+                      && deferral->segments.count < DeferredFilterSegments::maxSegments;
+    if (deferral != nullptr && !keep)
+        flushDeferredFilters(*deferral);
+    if (retunes)
     {
+        auto* kept = keep ? &deferral->segments.retunes[static_cast<std::size_t>(deferral->segments.count)] : nullptr;
         result = retuneFilterPair(parameters.filterPair12, filter12Retune.sides, filter1Left, filter1Right, filter2Left, filter2Right, f,
-                                  { s.filterCutoff[0].current, s.filterCutoff[1].current }, filter12Powers);
+                                  { s.filterCutoff[0].current, s.filterCutoff[1].current }, filter12Powers, kept);
         ++filterRetunes;
     }
     else

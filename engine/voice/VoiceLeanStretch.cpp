@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <optional>
 namespace tembra
 {
 using namespace voice_rendering;
@@ -936,6 +937,31 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // router but a glide's retune.)
     const bool filtersMayDefer = !glides && callPairing != nullptr && callPairing->store != nullptr
                                  && count <= maxRouterBlock && filterRouterPairs();
+    // A stretch whose control blocks stop the filter runs (they may retune
+    // them) keeps the runs behind them instead: each run's end and router
+    // settings, each control block's retunes kept for the filters to take
+    // when they run, all at the stretch's end, beside a waiting voice's or
+    // waiting themselves (the call's last stretch; see runFilterSegments).
+    std::optional<FilterDeferral> kept;
+    bool keeping = false;
+    auto filterRunOrKeep = [&](int from, int to) {
+        if (keeping && !kept->flushed && kept->segments.count < DeferredFilterSegments::maxSegments)
+        {
+            auto& d = kept->segments;
+            auto input = [&](Sum s) { return reached[s] ? sums[s].data() : silence.data(); };
+            kept->inputs = { input(sumFilter1Left), input(sumFilter1Right), input(sumFilter2Left),
+                             input(sumFilter2Right), input(sumDirectLeft),   input(sumDirectRight) };
+            d.ends[static_cast<std::size_t>(d.count)] = to;
+            d.routers[static_cast<std::size_t>(d.count)] = routerSettings();
+            ++d.count;
+            if (d.count < DeferredFilterSegments::maxSegments)
+                d.retunes[static_cast<std::size_t>(d.count)] = {};
+            return;
+        }
+        if (keeping)
+            flushDeferredFilters(*kept);
+        filterRun(from, to);
+    };
     auto renderRun = [&](int from, int to) {
         if (!sourcesOnce && !sourcesAhead)
             sourceRun(from, to);
@@ -947,7 +973,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             routerAtRun = routerSettings();
             return;
         }
-        filterRun(from, to);
+        filterRunOrKeep(from, to);
     };
 
     if (sourcesOnce)
@@ -1127,6 +1153,14 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         const std::array<CharacterFilter*, 4> pairFilters { &filter1Left, &filter1Right, &filter2Left, &filter2Right };
         filtersBehind = sourcesOnce && (count - 1) / std::max(tuningInterval, 1) + 2 <= maxTuningSegments
                         && filterPairsRunCleanBlocks();
+        keeping = filtersMayDefer && !filtersBehind && !rowRoutes;
+        if (keeping)
+        {
+            kept.emplace();
+            kept->segments.retunes[0] = {};
+            kept->outLeft = filteredLeft.data();
+            kept->outRight = filteredRight.data();
+        }
         auto keepTunings = [&](int end) {
             for (std::size_t f = 0; f < 4; ++f)
                 tunings[4 * static_cast<std::size_t>(tuningSegments) + f] = pairFilters[f]->cleanTuning();
@@ -1205,7 +1239,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                     routerAtRun = routerSettings();
                 }
                 else if (filtersAhead)
-                    filterRun(filterFrom, count);
+                    filterRunOrKeep(filterFrom, count);
                 if (filtersBehind)
                     runFiltersBehind();
                 break;
@@ -1225,7 +1259,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                 {
                     const VoiceModulationFrame next = modulationFrame;
                     modulationFrame = before;
-                    filterRun(filterFrom, stop);
+                    filterRunOrKeep(filterFrom, stop);
                     modulationFrame = next;
                     filterFrom = stop;
                 }
@@ -1274,7 +1308,9 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             controlCountdown = 0;
             if (filtersBehind)
                 keepTunings(stop);
+            filterDeferral = keeping && !kept->flushed ? &*kept : nullptr;
             runControlBlock();
+            filterDeferral = nullptr;
         }
         catchUpUnread();
         glideTo(count - 1);
@@ -1312,6 +1348,12 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     end.router = routerAtRun;
     end.envelope = envelope.data();
     end.outputLevels = outputLevels.data();
+    if (keeping && !kept->flushed && kept->segments.count > 0)
+    {
+        end.segments = &kept->segments;
+        return filterLeanStretch(kept->inputs, end, filteredLeft.data(), filteredRight.data(),
+                                 hostSamples == hostLimit && count == length);
+    }
     if (filtersLast)
     {
         auto input = [&](Sum s) { return reached[s] ? sums[s].data() : silence.data(); };
@@ -1433,14 +1475,15 @@ int Voice::filterLeanStretch(const RouterInputs& in, const LeanStretchEnd& end, 
     {
         Voice& other = *pairing->filterWaiting;
         WaitingFilterStretch& w = *pairing->store;
+        const SegmentView mine = segmentsOf(end), theirs = segmentsOf(w.end);
         if (w.end.count == count && other.oversamplingFactor == oversamplingFactor && filterRouterPairs())
         {
             // Beside the waiting stretch, whose amplitude stage and host samples come first.
             pairing->filterWaiting = nullptr;
             std::array<float, maxStretch> otherLeft, otherRight;
             const auto& i = w.inputs;
-            processFilterRouterPair(other, { i[0], i[1], i[2], i[3], i[4], i[5] }, w.end.router, otherLeft.data(),
-                                    otherRight.data(), *this, in, end.router, filteredLeft, filteredRight, count);
+            runFilterSegmentsPair(other, { i[0], i[1], i[2], i[3], i[4], i[5] }, theirs, otherLeft.data(),
+                                  otherRight.data(), *this, in, mine, filteredLeft, filteredRight);
             pairing->pairedFilters += 2;
             DecimationPairing* const otherCall = other.callPairing; // still in its call when rendered in rounds
             other.callPairing = pairing;
@@ -1471,11 +1514,98 @@ int Voice::filterLeanStretch(const RouterInputs& in, const LeanStretchEnd& end, 
         w.end = end;
         w.end.envelope = w.envelope.data();
         w.end.outputLevels = w.outputLevels.data();
+        if (end.segments != nullptr)
+        {
+            const auto& d = *end.segments;
+            const auto n = static_cast<std::size_t>(d.count);
+            w.segments.count = d.count;
+            std::copy_n(d.ends.begin(), n, w.segments.ends.begin());
+            std::copy_n(d.routers.begin(), n, w.segments.routers.begin());
+            std::copy_n(d.retunes.begin(), std::min(n + 1, d.retunes.size()), w.segments.retunes.begin());
+            w.end.segments = &w.segments;
+        }
         pairing->filterWaiting = this;
         return (count + oversamplingFactor - 1) / oversamplingFactor;
     }
-    processFilterRouterBlock(in, count, filteredLeft, filteredRight, &end.router);
+    runFilterSegments(in, segmentsOf(end), 0, filteredLeft, filteredRight);
     return finishLeanStretch(end, filteredLeft, filteredRight);
+}
+
+void Voice::applyFilterRetunes(const std::array<FilterSideRetune, 2>& r) noexcept
+{
+    // retuneFilterPair's calls, side by side.
+    CharacterFilter* const lefts[2] = { &filter1Left, &filter2Left };
+    CharacterFilter* const rights[2] = { &filter1Right, &filter2Right };
+    for (std::size_t s = 0; s < 2; ++s)
+        if (r[s].tuned)
+        {
+            lefts[s]->setCutoffAndResonance(r[s].leftHz, r[s].resonance);
+            rights[s]->setCutoffAndResonance(r[s].rightHz, r[s].resonance, lefts[s]);
+        }
+}
+
+Voice::RouterInputs Voice::segmentInputs(const RouterInputs& in, int start) noexcept
+{
+    // The silence read stays where it is (it is long enough for any run).
+    auto at = [start](const float* p) { return p == leanSilence.data() ? p : p + start; };
+    return { at(in.filter1Left), at(in.filter1Right), at(in.filter2Left),
+             at(in.filter2Right), at(in.directLeft),  at(in.directRight) };
+}
+
+void Voice::runFilterSegments(const RouterInputs& in, const SegmentView& d, int from, float* outLeft,
+                              float* outRight) noexcept
+{
+    for (int k = from; k < d.count; ++k)
+    {
+        const auto i = static_cast<std::size_t>(k);
+        const int start = k == 0 ? 0 : d.ends[i - 1];
+        if (k > 0 && d.retunes != nullptr)
+            applyFilterRetunes(d.retunes[i]);
+        processFilterRouterBlock(segmentInputs(in, start), d.ends[i] - start, outLeft + start, outRight + start,
+                                 &d.routers[i]);
+    }
+}
+
+void Voice::runFilterSegmentsPair(Voice& a, const RouterInputs& inA, const SegmentView& da, float* outALeft,
+                                  float* outARight, Voice& b, const RouterInputs& inB, const SegmentView& db,
+                                  float* outBLeft, float* outBRight) noexcept
+{
+    // Both stretches' segments end at the same sample (their length); the
+    // pair runs between any two ends of either, each voice taking its retunes
+    // at its own ends (a run split anywhere gives the same bits).
+    int ka = 0, kb = 0, start = 0;
+    while (ka < da.count && kb < db.count)
+    {
+        const int endA = da.ends[static_cast<std::size_t>(ka)];
+        const int endB = db.ends[static_cast<std::size_t>(kb)];
+        const int stop = std::min(endA, endB);
+        if (stop > start)
+            processFilterRouterPair(a, segmentInputs(inA, start), da.routers[static_cast<std::size_t>(ka)],
+                                    outALeft + start, outARight + start, b, segmentInputs(inB, start),
+                                    db.routers[static_cast<std::size_t>(kb)], outBLeft + start, outBRight + start,
+                                    stop - start);
+        start = stop;
+        if (endA == stop && ++ka < da.count && da.retunes != nullptr)
+            a.applyFilterRetunes(da.retunes[static_cast<std::size_t>(ka)]);
+        if (endB == stop && ++kb < db.count && db.retunes != nullptr)
+            b.applyFilterRetunes(db.retunes[static_cast<std::size_t>(kb)]);
+    }
+}
+
+void Voice::flushDeferredFilters(FilterDeferral& d) noexcept
+{
+    // The kept runs alone, then the retunes kept for the next one: the
+    // filters as the runs at each control block would have left them.
+    filterDeferral = nullptr;
+    if (d.flushed)
+        return;
+    d.flushed = true;
+    settleWaitingFilters();
+    const auto& k = d.segments;
+    runFilterSegments(d.inputs, { k.count, k.ends.data(), k.routers.data(), k.retunes.data() }, 0, d.outLeft,
+                      d.outRight);
+    if (k.count < DeferredFilterSegments::maxSegments)
+        applyFilterRetunes(k.retunes[static_cast<std::size_t>(k.count)]);
 }
 
 void Voice::finishWaitingFilters(DecimationPairing& pairing) noexcept
@@ -1483,8 +1613,8 @@ void Voice::finishWaitingFilters(DecimationPairing& pairing) noexcept
     const WaitingFilterStretch& w = *pairing.store;
     const auto& i = w.inputs;
     std::array<float, maxStretch> filteredLeft, filteredRight;
-    processFilterRouterBlock({ i[0], i[1], i[2], i[3], i[4], i[5] }, w.end.count, filteredLeft.data(),
-                             filteredRight.data(), &w.end.router);
+    runFilterSegments({ i[0], i[1], i[2], i[3], i[4], i[5] }, segmentsOf(w.end), 0, filteredLeft.data(),
+                      filteredRight.data());
     DecimationPairing* const call = callPairing;
     callPairing = &pairing;
     (void)finishLeanStretch(w.end, filteredLeft.data(), filteredRight.data());

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -760,6 +761,133 @@ TEST(EngineOutputChecksum, VoicesRunningTheirCircuitsTwoAtATimeRenderTheSameBits
                 EXPECT_EQ(pairedFilters, 0u);
             }
         }
+}
+
+// Voices without row routes whose 24 dB "State Variable" or "Prism" circuit
+// runs first in series, under control blocks that retune it (a route or an
+// automated knob on the cutoff): each stretch keeps its filter runs behind
+// its control blocks, with their retunes, and runs them at its end beside the
+// next voice's. The bits of the voices rendered one after another, and of the
+// per-sample chain: notes starting apart and ending mid-block, odd blocks,
+// cutoffs and resonances differing across voices, moving resonance (a
+// control block that configures the filters, not only retunes them), every
+// rate, a driven circuit fed a loud input at the top of the range.
+TEST(EngineOutputChecksum, CircuitsKeptBehindTheirControlBlocksRenderTheSameBits)
+{
+    using tembra::ModDestination;
+    using tembra::ModSource;
+    const auto route = [](SynthParameters& p, std::size_t slot, ModSource source, ModDestination destination,
+                          float amount) {
+        auto& s = p.modulationSlots[slot];
+        s.enabled = true;
+        s.source = source;
+        s.destination = destination;
+        s.amount = amount;
+    };
+    const auto prism = [route](SynthParameters& p) {
+        p.filterPair12.routing = 1;
+        p.filterPair12.model = tembra::FilterModel::prism;
+        p.filterPair12.slope24 = true;
+        p.filterPair12.slopeGiven = true;
+        p.filterPair12.circuit = { 0.45f, 0.3f, 0, 1 };
+        p.filterPair12.cutoffHz = 1100.0f;
+        p.filterPair12.resonance = 0.7f;
+        p.lfos[0].rateHz = 4.0f;
+        route(p, 0, ModSource::lfo1, ModDestination::filter1Cutoff, 0.4f);
+    };
+    const auto keyTracked = [prism, route](SynthParameters& p) {
+        prism(p);
+        p.filterPair12.keyTracking = 0.8f;
+        route(p, 1, ModSource::env2, ModDestination::filter1Cutoff, -0.3f);
+    };
+    const auto resonanceMoves = [prism, route](SynthParameters& p) {
+        prism(p);
+        p.lfos[1].rateHz = 7.0f;
+        route(p, 1, ModSource::lfo2, ModDestination::filter1Resonance, 0.3f);
+    };
+    const auto stateVariableSecondFirst = [route](SynthParameters& p) {
+        p.filterPair12.routing = 2;
+        p.filterPair12.strictSerial = true;
+        p.filterPair12.modelB = tembra::FilterModel::stateVariable;
+        p.filterPair12.slope24B = true;
+        p.filterPair12.slopeGivenB = true;
+        p.filterPair12.modeB = tembra::FilterMode::highPass;
+        p.filterPair12.resonanceB = 0.9f;
+        p.filterPair12.keyTrackingB = -0.4f;
+        route(p, 0, ModSource::env2, ModDestination::filter2Cutoff, 0.5f);
+    };
+    const auto eco = [prism](SynthParameters& p) {
+        prism(p);
+        p.qualityMode = 0;
+    };
+    const auto high = [prism](SynthParameters& p) {
+        prism(p);
+        p.qualityMode = 2;
+    };
+    const auto hostile = [prism](SynthParameters& p) {
+        prism(p);
+        p.filterPair12.cutoffHz = 22000.0f;
+        p.filterPair12.resonance = 1.0f;
+        p.filterPair12.drive = 20.0f;
+        p.filterPair12.circuit = { 1.0f, 1.0f, 0, 1 };
+        p.oscillatorBasics[0].gain = 4.0f;
+    };
+    const auto knob = [](SynthParameters& p, int block) {
+        p.filterPair12.cutoffHz = 600.0f + 97.0f * static_cast<float>(block % 11);
+    };
+    // Knob values a host may hand over: beyond the range, zero, not finite.
+    const auto hostileKnob = [](SynthParameters& p, int block) {
+        constexpr float values[] = { 1.0e9f, 0.0f, std::numeric_limits<float>::quiet_NaN(), -50.0f,
+                                     std::numeric_limits<float>::infinity(), 3000.0f };
+        p.filterPair12.cutoffHz = values[block % 6];
+        p.filterPair12.resonance = block % 4 == 3 ? std::numeric_limits<float>::quiet_NaN() : 0.8f;
+    };
+    // How many stretches run their filters two at a time: many; none (every
+    // control block configures the filters); any.
+    enum class Pairs { many, none, any };
+    struct KeptScenario
+    {
+        Scenario scenario;
+        bool perSample; // also against the per-sample chain
+        Pairs pairs = Pairs::many;
+    };
+    const KeptScenario keptScenarios[] = {
+        { { "chord8 prism, LFO on the cutoff", prism, 8, false, false, false, false }, true },
+        { { "chord5 prism, odd blocks", prism, 5, true, false, false, false }, true },
+        { { "chord7 prism key tracked, envelope on the cutoff", keyTracked, 7, false, false, false, true }, false },
+        { { "chord6 prism key tracked, odd blocks", keyTracked, 6, true, false, false, true, true }, true },
+        { { "chord5 prism, moving resonance", resonanceMoves, 5, false, false, false, false }, true, Pairs::none },
+        { { "chord5 state variable high-pass first", stateVariableSecondFirst, 5, true, false, false, false },
+          false },
+        { { "chord4 prism eco", eco, 4, true, false, false, false }, false },
+        { { "chord4 prism high", high, 4, false, false, false, false }, true },
+        { { "chord3 prism driven at the top", hostile, 3, false, false, false, false }, true },
+        { { "chord6 prism, automated cutoff", prism, 6, true, false, false, false, false, knob }, true },
+        { { "chord5 prism, hostile knob values", hostile, 5, false, false, false, false, false, hostileKnob }, true,
+          Pairs::any },
+    };
+    for (const auto& c : keptScenarios)
+    {
+        SCOPED_TRACE(c.scenario.name);
+        std::uint64_t decimated = 0, pairedFilters = 0, aloneFilters = 0;
+        const PairingRun paired { true, &decimated, true, &pairedFilters };
+        const PairingRun single { true, &decimated, false, &aloneFilters };
+        const std::uint64_t h = renderScenario(c.scenario, false, 40, nullptr, &paired);
+        EXPECT_EQ(h, renderScenario(c.scenario, false, 40, nullptr, &single));
+        if (c.perSample)
+        {
+            EXPECT_EQ(h, renderScenario(c.scenario, true, 40));
+        }
+        EXPECT_EQ(aloneFilters, 0u);
+        if (c.pairs == Pairs::many)
+        {
+            EXPECT_GT(pairedFilters, 100u);
+        }
+        else if (c.pairs == Pairs::none)
+        {
+            EXPECT_EQ(pairedFilters, 0u);
+        }
+    }
 }
 
 TEST(EngineOutputChecksum, EveryScenarioRendersTheRecordedBits)
