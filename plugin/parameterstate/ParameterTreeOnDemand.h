@@ -26,12 +26,12 @@ void buildParameterTree(juce::AudioProcessorValueTreeState& parameterState);
 
 // [any] While the per-parameter trees wait: writes the pending values as a
 // flush does, then `visit` reads the state's own tree and every parameter's
-// ID and value in the order its tree would have (under the lock copyState
-// copies under), and returns true. Once they are built: returns false and
+// ID (where the parameter keeps it) and value in the order its tree would
+// have (under the lock copyState copies under), and returns true. Once they are built: returns false and
 // does nothing.
 bool visitDeferredParameterState(
     juce::AudioProcessorValueTreeState& parameterState,
-    const std::function<void(const juce::ValueTree&, const std::vector<std::pair<juce::String, float>>&)>& visit);
+    const std::function<void(const juce::ValueTree&, const std::vector<std::pair<const juce::String*, float>>&)>& visit);
 
 // [message] Whether the per-parameter trees are built.
 bool parameterTreeBuilt(juce::AudioProcessorValueTreeState& parameterState);

@@ -27,6 +27,9 @@ struct ParameterShape
     // Float: the constructor's default (plain, unsnapped). Choice and integer:
     // the normalised default. Switch: 1 or 0.
     float defaultValue = 0.0f;
+    // Float: the default normalised, as getDefaultValue gives it (worked out
+    // once: hosts, the state and the wrapper each ask every parameter).
+    float normalisedDefault = 0.0f;
     int decimalPlaces = 7;                      // a float's texts
     const juce::StringArray* choices = nullptr; // a choice's texts
     bool automatable = true;                    // a switch's flag
@@ -51,6 +54,7 @@ struct ParameterShape
                 }
             }
         }
+        s.normalisedDefault = s.normalised(s.defaultValue);
         return s;
     }
 
@@ -125,7 +129,7 @@ public:
     using SharedShapeParameter::SharedShapeParameter;
 
     float get() const noexcept { return value; }
-    float getDefaultValue() const override { return convertTo0to1(shape.defaultValue); }
+    float getDefaultValue() const override { return shape.normalisedDefault; }
     int getNumSteps() const override { return juce::AudioProcessorParameterWithID::getNumSteps(); }
     juce::String getText(float v, int length) const override
     {

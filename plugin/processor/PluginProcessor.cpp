@@ -982,6 +982,11 @@ void Tembra3AudioProcessor::getStateInformation(juce::MemoryBlock& destData)
     tembra::hoststate::saveHostState(*this, destData);
 }
 
+std::shared_ptr<const juce::MemoryBlock> Tembra3AudioProcessor::getStateInformationOrKept(juce::MemoryBlock& destData)
+{
+    return tembra::hoststate::saveHostStateOrKept(*this, destData);
+}
+
 void Tembra3AudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
     hostStateRestore.restore(data, sizeInBytes);

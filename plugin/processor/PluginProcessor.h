@@ -21,6 +21,7 @@
 #include "plugin/processor/operations/Tembra3OvertoneFmBankEditing.h"
 #include "plugin/processor/operations/Tembra3ParameterEditBatch.h"
 #include "plugin/processor/operations/Tembra3ParameterWrites.h"
+#include "plugin/state/Tembra3HostStateChunk.h"
 #include "plugin/state/Tembra3HostStateRestore.h"
 #include "plugin/state/Tembra3MacroState.h"
 #include "plugin/state/Tembra3NoteClipState.h"
@@ -83,7 +84,8 @@ class Tembra3AudioProcessor : private tembra::platform::InstanceMemory,
                               private Tembra3MessageThreadExclusion,
                               public juce::AudioProcessor,
                               private juce::AsyncUpdater,
-                              private juce::AudioProcessorListener
+                              private juce::AudioProcessorListener,
+                              public tembra::hoststate::KeptSaveSource
 {
 public:
     Tembra3AudioProcessor();
@@ -121,6 +123,7 @@ public:
 
     // Host state [message]
     void getStateInformation(juce::MemoryBlock& destData) override;
+    std::shared_ptr<const juce::MemoryBlock> getStateInformationOrKept(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
     // MIDI XY hardware controller (ProcessorMidiXY.cpp). [message] unless marked.

@@ -109,7 +109,7 @@ void appendParameter(std::string& out, const juce::String& id, float value, Numb
     out.append("\"/>");
 }
 
-using LeadingParameters = std::vector<std::pair<juce::String, float>>;
+using LeadingParameters = std::vector<std::pair<const juce::String*, float>>;
 
 void appendNode(std::string& out, const juce::ValueTree& node, NumberTexts& numbers,
                 std::initializer_list<const juce::ValueTree*> trailingChildren = {},
@@ -151,7 +151,7 @@ void appendNode(std::string& out, const juce::ValueTree& node, NumberTexts& numb
     out.push_back('>');
     if (anyLeading)
         for (const auto& [id, value] : *leading)
-            appendParameter(out, id, value, numbers);
+            appendParameter(out, *id, value, numbers);
     for (const auto& child : node)
         appendNode(out, child, numbers);
     for (const auto* child : trailingChildren)

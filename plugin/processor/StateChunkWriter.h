@@ -26,7 +26,7 @@ void writeStateChunk(const juce::ValueTree& tree, std::initializer_list<const ju
 // The same, with a "PARAM" child (its "id", then its "value") for each of
 // `leadingParameters` written before the tree's own children: the chunk of a
 // parameter state whose per-parameter trees are not built. [any]
-void writeStateChunk(const juce::ValueTree& tree, const std::vector<std::pair<juce::String, float>>& leadingParameters,
+void writeStateChunk(const juce::ValueTree& tree, const std::vector<std::pair<const juce::String*, float>>& leadingParameters,
                      std::initializer_list<const juce::ValueTree*> trailingChildren, juce::MemoryBlock& destData);
 
 } // namespace tembra

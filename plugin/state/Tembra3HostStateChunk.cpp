@@ -96,15 +96,22 @@ bool sameWrittenTree(const juce::ValueTree& a, const juce::ValueTree& b)
     return true;
 }
 
-using DeferredValues = std::vector<std::pair<juce::String, float>>;
+// The IDs are where the parameters keep them; the kept save holds copies.
+using DeferredValues = std::vector<std::pair<const juce::String*, float>>;
+using KeptValues = std::vector<std::pair<juce::String, float>>;
 
-bool sameValues(const DeferredValues& a, const DeferredValues& b)
+bool sameValues(const DeferredValues& a, const KeptValues& b)
 {
     if (a.size() != b.size())
         return false;
     for (std::size_t k = 0; k < a.size(); ++k)
-        if (std::memcmp(&a[k].second, &b[k].second, sizeof(float)) != 0 || a[k].first != b[k].first)
+    {
+        if (std::memcmp(&a[k].second, &b[k].second, sizeof(float)) != 0)
             return false;
+        // The IDs are mostly the process's shared texts: the same address is the same text.
+        if (a[k].first->getCharPointer() != b[k].first.getCharPointer() && *a[k].first != b[k].first)
+            return false;
+    }
     return true;
 }
 
@@ -118,8 +125,8 @@ struct KeptSave
     juce::ValueTree state;
     juce::ValueTree hardwareXY;
     juce::ValueTree midiMappings;
-    DeferredValues values;
-    juce::MemoryBlock bytes;
+    KeptValues values;
+    std::shared_ptr<const juce::MemoryBlock> bytes;
 };
 
 std::mutex keptSaveLock;
@@ -131,19 +138,35 @@ juce::ValueTree copyOf(const juce::ValueTree& tree)
     return tree.isValid() ? tree.createCopy() : juce::ValueTree();
 }
 
-void writeDeferred(const juce::ValueTree& state, const DeferredValues& values, const juce::ValueTree& hardwareXY,
-                   const juce::ValueTree& midiMappings, juce::MemoryBlock& destData)
+// The kept bytes when the writer would give them for these inputs, else null.
+std::shared_ptr<const juce::MemoryBlock> keptBytesFor(const juce::ValueTree& state, const DeferredValues& values,
+                                                      const juce::ValueTree& hardwareXY,
+                                                      const juce::ValueTree& midiMappings)
 {
+    const std::lock_guard<std::mutex> hold(keptSaveLock);
+    if (keptSave != nullptr && keptSave->kept && sameValues(values, keptSave->values)
+        && sameWrittenTree(state, keptSave->state) && sameWrittenTree(hardwareXY, keptSave->hardwareXY)
+        && sameWrittenTree(midiMappings, keptSave->midiMappings))
     {
-        const std::lock_guard<std::mutex> hold(keptSaveLock);
-        if (keptSave != nullptr && keptSave->kept && sameValues(values, keptSave->values)
-            && sameWrittenTree(state, keptSave->state) && sameWrittenTree(hardwareXY, keptSave->hardwareXY)
-            && sameWrittenTree(midiMappings, keptSave->midiMappings))
-        {
-            destData = keptSave->bytes;
-            keptAnswers.fetch_add(1, std::memory_order_relaxed);
-            return;
-        }
+        keptAnswers.fetch_add(1, std::memory_order_relaxed);
+        return keptSave->bytes;
+    }
+    return {};
+}
+
+// Writes the chunk (or, with `kept` given, hands over the kept bytes when
+// they match instead); keeps the first save made while two instances live.
+void writeDeferred(const juce::ValueTree& state, const DeferredValues& values, const juce::ValueTree& hardwareXY,
+                   const juce::ValueTree& midiMappings, juce::MemoryBlock& destData,
+                   std::shared_ptr<const juce::MemoryBlock>* kept)
+{
+    if (auto bytes = keptBytesFor(state, values, hardwareXY, midiMappings))
+    {
+        if (kept != nullptr)
+            *kept = std::move(bytes);
+        else
+            destData = *bytes;
+        return;
     }
     writeStateChunk(state, values, { &hardwareXY, &midiMappings }, destData);
 
@@ -159,12 +182,16 @@ void writeDeferred(const juce::ValueTree& state, const DeferredValues& values, c
     keptSave->state = copyOf(state);
     keptSave->hardwareXY = copyOf(hardwareXY);
     keptSave->midiMappings = copyOf(midiMappings);
-    keptSave->values = values;
-    keptSave->bytes = destData;
+    keptSave->values.clear();
+    keptSave->values.reserve(values.size());
+    for (const auto& [id, value] : values)
+        keptSave->values.emplace_back(*id, value);
+    keptSave->bytes = std::make_shared<const juce::MemoryBlock>(destData);
     keptSave->kept = true;
 }
 
-void writeAll(Tembra3AudioProcessor& processor, juce::MemoryBlock& destData, bool mayUseKept)
+void writeAll(Tembra3AudioProcessor& processor, juce::MemoryBlock& destData, bool mayUseKept,
+              std::shared_ptr<const juce::MemoryBlock>* kept = nullptr)
 {
     const auto hardwareXY = processor.midiXYState();
     const auto midiMappings = processor.getParameterMidiMappings().projectState();
@@ -177,7 +204,7 @@ void writeAll(Tembra3AudioProcessor& processor, juce::MemoryBlock& destData, boo
         && visitDeferredParameterState(processor.getParameterState(),
                                        [&](const juce::ValueTree& state, const DeferredValues& values) {
                                            if (mayUseKept)
-                                               writeDeferred(state, values, hardwareXY, midiMappings, destData);
+                                               writeDeferred(state, values, hardwareXY, midiMappings, destData, kept);
                                            else
                                                writeStateChunk(state, values, { &hardwareXY, &midiMappings }, destData);
                                        }))
@@ -201,6 +228,15 @@ void saveHostState(Tembra3AudioProcessor& processor, juce::MemoryBlock& destData
     writeAll(processor, destData, true);
 }
 
+std::shared_ptr<const juce::MemoryBlock> saveHostStateOrKept(Tembra3AudioProcessor& processor,
+                                                             juce::MemoryBlock& destData)
+{
+    processor.getDiagnostics().record(services::diagnostics::Event::stateSaved, processor.getInstanceNumber(), 0.0, 0.0);
+    std::shared_ptr<const juce::MemoryBlock> kept;
+    writeAll(processor, destData, true, &kept);
+    return kept;
+}
+
 void writeHostStateInFull(Tembra3AudioProcessor& processor, juce::MemoryBlock& destData)
 {
     writeAll(processor, destData, false);
@@ -209,7 +245,7 @@ void writeHostStateInFull(Tembra3AudioProcessor& processor, juce::MemoryBlock& d
 std::size_t keptSaveSize()
 {
     const std::lock_guard<std::mutex> hold(keptSaveLock);
-    return keptSave != nullptr && keptSave->kept ? keptSave->bytes.getSize() : 0;
+    return keptSave != nullptr && keptSave->kept ? keptSave->bytes->getSize() : 0;
 }
 
 std::uint64_t keptSaveAnswers() noexcept

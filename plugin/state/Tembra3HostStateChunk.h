@@ -45,6 +45,22 @@ std::unique_ptr<juce::XmlElement> readChunkXml(const void* data, int sizeInBytes
 // trees were deferred and at least two instances lived) takes its bytes.
 void saveHostState(Tembra3AudioProcessor& processor, juce::MemoryBlock& destData);
 
+// As saveHostState, but a save that would take the kept bytes returns them,
+// shared and unchanged, and leaves destData as it was; any other save is
+// written into destData and gives null. [message]
+std::shared_ptr<const juce::MemoryBlock> saveHostStateOrKept(Tembra3AudioProcessor& processor,
+                                                             juce::MemoryBlock& destData);
+
+// A processor whose save may be bytes the process keeps: the VST3 component
+// writes those to the host's stream without copying them first.
+class KeptSaveSource
+{
+public:
+    virtual ~KeptSaveSource() = default;
+    // getStateInformation, through saveHostStateOrKept. [message]
+    virtual std::shared_ptr<const juce::MemoryBlock> getStateInformationOrKept(juce::MemoryBlock& destData) = 0;
+};
+
 // The save's bytes written anew, without recording or the kept bytes. [message]
 void writeHostStateInFull(Tembra3AudioProcessor& processor, juce::MemoryBlock& destData);
 

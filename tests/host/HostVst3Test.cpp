@@ -120,6 +120,41 @@ TEST_F(HostedTembra3, StateSurvivesAReloadIntoAFreshInstance)
     EXPECT_EQ(saved, reloaded);
 }
 
+// With two instances alive, a fresh one's save is the bytes the process kept,
+// handed to the host's stream as they are kept, the host's bypass after them:
+// the same bytes a full write of the same sound gives, bypass included.
+TEST_F(HostedTembra3, AFreshInstancesKeptSaveCarriesItsOwnBypass)
+{
+    auto first = loadBundle();
+    auto second = loadBundle();
+    auto third = loadBundle();
+    ASSERT_TRUE(first != nullptr && second != nullptr && third != nullptr);
+    const auto saveOf = [](juce::AudioProcessor& p) {
+        juce::MemoryBlock block;
+        p.getStateInformation(block);
+        return block;
+    };
+    const auto fresh = saveOf(*third);
+    EXPECT_EQ(saveOf(*second), fresh);
+
+    auto* bypass = third->getBypassParameter();
+    ASSERT_NE(bypass, nullptr);
+    bypass->setValueNotifyingHost(1.0f);
+    const auto bypassed = saveOf(*third);
+    EXPECT_NE(bypassed, fresh) << "the bypass is saved";
+
+    for (const auto* saved : { &fresh, &bypassed })
+    {
+        // A restored instance writes its save in full.
+        auto restored = loadBundle();
+        ASSERT_NE(restored, nullptr);
+        restored->setStateInformation(saved->getData(), (int) saved->getSize());
+        ASSERT_NE(restored->getBypassParameter(), nullptr);
+        EXPECT_EQ(restored->getBypassParameter()->getValue(), saved == &fresh ? 0.0f : 1.0f);
+        EXPECT_EQ(saveOf(*restored), *saved);
+    }
+}
+
 // The processor compiled into this test (not the hosted bundle): processBlock
 // must not touch the heap.
 TEST(Tembra3Processor, ProcessBlockDoesNotAllocate)
