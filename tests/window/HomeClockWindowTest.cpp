@@ -1,11 +1,15 @@
 // The HOME page in an editor in a real window: the display's v-blank takes
-// the frame clock over from the start-up timer, for good. A screenshot is
-// saved for review.
+// the frame clock over from the start-up timer, for good (a screenshot is
+// saved for review), and its frames at rest leave what a whole repaint draws.
 #include "tests/ui/editor/EditorTestKit.h"
 #include "tests/window/WindowTestKit.h"
 #include "tools/editor-screenshots/ScreenGrab.h"
 #include "ui/home/Tembra3Dashboard.h"
 #include "tests/support/TestPaths.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 using tembra::test::editor::EditorFixture;
 using tembra::test::window::runLoopUntil;
@@ -45,4 +49,81 @@ TEST_F(HomeClockWindow, TheVBlankTakesOverFromTheStartUpTimer)
     EXPECT_GE(static_cast<int>(home.getProperties()["displayFps"]), 15);
     tembra::screengrab::savePng(tembra::screengrab::captureScreen(),
                                 juce::File(TEMBRA_TEST_OUTPUT_DIR).getChildFile("home_window.png"));
+}
+
+namespace home_clock_window_test
+{
+void turns(int count)
+{
+    for (int turn = 0; turn < count; ++turn)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+}
+
+// Pixels of `area` whose colour moved by more than `tolerance` in a channel.
+int differingPixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area, int tolerance,
+                    juce::Rectangle<int>& where)
+{
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
+                std::max({ std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
+                           std::abs(p.getBlue() - q.getBlue()) })
+                > tolerance)
+            {
+                ++n;
+                where = where.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1) : where.getUnion({ x, y, 1, 1 });
+            }
+    return n;
+}
+} // namespace home_clock_window_test
+
+// At rest the v-blank's frames repaint the four corner squares of the turning
+// halos, each copied to the window as a picture of its own over the page's
+// kept pictures: the page on screen after them is what a repaint of the
+// whole window draws.
+TEST_F(HomeClockWindow, AtRestTheHaloFramesShowWhatAWholeRepaintDraws)
+{
+    using namespace home_clock_window_test;
+    auto& e = open();
+    e.setHeadlessShowing(false);
+    auto& home = e.getDashboard();
+    processor->getProjectOptions().setUiVectorAtmosphere(7); // halos on
+    processor->getProjectOptions().setUiVisualQuality(2);
+    window.setUsingNativeTitleBar(false);
+    window.setTitleBarHeight(0);
+    window.setContentNonOwned(&e, true);
+    window.setTopLeftPosition(0, 0);
+    window.setVisible(true);
+    runLoopUntil([&] { return home.isShowing() && home.isVBlankDriven(); });
+    ASSERT_TRUE(home.isVBlankDriven());
+    turns(10);
+
+    // The halos turn while the clock runs, then stand: the frames after that
+    // repaint the squares at one angle.
+    const double before = home.getAnimation().visualClock;
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        clock.advance(16.0);
+        turns(1);
+    }
+    ASSERT_GT(home.getAnimation().visualClock, before) << "the halos turned";
+    turns(5);
+    ASSERT_FALSE(home.getLastRepaint().whole);
+    ASSERT_TRUE(home.getLastRepaint().cornerHalos) << "the frames repaint the corners alone";
+
+    const float scale = e.getAppliedScale();
+    const auto editorArea = e.getScreenBounds();
+    const auto page = juce::Rectangle<int>::leftTopRightBottom(editorArea.getX(),
+        editorArea.getY() + static_cast<int>(std::ceil(61.0f * scale)), editorArea.getRight(),
+        editorArea.getY() + static_cast<int>(std::floor(974.0f * scale)));
+    const auto kept = tembra::screengrab::captureScreen();
+    ASSERT_TRUE(kept.isValid());
+    window.repaint();
+    turns(10);
+    const auto fresh = tembra::screengrab::captureScreen();
+    ASSERT_TRUE(fresh.isValid());
+    juce::Rectangle<int> where;
+    EXPECT_EQ(differingPixels(kept, fresh, page.getIntersection(kept.getBounds()), 0, where), 0)
+        << "within " << where.toString();
 }

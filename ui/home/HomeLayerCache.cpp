@@ -134,6 +134,7 @@ void HomeLayerCache::draw(juce::Graphics& g, const Key& key, const Painter& base
         else
             sg.drawImageAt(baseImage, 0, 0);
         sg.addTransform(pageToPixels());
+        const juce::ScopedValueSetter<const juce::RectangleList<int>*> drawingMarks(marksArea, &need);
         marks(sg);
     }
 
@@ -141,20 +142,47 @@ void HomeLayerCache::draw(juce::Graphics& g, const Key& key, const Painter& base
     g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
     if (scattered(damage, clip))
     {
-        // An image fill of the page's rectangle: the renderer copies it
-        // rectangle by rectangle of the clip. A drawn image is first made an
-        // edge table of the clip's bounds with every gap between the damaged
-        // rectangles cut out of it, which costs more than the copy when the
-        // damage is a few squares far apart (the halos at rest). The fill
-        // repeats the picture, which spans the page's device pixels, so the
-        // repeat never shows; its per-pixel wrap makes it the slower copy of
-        // a large area.
-        g.setFillType(juce::FillType(shownImage, pageToPixels().inverted()));
+        // Each damaged rectangle is copied as a picture of its own and then
+        // left out of the clip; an image fill of the page's rectangle copies
+        // what the clip holds beside them (the pixel's ring around each that
+        // whole page units leave, and a parent's repaint over the page, such
+        // as the accent publish's box). A drawn image is first made an edge
+        // table of the clip's bounds with every gap between the rectangles
+        // cut out of it; the fill (which repeats the picture, spanning the
+        // page's device pixels, so the repeat never shows) walks each row of
+        // the clip's pieces; both cost more than the copies of a few squares
+        // far apart (the halos at rest). The fill is the cheaper copy of a
+        // large box, the drawn image of a large damage.
+        const auto toPage = pageToPixels().inverted();
+        g.setOpacity(1.0f);
+        for (const auto& r : damage)
+        {
+            g.drawImageTransformed(shownImage.getClippedImage(r),
+                                   juce::AffineTransform::translation(static_cast<float>(r.getX()), static_cast<float>(r.getY()))
+                                       .followedBy(toPage),
+                                   false);
+            // The page units whose device pixels lie inside the rectangle.
+            const auto x0 = std::ceil((static_cast<float>(r.getX()) - current.origin.x) / current.scale);
+            const auto y0 = std::ceil((static_cast<float>(r.getY()) - current.origin.y) / current.scale);
+            const auto x1 = std::floor((static_cast<float>(r.getRight()) - current.origin.x) / current.scale);
+            const auto y1 = std::floor((static_cast<float>(r.getBottom()) - current.origin.y) / current.scale);
+            if (x1 > x0 && y1 > y0)
+                g.excludeClipRegion(juce::Rectangle<int>(static_cast<int>(x0), static_cast<int>(y0),
+                                                         static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)));
+        }
+        if (g.isClipEmpty())
+            return;
+        g.setFillType(juce::FillType(shownImage, toPage));
         g.fillRect(juce::Rectangle<int>(key.width, key.height));
         return;
     }
     g.setOpacity(1.0f);
     g.drawImageTransformed(shownImage, pageToPixels().inverted(), false);
+}
+
+bool HomeLayerCache::marksMeet(juce::Rectangle<float> pageArea) const
+{
+    return marksArea == nullptr || marksArea->intersectsRectangle(toPixels(pageArea));
 }
 
 void HomeLayerCache::paint(juce::Graphics& g)

@@ -67,6 +67,12 @@ public:
     juce::AffineTransform basePixelTransform() const { return pageToPixels(); }
     juce::Rectangle<int> basePixelBounds() const { return baseImage.getBounds(); }
 
+    // While the moving parts are drawn into the shown picture: whether a page
+    // area meets the device pixels they are drawn for. A clip test through
+    // the page's scaled context compares only the clip's bounds (the four
+    // halo squares' box holds the whole graph). True at any other time.
+    bool marksMeet(juce::Rectangle<float> pageArea) const;
+
     // Whether this paint can use the pictures: it came through the parent,
     // into the software renderer.
     bool usable(juce::Graphics& g) const;
@@ -91,5 +97,6 @@ private:
     bool marksOnly = false;
     bool throughParent = false; // inside paint(), the parent's call
     bool inBase = false;        // inside draw(), drawing the base picture
+    const juce::RectangleList<int>* marksArea = nullptr; // inside draw(), drawing the moving parts
 };
 } // namespace tembra::ui::home

@@ -244,6 +244,22 @@ void VectorDisplayPainter::drawMarkers(const Tembra3Dashboard& d, juce::Graphics
         return;
     }
     const bool orbitMotion = f.kind == orbitKind && f.motion;
+    const bool cursorShown = f.kind == orbitKind && (f.motion || d.telemetryLive);
+    const bool trailShown = f.surface && f.quality >= 1 && (d.vectorAtmosphere & trailBit) != 0 && d.cursorTrail.size() >= 2;
+    if (!trailShown)
+    {
+        // A frame that repaints only the corner halos meets none of the
+        // markers (the base's mist glow reaches 26 from its centre, the
+        // cursor 10, the line between them a unit).
+        auto reach = juce::Rectangle<float>(56.0f, 56.0f).withCentre(B);
+        if (orbitMotion || cursorShown)
+            reach = reach.getUnion(juce::Rectangle<float>(24.0f, 24.0f).withCentre(C))
+                        .getUnion(juce::Rectangle<float>(B, C).expanded(2.0f));
+        reach = reach.expanded(2.0f);
+        if (!g.clipRegionIntersects(reach.getSmallestIntegerContainer())
+            || (d.layerCache != nullptr && !d.layerCache->marksMeet(reach)))
+            return;
+    }
     if (orbitMotion)
     {
         g.setColour(p.textSecondary.withAlpha(0.65f));
@@ -266,7 +282,7 @@ void VectorDisplayPainter::drawMarkers(const Tembra3Dashboard& d, juce::Graphics
     g.fillEllipse(disc);
     g.setColour(p.text);
     g.drawEllipse(disc, dream ? 4.0f : 2.2f);
-    if (f.kind == orbitKind && (f.motion || d.telemetryLive))
+    if (cursorShown)
     {
         g.setColour(p.well);
         g.fillEllipse(juce::Rectangle<float>(18.0f, 18.0f).withCentre(C));
