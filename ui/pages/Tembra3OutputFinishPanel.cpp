@@ -145,6 +145,7 @@ juce::Rectangle<int> rmsTextArea(int channel)
     return { 1324, 157 + (channel == 0 ? 0 : 123), 220, 27 };
 }
 
+constexpr float peakTextHeight = 21.0f;
 juce::Rectangle<int> peakTextArea(int channel)
 {
     return { 1052, 157 + (channel == 0 ? 0 : 123), 220, 27 };
@@ -156,6 +157,9 @@ juce::Rectangle<int> meterRowArea(int channel)
 {
     return { 1016, 188 + (channel == 0 ? 0 : 123), 532, 38 };
 }
+// The mono fold-down reading, and the area its repaint covers.
+const juce::Rectangle<int> foldDownTextArea { 1320, 576, 224, 32 }, foldDownArea { 1316, 572, 232, 40 };
+constexpr float foldDownTextHeight = 22.0f;
 const juce::Rectangle<int> statusTextBounds { 1020, 403, 524, 30 }, statusArea { 1016, 400, 532, 36 };
 
 float meterX(float fraction)
@@ -339,7 +343,9 @@ void Tembra3OutputFinishPanel::repaintMonitorReadings(const Shown& now, const Sh
         if (now.level[c] != was.level[c] || now.held[c] != was.held[c] || now.floorPending[c] != was.floorPending[c])
             repaint(meterRowArea(ch));
         if (now.peak[c] != was.peak[c])
-            repaint(peakTextArea(ch).expanded(2));
+            if (const auto changed = changedTextArea(was.peak[c], now.peak[c], peakTextArea(ch), peakTextHeight, true, left);
+                !changed.isEmpty())
+                repaint(changed.expanded(2).getIntersection(peakTextArea(ch).expanded(2)));
         if (now.rms[c] != was.rms[c])
             if (const auto changed = changedTextArea(was.rms[c], now.rms[c], rmsTextArea(ch), rmsTextHeight, false, right);
                 !changed.isEmpty())
@@ -350,7 +356,10 @@ void Tembra3OutputFinishPanel::repaintMonitorReadings(const Shown& now, const Sh
     if (now.signal != was.signal || now.correlation != was.correlation || now.correlationText != was.correlationText)
         repaint(1016, 460, 532, 70); // the correlation reading and its bar
     if (now.foldDownText != was.foldDownText)
-        repaint(1316, 572, 232, 40); // the fold-down reading
+        if (const auto changed = changedTextArea(was.foldDownText, now.foldDownText, foldDownTextArea, foldDownTextHeight,
+                                                 true, right);
+            !changed.isEmpty())
+            repaint(changed.expanded(4).getIntersection(foldDownArea)); // the fold-down reading
 }
 
 bool Tembra3OutputFinishPanel::Shown::operator==(const Shown& o) const noexcept
@@ -609,8 +618,8 @@ void Tembra3OutputFinishPanel::paintLiveLayer(juce::Graphics& g, const Tembra3Pa
         }
         text(g, correlationText(), { 1170, 463, 374, 32 }, palette.text, 22.0f, true, right);
     }
-    if (clip.intersects(juce::Rectangle<int>(1316, 572, 232, 40)))
-        text(g, foldDownText(), { 1320, 576, 224, 32 }, palette.text, 22.0f, true, right);
+    if (clip.intersects(foldDownArea))
+        text(g, foldDownText(), foldDownTextArea, palette.text, foldDownTextHeight, true, right);
 }
 
 void Tembra3OutputFinishPanel::paintTonePicture(juce::Graphics& g, const Tembra3Palette& palette) const
@@ -681,7 +690,7 @@ void Tembra3OutputFinishPanel::paintMeters(juce::Graphics& g, const Tembra3Palet
             }
         }
         if (clip.intersects(peakTextArea(channel).expanded(2)))
-            text(g, tembra::ui::peakReadout(meter, ch, true), peakTextArea(channel), palette.text, 21.0f, true, left);
+            text(g, tembra::ui::peakReadout(meter, ch, true), peakTextArea(channel), palette.text, peakTextHeight, true, left);
         if (clip.intersects(rmsTextArea(channel)))
             text(g, rmsText(channel), rmsTextArea(channel), palette.textSecondary, rmsTextHeight, false, right);
     }
