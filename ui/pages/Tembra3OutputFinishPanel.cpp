@@ -90,16 +90,62 @@ void text(juce::Graphics& g, const juce::String& english, juce::Rectangle<int> a
     g.drawFittedText(shown, area, i18n::textAlignment(shown, justification), 1, 0.72f);
 }
 
+// Where a reading drawn by `text` changes from `was` to `now`: the columns
+// of the glyphs that changed or moved, with the pixels their anti-aliasing
+// reaches, over the area's height; the whole area when the two layouts do
+// not match glyph for glyph. A release tail moves an RMS reading's last
+// digit at most ticks.
+juce::Rectangle<int> changedTextArea(const juce::String& was, const juce::String& now, juce::Rectangle<int> area,
+                                     float height, bool bold, juce::Justification justification)
+{
+    namespace i18n = tembra::ui::i18n;
+    if (i18n::language() != "en")
+        return area;
+    const juce::Font font(height, bold ? juce::Font::bold : juce::Font::plain);
+    const auto layout = [&](const juce::String& english) {
+        const auto shown = i18n::tr(english);
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText(font, shown, static_cast<float>(area.getX()), static_cast<float>(area.getY()),
+                             static_cast<float>(area.getWidth()), static_cast<float>(area.getHeight()),
+                             i18n::textAlignment(shown, justification), 1, 0.72f);
+        return glyphs;
+    };
+    auto before = layout(was), after = layout(now);
+    if (before.getNumGlyphs() != after.getNumGlyphs())
+        return area;
+    float from = 0.0f, to = 0.0f;
+    bool any = false;
+    for (int i = 0; i < after.getNumGlyphs(); ++i)
+    {
+        const auto& a = before.getGlyph(i);
+        const auto& b = after.getGlyph(i);
+        if (a.getCharacter() == b.getCharacter() && a.getLeft() == b.getLeft() && a.getRight() == b.getRight()
+            && a.getBaselineY() == b.getBaselineY())
+            continue;
+        const float l = std::min(a.getLeft(), b.getLeft()), r = std::max(a.getRight(), b.getRight());
+        from = any ? std::min(from, l) : l;
+        to = any ? std::max(to, r) : r;
+        any = true;
+    }
+    if (!any)
+        return {};
+    constexpr float reach = 3.0f;
+    const int x0 = static_cast<int>(std::floor(from - reach)), x1 = static_cast<int>(std::ceil(to + reach));
+    return juce::Rectangle<int>(x0, area.getY(), x1 - x0, area.getHeight()).getIntersection(area);
+}
+
 const auto left = juce::Justification::centredLeft;
 const auto right = juce::Justification::centredRight;
 const auto centred = juce::Justification::centred;
 
 // A channel's RMS reading, right of its peak reading.
+constexpr float rmsTextHeight = 18.0f;
 juce::Rectangle<int> rmsTextArea(int channel)
 {
     return { 1324, 157 + (channel == 0 ? 0 : 123), 220, 27 };
 }
 
+constexpr float peakTextHeight = 21.0f;
 juce::Rectangle<int> peakTextArea(int channel)
 {
     return { 1052, 157 + (channel == 0 ? 0 : 123), 220, 27 };
@@ -111,6 +157,9 @@ juce::Rectangle<int> meterRowArea(int channel)
 {
     return { 1016, 188 + (channel == 0 ? 0 : 123), 532, 38 };
 }
+// The mono fold-down reading, and the area its repaint covers.
+const juce::Rectangle<int> foldDownTextArea { 1320, 576, 224, 32 }, foldDownArea { 1316, 572, 232, 40 };
+constexpr float foldDownTextHeight = 22.0f;
 const juce::Rectangle<int> statusTextBounds { 1020, 403, 524, 30 }, statusArea { 1016, 400, 532, 36 };
 
 float meterX(float fraction)
@@ -294,16 +343,23 @@ void Tembra3OutputFinishPanel::repaintMonitorReadings(const Shown& now, const Sh
         if (now.level[c] != was.level[c] || now.held[c] != was.held[c] || now.floorPending[c] != was.floorPending[c])
             repaint(meterRowArea(ch));
         if (now.peak[c] != was.peak[c])
-            repaint(peakTextArea(ch).expanded(2));
+            if (const auto changed = changedTextArea(was.peak[c], now.peak[c], peakTextArea(ch), peakTextHeight, true, left);
+                !changed.isEmpty())
+                repaint(changed.expanded(2).getIntersection(peakTextArea(ch).expanded(2)));
         if (now.rms[c] != was.rms[c])
-            repaint(rmsTextArea(ch));
+            if (const auto changed = changedTextArea(was.rms[c], now.rms[c], rmsTextArea(ch), rmsTextHeight, false, right);
+                !changed.isEmpty())
+                repaint(changed);
     }
     if (now.status != was.status || now.clip != was.clip)
         repaint(statusArea);
     if (now.signal != was.signal || now.correlation != was.correlation || now.correlationText != was.correlationText)
         repaint(1016, 460, 532, 70); // the correlation reading and its bar
     if (now.foldDownText != was.foldDownText)
-        repaint(1316, 572, 232, 40); // the fold-down reading
+        if (const auto changed = changedTextArea(was.foldDownText, now.foldDownText, foldDownTextArea, foldDownTextHeight,
+                                                 true, right);
+            !changed.isEmpty())
+            repaint(changed.expanded(4).getIntersection(foldDownArea)); // the fold-down reading
 }
 
 bool Tembra3OutputFinishPanel::Shown::operator==(const Shown& o) const noexcept
@@ -454,11 +510,22 @@ void Tembra3OutputFinishPanel::paint(juce::Graphics& g)
         ++layerRenders;
     }
     {
-        // Whole device pixels: the image is placed, never resampled.
-        const juce::Graphics::ScopedSaveState saved(g);
-        g.setOpacity(1.0f);
-        g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
-        g.drawImageTransformed(staticLayer, juce::AffineTransform::scale(1.0f / scale));
+        // Whole device pixels: the image is placed, never resampled. Only the
+        // part under the clip is handed over: the renderer builds the blit's
+        // edge table from the whole image it is given, and a reading's repaint
+        // covers a few hundredths of the page.
+        const auto device = (g.getClipBounds().toFloat() * scale).getSmallestIntegerContainer().expanded(1)
+                                .getIntersection(staticLayer.getBounds());
+        if (!device.isEmpty())
+        {
+            const juce::Graphics::ScopedSaveState saved(g);
+            g.setOpacity(1.0f);
+            g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+            g.drawImageTransformed(staticLayer.getClippedImage(device),
+                                   juce::AffineTransform::translation(static_cast<float>(device.getX()),
+                                                                      static_cast<float>(device.getY()))
+                                       .scaled(1.0f / scale));
+        }
     }
     paintLiveLayer(g, palette);
 }
@@ -551,8 +618,8 @@ void Tembra3OutputFinishPanel::paintLiveLayer(juce::Graphics& g, const Tembra3Pa
         }
         text(g, correlationText(), { 1170, 463, 374, 32 }, palette.text, 22.0f, true, right);
     }
-    if (clip.intersects(juce::Rectangle<int>(1316, 572, 232, 40)))
-        text(g, foldDownText(), { 1320, 576, 224, 32 }, palette.text, 22.0f, true, right);
+    if (clip.intersects(foldDownArea))
+        text(g, foldDownText(), foldDownTextArea, palette.text, foldDownTextHeight, true, right);
 }
 
 void Tembra3OutputFinishPanel::paintTonePicture(juce::Graphics& g, const Tembra3Palette& palette) const
@@ -623,9 +690,9 @@ void Tembra3OutputFinishPanel::paintMeters(juce::Graphics& g, const Tembra3Palet
             }
         }
         if (clip.intersects(peakTextArea(channel).expanded(2)))
-            text(g, tembra::ui::peakReadout(meter, ch, true), peakTextArea(channel), palette.text, 21.0f, true, left);
+            text(g, tembra::ui::peakReadout(meter, ch, true), peakTextArea(channel), palette.text, peakTextHeight, true, left);
         if (clip.intersects(rmsTextArea(channel)))
-            text(g, rmsText(channel), rmsTextArea(channel), palette.textSecondary, 18.0f, false, right);
+            text(g, rmsText(channel), rmsTextArea(channel), palette.textSecondary, rmsTextHeight, false, right);
     }
     if (clip.intersects(statusArea))
     {
