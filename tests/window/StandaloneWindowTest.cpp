@@ -6,8 +6,10 @@
 #include "tests/ui/editor/EditorTestKit.h"
 #include "ui/shell/TitleBarPreference.h"
 #include "tests/support/TestPaths.h"
+#include "tests/window/WindowTestKit.h"
 
 using tembra::test::editor::EditorFixture;
+using tembra::test::window::runLoopUntil;
 
 namespace
 {
@@ -25,13 +27,6 @@ void saveWindowPicture(juce::Component& window, const juce::String& name)
     file.deleteFile();
     juce::FileOutputStream out(file);
     juce::PNGImageFormat().writeImageToStream(window.createComponentSnapshot(window.getLocalBounds()), out);
-}
-
-template <typename Condition>
-void runLoopUntil(Condition done)
-{
-    for (int turn = 0; turn < 500 && !done(); ++turn) // at most ten seconds
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
 }
 
 class StandaloneWindow : public EditorFixture

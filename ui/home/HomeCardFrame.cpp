@@ -5,6 +5,7 @@
 #include "engine/modulation/HomeScene.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "ui/foundation/PanelArt.h"
+#include "ui/foundation/PolylineStroke.h"
 #include "ui/home/HomePaintKit.h"
 
 #include <algorithm>
@@ -159,9 +160,17 @@ void Tembra3Dashboard::drawDna(juce::Graphics& g, CardLayer layer) const
         peak = std::max(peak, std::abs(s));
     const bool output = telemetryLive && peak > silentPeak;
 
-    const char* caption = output ? "OUTPUT / AUTO SCALE"
-                                 : (lastQuality == 0 ? "DNA PREVIEW / VISUALS OFF" : "DNA PREVIEW / PLAY A NOTE");
-    label(g, caption, { b.x + 14, b.y + 34, b.w - 28, 15 }, 9.0f, palette.textSecondary, juce::Justification::centredLeft);
+    // The caption's 9 px glyphs, centred in its 15 px box, keep a row clear
+    // above and below: a frame that repaints only the plot leaves it out.
+    const juce::Rectangle<int> captionBox { b.x + 14, b.y + 34, b.w - 28, 15 };
+    if (g.clipRegionIntersects(captionBox.reduced(0, 1)))
+    {
+        const int kind = dnaCaption();
+        const char* caption = kind == 2 ? "OUTPUT / AUTO SCALE"
+                                        : (kind == 0 ? "DNA PREVIEW / VISUALS OFF" : "DNA PREVIEW / PLAY A NOTE");
+        label(g, caption, captionBox, 9.0f, palette.textSecondary, juce::Justification::centredLeft);
+        dnaCaptionShown = kind;
+    }
 
     const float mass = value("soundDnaMass", 0.0f) / 100.0f;
     const float grain = value("soundDnaGrain", 0.0f) / 100.0f;
@@ -186,5 +195,17 @@ void Tembra3Dashboard::drawDna(juce::Graphics& g, CardLayer layer) const
             curve.lineTo(point);
     }
     g.setGradientFill({ accent1, P.getX(), 0.0f, categoryAccent(palette, 2), P.getRight(), 0.0f, false });
-    g.strokePath(curve, juce::PathStrokeType(1.6f));
+    tembra::ui::module::strokeLines(g, curve, juce::PathStrokeType(1.6f));
+}
+
+// Which caption the live band shows: 0 visuals off, 1 play a note, 2 the
+// output scope (a live telemetry copy with sound in it).
+int Tembra3Dashboard::dnaCaption() const
+{
+    float peak = 0.0f;
+    for (const float s : telemetry.scope)
+        peak = std::max(peak, std::abs(s));
+    if (telemetryLive && peak > silentPeak)
+        return 2;
+    return lastQuality == 0 ? 0 : 1;
 }

@@ -361,8 +361,16 @@ void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
     // The wells, plots and the live band draw over the cards' still pictures,
     // which stay.
     const tembra::ui::home::HomeLayerCache::MarksOnly overCards(*layerCache);
+    // The band's caption row only when its caption changes: the plot's curve
+    // (26 px either side of its centre line, miters up to 4.8 px past that)
+    // stays below the row.
     if (lastRepaint.liveBand)
-        repaint(dnaBox.x + 12, dnaBox.y + 33, std::max(dnaBox.w - 24, 0), 83);
+    {
+        if (dnaCaption() == dnaCaptionShown)
+            repaint(dnaBox.x + 12, dnaBox.y + 50, std::max(dnaBox.w - 24, 0), 66);
+        else
+            repaint(dnaBox.x + 12, dnaBox.y + 33, std::max(dnaBox.w - 24, 0), 83);
+    }
     if (!lastRepaint.animatedAreas)
         return;
     for (size_t osc = 0; osc < oscillatorBoxes.size(); ++osc)

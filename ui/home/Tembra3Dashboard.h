@@ -158,6 +158,7 @@ public:
     };
     const RefreshCounts& getRefreshCounts() const noexcept { return refreshCounts; }
     juce::Rectangle<int> oscillatorGraphBounds(int i) const { return oscillatorWell(i); }
+    juce::Rectangle<int> dezuvEduBounds() const { return rect(dnaBox); }
     bool isOscillatorPaused(int i) const { return oscPaused[static_cast<size_t>(std::clamp(i, 0, 3))]; }
     bool isFilterPaused(int f) const { return filterPaused[static_cast<size_t>(std::clamp(f, 0, 1))]; }
     int getSelectedModSource() const noexcept { return selectedModSource; }
@@ -662,6 +663,10 @@ private:
     std::unique_ptr<tembra::ui::StateChangeCounter> stateChanges;
     mutable std::uint64_t sceneMetadataMissingAt = 0;
     mutable std::uint64_t sceneMetadataSearches = 0;
+    // The DEZUV EDU band's caption as last painted (-1: none yet): while it
+    // holds, a frame repaints the plot under it alone.
+    mutable int dnaCaptionShown = -1;
+    int dnaCaption() const;
     // The Vuzov Ozoz ridge heights, rows x 240, kept while the row count holds.
     std::vector<float> dreamGeometry;
     // The 24 output band levels that drive the terrain form.
