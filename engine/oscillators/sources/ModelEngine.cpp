@@ -189,6 +189,19 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
                     std::fill_n(increments, m, inc);
                     std::fill_n(positions, m, positionNow_);
                 }
+                else if (positionHeld)
+                {
+                    // Drift or warp under a held position: the drift's steps
+                    // side by side, then the reads and the phase.
+                    settledIncrements(increments, m);
+                    for (int k = 0; k < m; ++k)
+                    {
+                        reads[k] =
+                            wrapPhase(warpPhaseInline(wrapPhase(phase_ + phaseModulation), warpMode, warpAmount));
+                        advancePhase(increments[k]);
+                    }
+                    std::fill_n(positions, m, positionNow_);
+                }
                 else
                     for (int k = 0; k < m; ++k)
                     {
