@@ -189,6 +189,19 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
                     std::fill_n(increments, m, inc);
                     std::fill_n(positions, m, positionNow_);
                 }
+                else if (positionHeld)
+                {
+                    // Drift or warp under a held position: the drift's steps
+                    // side by side, then the reads and the phase.
+                    settledIncrements(increments, m);
+                    for (int k = 0; k < m; ++k)
+                    {
+                        reads[k] =
+                            wrapPhase(warpPhaseInline(wrapPhase(phase_ + phaseModulation), warpMode, warpAmount));
+                        advancePhase(increments[k]);
+                    }
+                    std::fill_n(positions, m, positionNow_);
+                }
                 else
                     for (int k = 0; k < m; ++k)
                     {
@@ -218,25 +231,43 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
                         amounts[k] = architectureSteps::voltageContourAmount(clampTo(increments[k], 1.0e-10, 0.49),
                                                                              detailNow_[1]);
                     voltageContourRun(reads, amounts, reads, m);
-                    int run = 0;
-                    for (int k = 0; k < m; ++k)
+                    if (driftNow_ > 0.0f)
                     {
-                        const double inc = clampTo(increments[k], 1.0e-10, 0.49);
-                        const auto incBits = std::bit_cast<std::uint64_t>(inc);
-                        const auto positionBits = std::bit_cast<std::uint32_t>(positions[k]);
-                        if (!planned || incBits != planIncrement || positionBits != planPosition)
+                        // Drift moves the increment every sample: each
+                        // sample's own plan, four read side by side.
+                        PureAnalogPlan plans[4];
+                        for (int k = 0; k < m; k += 4)
                         {
-                            if (k > run)
-                                pureAnalogReadRun(plan, reads + run, sources + run, k - run);
-                            run = k;
-                            plan = voltagePlan(inc, shape, positions[k],
-                                               architectureSteps::voltageLevelScale(amounts[k]));
-                            planIncrement = incBits;
-                            planPosition = positionBits;
-                            planned = true;
+                            const int c = std::min(4, m - k);
+                            for (int j = 0; j < c; ++j)
+                                plans[j] = pureAnalogPlan(clampTo(increments[k + j], 1.0e-10, 0.49), sampleRate_,
+                                                          shape, positions[k + j], characterNow_,
+                                                          architectureSteps::voltageLevelScale(amounts[k + j]));
+                            pureAnalogReadPlans(plans, reads + k, sources + k, c);
                         }
                     }
-                    pureAnalogReadRun(plan, reads + run, sources + run, m - run);
+                    else
+                    {
+                        int run = 0;
+                        for (int k = 0; k < m; ++k)
+                        {
+                            const double inc = clampTo(increments[k], 1.0e-10, 0.49);
+                            const auto incBits = std::bit_cast<std::uint64_t>(inc);
+                            const auto positionBits = std::bit_cast<std::uint32_t>(positions[k]);
+                            if (!planned || incBits != planIncrement || positionBits != planPosition)
+                            {
+                                if (k > run)
+                                    pureAnalogReadRun(plan, reads + run, sources + run, k - run);
+                                run = k;
+                                plan = voltagePlan(inc, shape, positions[k],
+                                                   architectureSteps::voltageLevelScale(amounts[k]));
+                                planIncrement = incBits;
+                                planPosition = positionBits;
+                                planned = true;
+                            }
+                        }
+                        pureAnalogReadRun(plan, reads + run, sources + run, m - run);
+                    }
                 }
                 const float amount = voltageDriveAmount(characterNow_, detailNow_[0]);
                 if (amount > 0.0f)

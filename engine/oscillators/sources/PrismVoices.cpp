@@ -1,6 +1,6 @@
 // One Prism copy in blocks while its controls have settled and its table
 // position holds (drift and warps may move): the frame's steps of a run
-// first (read phase, drift, increment, phase), then the engine's per-sample
+// first (the drifted increments, then read phase and phase), then the engine's per-sample
 // values in order (the 32-sample refresh, the cross modulation, the voices'
 // phases and steps), then each of the three voices through the run with the
 // shape fixed, then the low pass, the mix, the DC block and the declick in
@@ -82,12 +82,12 @@ void Oscillator::renderPrismVoices(double phaseModulation, OscWarpMode warpMode,
     for (int done = 0; done < n; done += prismRun)
     {
         const int m = std::min(prismRun, n - done);
+        // The drift's steps side by side first (settled controls), then the phase.
+        settledIncrements(increments, m);
         for (int k = 0; k < m; ++k)
         {
-            const double r = wrapPhase(warpPhaseInline(wrapPhase(phase_ + phaseModulation), warpMode, warpAmount));
-            stepDriftPhases();
-            const double inc = driftedIncrement(increment_);
-            values.phases[0][k] = r;
+            const double inc = increments[k];
+            values.phases[0][k] = wrapPhase(warpPhaseInline(wrapPhase(phase_ + phaseModulation), warpMode, warpAmount));
             increments[k] = clampTo(inc, 1.0e-10, 0.49);
             advancePhase(inc);
         }
@@ -126,13 +126,34 @@ void Oscillator::renderPrismVoices(double phaseModulation, OscWarpMode warpMode,
             }
             default: prismVoiceMix<SourceShape::sine>(&values, pair, mix, 0, m); break;
         }
-        for (int k = 0; k < m; ++k)
+        if (sourceChanged || declickOffset_ != 0.0f) [[unlikely]]
+            for (int k = 0; k < m; ++k)
+            {
+                const double y = mix[k];
+                prismLowPass_ += values.coefficients[k] * (static_cast<float>(y) - prismLowPass_);
+                const double low = prismLowPass_;
+                out[done + k] = declick(dcBlock(static_cast<float>(y * (1.0 - 0.65 * D) + 0.65 * D * low
+                                                                    + 0.7 * B * (y - low))));
+            }
+        else
         {
-            const double y = mix[k];
-            prismLowPass_ += values.coefficients[k] * (static_cast<float>(y) - prismLowPass_);
-            const double low = prismLowPass_;
-            out[done + k] = declick(dcBlock(static_cast<float>(y * (1.0 - 0.65 * D) + 0.65 * D * low
-                                                                + 0.7 * B * (y - low))));
+            // No declick pending: the low pass and DC block in locals (out
+            // could alias them), the same steps.
+            float lowPass = prismLowPass_, dc = dcState_, z = 0.0f;
+            const float c = smooth5Hz_;
+            for (int k = 0; k < m; ++k)
+            {
+                const double y = mix[k];
+                lowPass += values.coefficients[k] * (static_cast<float>(y) - lowPass);
+                const double low = lowPass;
+                const float x = static_cast<float>(y * (1.0 - 0.65 * D) + 0.65 * D * low + 0.7 * B * (y - low));
+                dc += c * (x - dc);
+                z = x - dc;
+                out[done + k] = z;
+            }
+            prismLowPass_ = lowPass;
+            dcState_ = dc;
+            lastOutput = z;
         }
     }
 }

@@ -1,11 +1,11 @@
 // The Voltage engine's lanes: the contour's bend and the cycle reads of one
-// plan, four samples at a time. The cycle reads:
+// plan, or of four plans (drift), four samples at a time. The cycle reads:
 // each sample's steps those of pureAnalogRead in the same order and
-// precision (the plan's choices are the same for the four), so the bits are
+// precision (the plans' choices are the same for the four), so the bits are
 // the same. Each read fetches a sample's two neighbouring 16-bit values as
 // one 32-bit lane of a gather. Compiled for AVX2 and taken only where the
-// processor has it; the sine shape and other processors read sample by
-// sample.
+// processor has it; other processors, and the sine shape under one plan,
+// read sample by sample.
 #include "engine/oscillators/sources/PureAnalogOscillator.h"
 
 #include "engine/oscillators/OscillatorTables.h"
@@ -13,6 +13,7 @@
 #include "engine/oscillators/sources/WideLanes.h"
 
 #include <bit>
+#include <cstdint>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -59,35 +60,49 @@ struct Four
     return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), at.fraction));
 }
 
+// The pitch, level and step blends of the four samples (one plan's, or
+// each sample's own plan's).
+struct Blends
+{
+    __m256d pf, lf, sf;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline Blends planBlends(const PureAnalogPlan& p) noexcept
+{
+    return {_mm256_set1_pd(p.pf), _mm256_set1_pd(p.lf), _mm256_set1_pd(p.sf)};
+}
+
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256d pitched(const PureAnalogPlan& p, int v, std::size_t offset,
-                                                                  const Four& at) noexcept
+                                                                  const Four& at, const Blends& blends) noexcept
 {
     const __m128 lower = readRow(p.rows[v][0] + offset, at);
     if (!(p.pf > 0.0))
         return widen(lower);
     const __m128 upper = readRow(p.rows[v][1] + offset, at);
-    return _mm256_add_pd(widen(lower), _mm256_mul_pd(widen(_mm_sub_ps(upper, lower)), _mm256_set1_pd(p.pf)));
+    return _mm256_add_pd(widen(lower), _mm256_mul_pd(widen(_mm_sub_ps(upper, lower)), blends.pf));
 }
 
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256d levelBlended(const PureAnalogPlan& p, int v,
-                                                                       std::size_t stepOffset, const Four& at) noexcept
+                                                                       std::size_t stepOffset, const Four& at,
+                                                                       const Blends& blends) noexcept
 {
-    const __m256d high = pitched(p, v, stepOffset + p.levelOffsets[0], at);
+    const __m256d high = pitched(p, v, stepOffset + p.levelOffsets[0], at, blends);
     if (p.singleLevel)
         return high;
-    const __m256d low = pitched(p, v, stepOffset + p.levelOffsets[1], at);
+    const __m256d low = pitched(p, v, stepOffset + p.levelOffsets[1], at, blends);
     if (!(p.lf > 0.0))
         return low;
-    return _mm256_add_pd(low, _mm256_mul_pd(_mm256_sub_pd(high, low), _mm256_set1_pd(p.lf)));
+    return _mm256_add_pd(low, _mm256_mul_pd(_mm256_sub_pd(high, low), blends.lf));
 }
 
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d variant(const PureAnalogPlan& p, int v, const Four& at) noexcept
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d variant(const PureAnalogPlan& p, int v, const Four& at,
+                                                                  const Blends& blends) noexcept
 {
-    const __m256d base = levelBlended(p, v, p.stepOffsets[0], at);
+    const __m256d base = levelBlended(p, v, p.stepOffsets[0], at, blends);
     if (!(p.sf > 0.0))
         return base;
-    const __m256d next = levelBlended(p, v, p.stepOffsets[1], at);
-    return _mm256_add_pd(base, _mm256_mul_pd(_mm256_sub_pd(next, base), _mm256_set1_pd(p.sf)));
+    const __m256d next = levelBlended(p, v, p.stepOffsets[1], at, blends);
+    return _mm256_add_pd(base, _mm256_mul_pd(_mm256_sub_pd(next, base), blends.sf));
 }
 
 // Both variants of four samples at once: variant 0 in lanes 0-3 and
@@ -121,29 +136,30 @@ struct VariantPair
 }
 
 [[gnu::target("avx2"), gnu::always_inline]] inline VariantPair pitchedPair(const PureAnalogPlan& p, std::size_t offset,
-                                                                          const Eight& at) noexcept
+                                                                          const Eight& at, const Blends& blends) noexcept
 {
     const __m256 lower = readRowPair(p.rows[0][0] + offset, at);
     const VariantPair low {widen(_mm256_castps256_ps128(lower)), widen(_mm256_extractf128_ps(lower, 1))};
     if (!(p.pf > 0.0))
         return low;
     const __m256 d = _mm256_sub_ps(readRowPair(p.rows[0][1] + offset, at), lower);
-    const __m256d pf = _mm256_set1_pd(p.pf);
+    const __m256d pf = blends.pf;
     return {_mm256_add_pd(low.v0, _mm256_mul_pd(widen(_mm256_castps256_ps128(d)), pf)),
             _mm256_add_pd(low.v1, _mm256_mul_pd(widen(_mm256_extractf128_ps(d, 1)), pf))};
 }
 
 [[gnu::target("avx2"), gnu::always_inline]] inline VariantPair levelBlendedPair(const PureAnalogPlan& p,
                                                                                std::size_t stepOffset,
-                                                                               const Eight& at) noexcept
+                                                                               const Eight& at,
+                                                                               const Blends& blends) noexcept
 {
-    const VariantPair high = pitchedPair(p, stepOffset + p.levelOffsets[0], at);
+    const VariantPair high = pitchedPair(p, stepOffset + p.levelOffsets[0], at, blends);
     if (p.singleLevel)
         return high;
-    const VariantPair low = pitchedPair(p, stepOffset + p.levelOffsets[1], at);
+    const VariantPair low = pitchedPair(p, stepOffset + p.levelOffsets[1], at, blends);
     if (!(p.lf > 0.0))
         return low;
-    return blendPair(low, high, _mm256_set1_pd(p.lf));
+    return blendPair(low, high, blends.lf);
 }
 
 // Four samples of a plan whose shape is not the sine and whose colour
@@ -156,7 +172,7 @@ struct VariantPair
     const __m256i variantApart = _mm256_setr_epi32(0, 0, 0, 0, apart, apart, apart, apart);
     const __m256d gain = _mm256_set1_pd(p.gain);
     const __m256d colour = _mm256_set1_pd(static_cast<double>(p.k));
-    const __m256d stepFraction = _mm256_set1_pd(p.sf);
+    const Blends blends = planBlends(p);
     for (int k = 0; k + 4 <= n; k += 4)
     {
         const __m256d scaled = _mm256_mul_pd(unitPhases(_mm256_loadu_pd(phases + k)), _mm256_set1_pd(512.0));
@@ -164,35 +180,70 @@ struct VariantPair
         const __m128 fraction = _mm256_cvtpd_ps(_mm256_sub_pd(scaled, _mm256_cvtepi32_pd(column)));
         const Eight at {_mm256_add_epi32(_mm256_set_m128i(column, column), variantApart),
                         _mm256_set_m128(fraction, fraction)};
-        VariantPair v = levelBlendedPair(p, p.stepOffsets[0], at);
+        VariantPair v = levelBlendedPair(p, p.stepOffsets[0], at, blends);
         if (p.sf > 0.0)
-            v = blendPair(v, levelBlendedPair(p, p.stepOffsets[1], at), stepFraction);
+            v = blendPair(v, levelBlendedPair(p, p.stepOffsets[1], at, blends), blends.sf);
         const __m256d w = _mm256_add_pd(v.v0, _mm256_mul_pd(_mm256_sub_pd(v.v1, v.v0), colour));
         _mm_storeu_ps(out + k, _mm256_cvtpd_ps(_mm256_mul_pd(gain, w)));
     }
+}
+
+// Four samples of a plan whose shape is not the sine, at the blends and gains given.
+[[gnu::target("avx2"), gnu::always_inline]] inline void readFourAt(const PureAnalogPlan& p, const double* phases,
+                                                                  float* out, const Blends& blends,
+                                                                  __m256d gain) noexcept
+{
+    const __m256d colour = _mm256_set1_pd(static_cast<double>(p.k));
+    const __m256d scaled = _mm256_mul_pd(unitPhases(_mm256_loadu_pd(phases)), _mm256_set1_pd(512.0));
+    const __m128i column = _mm_min_epi32(_mm256_cvttpd_epi32(scaled), _mm_set1_epi32(511));
+    const Four at {column, _mm256_cvtpd_ps(_mm256_sub_pd(scaled, _mm256_cvtepi32_pd(column)))};
+    __m256d w;
+    if (p.k >= 1.0f)
+        w = variant(p, 1, at, blends);
+    else
+    {
+        w = variant(p, 0, at, blends);
+        if (p.k > 0.0f)
+            w = _mm256_add_pd(w, _mm256_mul_pd(_mm256_sub_pd(variant(p, 1, at, blends), w), colour));
+    }
+    _mm_storeu_ps(out, _mm256_cvtpd_ps(_mm256_mul_pd(gain, w)));
 }
 
 // Four samples of a plan whose shape is not the sine.
 [[gnu::target("avx2")]] void readFour(const PureAnalogPlan& p, const double* phases, float* out, int n) noexcept
 {
     const __m256d gain = _mm256_set1_pd(p.gain);
-    const __m256d colour = _mm256_set1_pd(static_cast<double>(p.k));
+    const Blends blends = planBlends(p);
     for (int k = 0; k + 4 <= n; k += 4)
-    {
-        const __m256d scaled = _mm256_mul_pd(unitPhases(_mm256_loadu_pd(phases + k)), _mm256_set1_pd(512.0));
-        const __m128i column = _mm_min_epi32(_mm256_cvttpd_epi32(scaled), _mm_set1_epi32(511));
-        const Four at {column, _mm256_cvtpd_ps(_mm256_sub_pd(scaled, _mm256_cvtepi32_pd(column)))};
-        __m256d w;
-        if (p.k >= 1.0f)
-            w = variant(p, 1, at);
-        else
-        {
-            w = variant(p, 0, at);
-            if (p.k > 0.0f)
-                w = _mm256_add_pd(w, _mm256_mul_pd(_mm256_sub_pd(variant(p, 1, at), w), colour));
-        }
-        _mm_storeu_ps(out + k, _mm256_cvtpd_ps(_mm256_mul_pd(gain, w)));
-    }
+        readFourAt(p, phases + k, out + k, blends, gain);
+}
+
+// Whether plan b reads its rows as plan a does, up to the pitch, level and
+// step blends' amounts and the gain.
+bool sameChoices(const PureAnalogPlan& a, const PureAnalogPlan& b) noexcept
+{
+    return a.shape == b.shape && std::bit_cast<std::uint32_t>(a.k) == std::bit_cast<std::uint32_t>(b.k)
+        && (a.sf > 0.0) == (b.sf > 0.0) && a.singleLevel == b.singleLevel
+        && (a.pf > 0.0) == (b.pf > 0.0) && (a.lf > 0.0) == (b.lf > 0.0) && a.rows[0][0] == b.rows[0][0]
+        && a.rows[0][1] == b.rows[0][1] && a.rows[1][0] == b.rows[1][0] && a.rows[1][1] == b.rows[1][1]
+        && a.stepOffsets[0] == b.stepOffsets[0] && a.stepOffsets[1] == b.stepOffsets[1]
+        && a.levelOffsets[0] == b.levelOffsets[0] && a.levelOffsets[1] == b.levelOffsets[1];
+}
+
+// Four samples, each of its own plan, where the four make the same choices
+// (false, having written nothing, otherwise or for the sine shape).
+[[gnu::target("avx2")]] bool readFourPlans(const PureAnalogPlan* plans, const double* phases, float* out) noexcept
+{
+    const PureAnalogPlan& p = plans[0];
+    if (p.shape == SourceShape::sine || !sameChoices(p, plans[1]) || !sameChoices(p, plans[2])
+        || !sameChoices(p, plans[3]))
+        return false;
+    const Blends blends {_mm256_setr_pd(plans[0].pf, plans[1].pf, plans[2].pf, plans[3].pf),
+                         _mm256_setr_pd(plans[0].lf, plans[1].lf, plans[2].lf, plans[3].lf),
+                         _mm256_setr_pd(plans[0].sf, plans[1].sf, plans[2].sf, plans[3].sf)};
+    readFourAt(p, phases, out, blends,
+               _mm256_setr_pd(plans[0].gain, plans[1].gain, plans[2].gain, plans[3].gain));
+    return true;
 }
 // sourceSine at four phases, the same steps (the wrap by floor in every
 // lane: x - floor(x) is x in [0, 1), a -0 becoming +0 that reads the same
@@ -232,6 +283,57 @@ struct VariantPair
     }
     return k;
 }
+struct SineFour
+{
+    __m256d s, c, s3, c3, thirdLevel; // the sines at the phase and three times it, the third's level
+};
+
+// A variant of the sine shape at four samples of their own plans.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d sineVariant(const PureAnalogPlan* plans, int v,
+                                                                      const SineFour& at) noexcept
+{
+    const __m256d cosine =
+        _mm256_setr_pd(plans[0].cosine[v], plans[1].cosine[v], plans[2].cosine[v], plans[3].cosine[v]);
+    const __m256d sine = _mm256_setr_pd(plans[0].sine[v], plans[1].sine[v], plans[2].sine[v], plans[3].sine[v]);
+    const __m256d g = _mm256_add_pd(_mm256_mul_pd(cosine, at.c), _mm256_mul_pd(sine, at.s));
+    const __m256d g3 = _mm256_add_pd(_mm256_mul_pd(cosine, at.c3), _mm256_mul_pd(sine, at.s3));
+    return _mm256_add_pd(g, _mm256_mul_pd(at.thirdLevel, g3));
+}
+
+// Four samples of the sine shape, each of its own plan, where the four
+// share the colour (false, having written nothing, otherwise or where a
+// phase is not finite).
+[[gnu::target("avx2")]] bool readFourSinePlans(const PureAnalogPlan* plans, const double* phases, float* out) noexcept
+{
+    const PureAnalogPlan& p = plans[0];
+    const auto k = std::bit_cast<std::uint32_t>(p.k);
+    for (int j = 1; j < 4; ++j)
+        if (plans[j].shape != SourceShape::sine || std::bit_cast<std::uint32_t>(plans[j].k) != k)
+            return false;
+    const __m256d phase = unitPhases(_mm256_loadu_pd(phases));
+    const __m256d quarter = _mm256_set1_pd(0.25);
+    const __m256d third = _mm256_mul_pd(_mm256_set1_pd(3.0), phase);
+    __m256d s, c, s3, c3;
+    if (!sineFour(phase, s) || !sineFour(_mm256_add_pd(phase, quarter), c) || !sineFour(third, s3)
+        || !sineFour(_mm256_add_pd(third, quarter), c3))
+        return false;
+    const __m256d thirdLevel =
+        _mm256_setr_pd(plans[0].thirdLevel, plans[1].thirdLevel, plans[2].thirdLevel, plans[3].thirdLevel);
+    const SineFour sines {s, c, s3, c3, thirdLevel};
+    __m256d w;
+    if (p.k >= 1.0f)
+        w = sineVariant(plans, 1, sines);
+    else
+    {
+        w = sineVariant(plans, 0, sines);
+        if (p.k > 0.0f)
+            w = _mm256_add_pd(
+                w, _mm256_mul_pd(_mm256_sub_pd(sineVariant(plans, 1, sines), w), _mm256_set1_pd(static_cast<double>(p.k))));
+    }
+    const __m256d gain = _mm256_setr_pd(plans[0].gain, plans[1].gain, plans[2].gain, plans[3].gain);
+    _mm_storeu_ps(out, _mm256_cvtpd_ps(_mm256_mul_pd(gain, w)));
+    return true;
+}
 } // namespace
 #endif
 
@@ -248,6 +350,21 @@ void voltageContourRun(const double* phases, const double* amounts, double* out,
         const double s = sourceSine(p), c = sourceSine(p + 0.25);
         out[k] = p + amounts[k] * (0.72 * s + 0.28 * (c - 1.0));
     }
+}
+
+void pureAnalogReadPlans(const PureAnalogPlan* plans, const double* phases, float* out, int n) noexcept
+{
+    int k = 0;
+#if TEMBRA_PURE_ANALOG_LANES
+    if (wideLanesAvailable())
+        for (; k + 4 <= n; k += 4)
+            if (plans[k].shape == SourceShape::sine ? !readFourSinePlans(plans + k, phases + k, out + k)
+                                                     : !readFourPlans(plans + k, phases + k, out + k))
+                for (int j = k; j < k + 4; ++j)
+                    out[j] = pureAnalogRead(plans[j], phases[j]);
+#endif
+    for (; k < n; ++k)
+        out[k] = pureAnalogRead(plans[k], phases[k]);
 }
 
 void pureAnalogReadRun(const PureAnalogPlan& plan, const double* phases, float* out, int n) noexcept

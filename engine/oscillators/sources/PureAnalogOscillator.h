@@ -73,6 +73,10 @@ float pureAnalogRead(const PureAnalogPlan& plan, double phase) noexcept;
 // [audio] n samples of pureAnalogRead of one plan at phases[k] into out (the same bits).
 void pureAnalogReadRun(const PureAnalogPlan& plan, const double* phases, float* out, int n) noexcept;
 
+// [audio] n samples of pureAnalogRead, sample k of plans[k], into out (the same bits): four at a
+// time in lanes where four plans differ only in the pitch, level and step blends' amounts and the gain
+// (the sine shape: in its fundamentals, third harmonic and gain).
+void pureAnalogReadPlans(const PureAnalogPlan* plans, const double* phases, float* out, int n) noexcept;
 // [audio] n samples of the contour's bend: phases[k] + amounts[k] * (0.72 sine(phases[k]) + 0.28
 // (sine(phases[k] + 0.25) - 1)) into out (may be phases), sine the shared table's sourceSine; the same bits
 // as the sample by sample steps.

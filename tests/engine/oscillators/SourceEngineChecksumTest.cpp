@@ -490,3 +490,96 @@ TEST(SourceEngineChecksum, PrismVoicesMatchTheRecordedChecksums)
         EXPECT_TRUE(golden.save()) << golden.path();
     }
 }
+
+namespace
+{
+// One drifting Voltage copy at a rate: a shape and colour through a pitch
+// sweep, a table position held, then moving in most blocks, odd block
+// sizes, far and negative phase offsets and a retrigger; in blocks, or
+// sample by sample into samples.
+std::uint64_t renderDriftingVoltage(int shape, float colour, float drift, double rate, std::uint64_t* samples)
+{
+    OscillatorSourceParameters p {};
+    p.engine = static_cast<int>(SourceEngine::voltage);
+    p.sourceShape = shape;
+    p.character = colour;
+    p.detail1 = 0.3f;
+    p.detail2 = 0.4f;
+    p.drift = drift;
+    std::vector<Oscillator> two(2);
+    for (Oscillator& o : two)
+    {
+        o.prepare(rate, &WavetableBank::factory(), rate);
+        o.setFrequency(50.0);
+        o.setDriftIdentity(7);
+        o.reset(0.1);
+    }
+    Oscillator::setUnisonSourceParameters(std::span(two.data(), 1), p, fmRecord(0));
+    Oscillator::setUnisonSourceParameters(std::span(two.data() + 1, 1), p, fmRecord(0));
+    for (Oscillator& o : two)
+    {
+        o.setNoteExpression(1.0f, false, 40);
+        o.sourceNoteOn(true);
+    }
+    std::uint64_t h = test::GoldenChecksums::hashStart, hs = test::GoldenChecksums::hashStart;
+    std::vector<float> out(200), one(200);
+    const double pitches[] = {50.0, 140.0, 400.0, 1500.0, 9000.0};
+    const double offsets[] = {0.0, 0.0, 0.37, -2.25, 1.0e7, 0.0};
+    const int sizes[] = {7, 64, 1, 33, 200, 13};
+    for (int b = 0; b < 150; ++b)
+    {
+        if (b % 30 == 0)
+            for (Oscillator& o : two)
+                o.setFrequency(pitches[static_cast<std::size_t>(b / 30)] * (1.0 + 0.002 * b));
+        if (b == 90)
+            for (Oscillator& o : two)
+                o.sourceNoteOn(false);
+        const float position = b < 30 ? 0.0f : (b % 5 == 4 ? 0.45f : 0.1f * static_cast<float>(b % 11));
+        const double offset = offsets[static_cast<std::size_t>(b % 6)];
+        const int n = sizes[static_cast<std::size_t>(b % 6)];
+        two[0].renderSamples(position, offset, OscWarpMode::off, 0.0f, out.data(), n);
+        for (int k = 0; k < n; ++k)
+            one[static_cast<std::size_t>(k)] =
+                two[1].processSample(position, offset, OscWarpMode::off, 0.0f, 0.0f, OscWarpMode::off, 0.0f, false);
+        for (int k = 0; k < n; ++k)
+        {
+            h = hashStep(h, out[static_cast<std::size_t>(k)]);
+            hs = hashStep(hs, one[static_cast<std::size_t>(k)]);
+        }
+    }
+    *samples = hs;
+    return h;
+}
+} // namespace
+
+// A drifting Voltage copy (every shape, one variant, a blend of both and
+// the other alone, drift below and above 3 cents, two rates): the blocks
+// hold the recorded bits and those of the sample-by-sample path, in lanes
+// where the processor has them and one sample at a time.
+TEST(SourceEngineChecksum, DriftingVoltageMatchesTheRecordedChecksums)
+{
+    test::GoldenChecksums golden("voltage-drift");
+    struct Lift
+    {
+        ~Lift() { limitLaneWidth(LaneWidth::eight); }
+    } lift;
+    for (const LaneWidth width : {LaneWidth::eight, LaneWidth::one})
+        for (const double rate : {44100.0, 96000.0})
+            for (int shape = 0; shape < 4; ++shape)
+                for (const float colour : {0.0f, 0.6f, 1.0f})
+                    for (const float drift : {0.4f, 6.0f})
+                    {
+                        const std::string name = "shape " + std::to_string(shape) + " colour "
+                            + std::to_string(colour).substr(0, 3) + " drift " + std::to_string(drift).substr(0, 3)
+                            + " at " + std::to_string(static_cast<int>(rate));
+                        limitLaneWidth(width);
+                        std::uint64_t samples = 0;
+                        const std::uint64_t h = renderDriftingVoltage(shape, colour, drift, rate, &samples);
+                        EXPECT_EQ(h, samples) << name;
+                        EXPECT_TRUE(golden.matches(name, h)) << name << " rendered " << test::GoldenChecksums::hex(h);
+                    }
+    if (test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save()) << golden.path();
+    }
+}
