@@ -261,6 +261,52 @@ int additionalCode(std::string_view id)
     return -1;
 }
 
+void enableRoute(SynthParameters& p, std::size_t slot, tembra::ModSource source, tembra::ModDestination destination,
+                 float amount)
+{
+    auto& s = p.modulationSlots[slot];
+    s.enabled = true;
+    s.source = source;
+    s.destination = destination;
+    s.amount = amount;
+}
+
+// A 24 dB "Prism" circuit first in series, LFO 1 at `lfoRate`.
+void prismCircuitFirst(SynthParameters& p, float lfoRate)
+{
+    p.filterPair12.routing = 1;
+    p.filterPair12.model = tembra::FilterModel::prism;
+    p.filterPair12.slope24 = true;
+    p.filterPair12.slopeGiven = true;
+    p.filterPair12.circuit = { 0.45f, 0.3f, 0, 1 };
+    p.filterPair12.cutoffHz = 1100.0f;
+    p.filterPair12.resonance = 0.7f;
+    p.lfos[0].rateHz = lfoRate;
+}
+
+// Filter 2, a resonant 24 dB "State Variable" high-pass, run first in series.
+void stateVariableHighPassFirst(SynthParameters& p)
+{
+    p.filterPair12.routing = 2;
+    p.filterPair12.strictSerial = true;
+    p.filterPair12.modelB = tembra::FilterModel::stateVariable;
+    p.filterPair12.slope24B = true;
+    p.filterPair12.slopeGivenB = true;
+    p.filterPair12.modeB = tembra::FilterMode::highPass;
+    p.filterPair12.resonanceB = 0.9f;
+    p.filterPair12.keyTrackingB = -0.4f;
+}
+
+// The circuit driven at the top of its range, fed a loud oscillator.
+void circuitDrivenAtTheTop(SynthParameters& p)
+{
+    p.filterPair12.cutoffHz = 22000.0f;
+    p.filterPair12.resonance = 1.0f;
+    p.filterPair12.drive = 20.0f;
+    p.filterPair12.circuit = { 1.0f, 1.0f, 0, 1 };
+    p.oscillatorBasics[0].gain = 4.0f;
+}
+
 void matrixRoutes(SynthParameters& p)
 {
     p.lfos[0].scope = 0;
@@ -668,42 +714,20 @@ TEST(EngineOutputChecksum, VoicesRunningTheirCircuitsTwoAtATimeRenderTheSameBits
 {
     const auto rowRoute = [](SynthParameters& p, std::size_t slot, tembra::ModSource source, std::string_view id,
                              float amount) {
-        auto& s = p.modulationSlots[slot];
-        s.enabled = true;
-        s.source = source;
-        s.destination = static_cast<tembra::ModDestination>(additionalCode(id));
-        s.amount = amount;
+        enableRoute(p, slot, source, static_cast<tembra::ModDestination>(additionalCode(id)), amount);
     };
     const auto prism = [rowRoute](SynthParameters& p) {
-        p.filterPair12.routing = 1;
-        p.filterPair12.model = tembra::FilterModel::prism;
-        p.filterPair12.slope24 = true;
-        p.filterPair12.slopeGiven = true;
-        p.filterPair12.circuit = { 0.45f, 0.3f, 0, 1 };
-        p.filterPair12.cutoffHz = 1100.0f;
-        p.filterPair12.resonance = 0.7f;
-        p.lfos[0].rateHz = 3.0f;
+        prismCircuitFirst(p, 3.0f);
         rowRoute(p, 0, tembra::ModSource::lfo1, "fineCents", 0.4f);
     };
     const auto keyTracked = [prism](SynthParameters& p) {
         prism(p);
         p.filterPair12.keyTracking = 0.8f;
         p.lfos[1].rateHz = 5.5f;
-        auto& cutoff = p.modulationSlots[1];
-        cutoff.enabled = true;
-        cutoff.source = tembra::ModSource::lfo2;
-        cutoff.destination = tembra::ModDestination::filter1Cutoff;
-        cutoff.amount = 0.35f;
+        enableRoute(p, 1, tembra::ModSource::lfo2, tembra::ModDestination::filter1Cutoff, 0.35f);
     };
     const auto stateVariableSecondFirst = [rowRoute](SynthParameters& p) {
-        p.filterPair12.routing = 2;
-        p.filterPair12.strictSerial = true;
-        p.filterPair12.modelB = tembra::FilterModel::stateVariable;
-        p.filterPair12.slope24B = true;
-        p.filterPair12.slopeGivenB = true;
-        p.filterPair12.modeB = tembra::FilterMode::highPass;
-        p.filterPair12.resonanceB = 0.9f;
-        p.filterPair12.keyTrackingB = -0.4f;
+        stateVariableHighPassFirst(p);
         rowRoute(p, 0, tembra::ModSource::env2, "fineCents", -0.3f);
     };
     const auto eco = [prism](SynthParameters& p) {
@@ -716,11 +740,7 @@ TEST(EngineOutputChecksum, VoicesRunningTheirCircuitsTwoAtATimeRenderTheSameBits
     };
     const auto hostile = [prism](SynthParameters& p) {
         prism(p);
-        p.filterPair12.cutoffHz = 22000.0f;
-        p.filterPair12.resonance = 1.0f;
-        p.filterPair12.drive = 20.0f;
-        p.filterPair12.circuit = { 1.0f, 1.0f, 0, 1 };
-        p.oscillatorBasics[0].gain = 4.0f;
+        circuitDrivenAtTheTop(p);
     };
     const auto otaFirst = [prism](SynthParameters& p) {
         prism(p);
@@ -776,23 +796,9 @@ TEST(EngineOutputChecksum, CircuitsKeptBehindTheirControlBlocksRenderTheSameBits
 {
     using tembra::ModDestination;
     using tembra::ModSource;
-    const auto route = [](SynthParameters& p, std::size_t slot, ModSource source, ModDestination destination,
-                          float amount) {
-        auto& s = p.modulationSlots[slot];
-        s.enabled = true;
-        s.source = source;
-        s.destination = destination;
-        s.amount = amount;
-    };
+    const auto route = enableRoute;
     const auto prism = [route](SynthParameters& p) {
-        p.filterPair12.routing = 1;
-        p.filterPair12.model = tembra::FilterModel::prism;
-        p.filterPair12.slope24 = true;
-        p.filterPair12.slopeGiven = true;
-        p.filterPair12.circuit = { 0.45f, 0.3f, 0, 1 };
-        p.filterPair12.cutoffHz = 1100.0f;
-        p.filterPair12.resonance = 0.7f;
-        p.lfos[0].rateHz = 4.0f;
+        prismCircuitFirst(p, 4.0f);
         route(p, 0, ModSource::lfo1, ModDestination::filter1Cutoff, 0.4f);
     };
     const auto keyTracked = [prism, route](SynthParameters& p) {
@@ -806,14 +812,7 @@ TEST(EngineOutputChecksum, CircuitsKeptBehindTheirControlBlocksRenderTheSameBits
         route(p, 1, ModSource::lfo2, ModDestination::filter1Resonance, 0.3f);
     };
     const auto stateVariableSecondFirst = [route](SynthParameters& p) {
-        p.filterPair12.routing = 2;
-        p.filterPair12.strictSerial = true;
-        p.filterPair12.modelB = tembra::FilterModel::stateVariable;
-        p.filterPair12.slope24B = true;
-        p.filterPair12.slopeGivenB = true;
-        p.filterPair12.modeB = tembra::FilterMode::highPass;
-        p.filterPair12.resonanceB = 0.9f;
-        p.filterPair12.keyTrackingB = -0.4f;
+        stateVariableHighPassFirst(p);
         route(p, 0, ModSource::env2, ModDestination::filter2Cutoff, 0.5f);
     };
     const auto eco = [prism](SynthParameters& p) {
@@ -826,11 +825,7 @@ TEST(EngineOutputChecksum, CircuitsKeptBehindTheirControlBlocksRenderTheSameBits
     };
     const auto hostile = [prism](SynthParameters& p) {
         prism(p);
-        p.filterPair12.cutoffHz = 22000.0f;
-        p.filterPair12.resonance = 1.0f;
-        p.filterPair12.drive = 20.0f;
-        p.filterPair12.circuit = { 1.0f, 1.0f, 0, 1 };
-        p.oscillatorBasics[0].gain = 4.0f;
+        circuitDrivenAtTheTop(p);
     };
     const auto knob = [](SynthParameters& p, int block) {
         p.filterPair12.cutoffHz = 600.0f + 97.0f * static_cast<float>(block % 11);
