@@ -12,6 +12,8 @@
 #include <cstdlib>
 
 using tembra::test::editor::EditorFixture;
+using tembra::test::window::differingPixels;
+using tembra::test::window::runLoopTurns;
 using tembra::test::window::runLoopUntil;
 
 class HomeClockWindow : public EditorFixture
@@ -51,40 +53,12 @@ TEST_F(HomeClockWindow, TheVBlankTakesOverFromTheStartUpTimer)
                                 juce::File(TEMBRA_TEST_OUTPUT_DIR).getChildFile("home_window.png"));
 }
 
-namespace home_clock_window_test
-{
-void turns(int count)
-{
-    for (int turn = 0; turn < count; ++turn)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-}
-
-// Pixels of `area` whose colour moved by more than `tolerance` in a channel.
-int differingPixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area, int tolerance,
-                    juce::Rectangle<int>& where)
-{
-    int n = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
-                std::max({ std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
-                           std::abs(p.getBlue() - q.getBlue()) })
-                > tolerance)
-            {
-                ++n;
-                where = where.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1) : where.getUnion({ x, y, 1, 1 });
-            }
-    return n;
-}
-} // namespace home_clock_window_test
-
 // At rest the v-blank's frames repaint the four corner squares of the turning
 // halos, each copied to the window as a picture of its own over the page's
 // kept pictures: the page on screen after them is what a repaint of the
 // whole window draws.
 TEST_F(HomeClockWindow, AtRestTheHaloFramesShowWhatAWholeRepaintDraws)
 {
-    using namespace home_clock_window_test;
     auto& e = open();
     e.setHeadlessShowing(false);
     auto& home = e.getDashboard();
@@ -97,7 +71,7 @@ TEST_F(HomeClockWindow, AtRestTheHaloFramesShowWhatAWholeRepaintDraws)
     window.setVisible(true);
     runLoopUntil([&] { return home.isShowing() && home.isVBlankDriven(); });
     ASSERT_TRUE(home.isVBlankDriven());
-    turns(10);
+    runLoopTurns(10);
 
     // The halos turn while the clock runs, then stand: the frames after that
     // repaint the squares at one angle.
@@ -105,10 +79,10 @@ TEST_F(HomeClockWindow, AtRestTheHaloFramesShowWhatAWholeRepaintDraws)
     for (int frame = 0; frame < 20; ++frame)
     {
         clock.advance(16.0);
-        turns(1);
+        runLoopTurns(1);
     }
     ASSERT_GT(home.getAnimation().visualClock, before) << "the halos turned";
-    turns(5);
+    runLoopTurns(5);
     ASSERT_FALSE(home.getLastRepaint().whole);
     ASSERT_TRUE(home.getLastRepaint().cornerHalos) << "the frames repaint the corners alone";
 
@@ -120,7 +94,7 @@ TEST_F(HomeClockWindow, AtRestTheHaloFramesShowWhatAWholeRepaintDraws)
     const auto kept = tembra::screengrab::captureScreen();
     ASSERT_TRUE(kept.isValid());
     window.repaint();
-    turns(10);
+    runLoopTurns(10);
     const auto fresh = tembra::screengrab::captureScreen();
     ASSERT_TRUE(fresh.isValid());
     juce::Rectangle<int> where;

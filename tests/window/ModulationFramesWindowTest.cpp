@@ -15,6 +15,8 @@
 #include <vector>
 
 using tembra::test::editor::EditorFixture;
+using tembra::test::window::differingPixels;
+using tembra::test::window::runLoopTurns;
 using tembra::test::window::ShownInHostWindow;
 using Tab = Tembra3AudioProcessorEditor::Tab;
 
@@ -31,28 +33,6 @@ void collectLfoTiles(juce::Component& root, std::vector<Tembra3ModuleVisual*>& t
     }
 }
 
-void turns(int count)
-{
-    for (int turn = 0; turn < count; ++turn)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-}
-
-int differingPixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area, juce::Rectangle<int>& where)
-{
-    int n = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
-                std::max({ std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
-                    std::abs(p.getBlue() - q.getBlue()) })
-                > 1)
-            {
-                ++n;
-                where = where.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1) : where.getUnion({ x, y, 1, 1 });
-            }
-    return n;
-}
-
 using ModulationFramesWindow = EditorFixture;
 
 TEST_F(ModulationFramesWindow, WhileAChordAnimatesTheLfoTilesTheFramesShowWhatAWholeRepaintDraws)
@@ -63,7 +43,7 @@ TEST_F(ModulationFramesWindow, WhileAChordAnimatesTheLfoTilesTheFramesShowWhatAW
         ASSERT_TRUE(e.isShowing());
         e.showEditorPage(static_cast<int>(Tab::modulation));
         click("mod.view.lfo");
-        turns(10);
+        runLoopTurns(10);
 
         juce::MidiBuffer chord8;
         for (int k = 0; k < 8; ++k)
@@ -74,7 +54,7 @@ TEST_F(ModulationFramesWindow, WhileAChordAnimatesTheLfoTilesTheFramesShowWhatAW
             renderBlocks(3);
             clock.advance(16.0);
             e.timerCallback();
-            turns(2);
+            runLoopTurns(2);
         }
         std::vector<Tembra3ModuleVisual*> tiles;
         collectLfoTiles(e, tiles);
@@ -91,11 +71,11 @@ TEST_F(ModulationFramesWindow, WhileAChordAnimatesTheLfoTilesTheFramesShowWhatAW
         const auto kept = tembra::screengrab::captureScreen();
         ASSERT_TRUE(kept.isValid());
         shown.window.repaint();
-        turns(10);
+        runLoopTurns(10);
         const auto fresh = tembra::screengrab::captureScreen();
         ASSERT_TRUE(fresh.isValid());
         juce::Rectangle<int> where;
-        EXPECT_EQ(differingPixels(kept, fresh, page.getIntersection(kept.getBounds()), where), 0)
+        EXPECT_EQ(differingPixels(kept, fresh, page.getIntersection(kept.getBounds()), 1, where), 0)
             << "within " << where.toString();
     }
     close();
