@@ -1,8 +1,9 @@
 // HOME in a real window on Xvfb while a chord sounds and after it stops: the
-// frames repaint the oscillator wells and the DEZUV EDU band (its plot alone
-// while its caption stays, the caption row too when the caption changes) over
-// the page's kept pictures; the wells and the band on screen after those
-// frames are what a repaint of the whole page draws.
+// frames repaint the oscillator wells, the DEZUV EDU band (its plot alone
+// while its caption stays, the caption row too when the caption changes) and
+// the envelope's playback cursor over the page's kept pictures; the whole
+// page on screen after those frames is what a repaint of the whole window
+// draws, on the 1440 x 900 screen (the editor scaled down) and on 1920 x 1080.
 #include "tests/ui/editor/EditorTestKit.h"
 #include "tests/window/WindowTestKit.h"
 #include "tools/editor-screenshots/ScreenGrab.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 using tembra::test::editor::EditorFixture;
@@ -24,25 +24,60 @@ void turns(int count)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
 }
 
-int differingPixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area, juce::Rectangle<int>& where)
+// The patches where two screens differ by more than a level in a channel:
+// each patch's bounds, its pixel count and its largest difference.
+juce::String differingPatches(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
 {
-    int n = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
-                std::max({ std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
-                    std::abs(p.getBlue() - q.getBlue()) })
-                > 1)
-            {
-                ++n;
-                where = where.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1) : where.getUnion({ x, y, 1, 1 });
-            }
-    return n;
+    const int w = area.getWidth(), h = area.getHeight();
+    std::vector<int> level(static_cast<size_t>(w * h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const auto p = a.getPixelAt(area.getX() + x, area.getY() + y), q = b.getPixelAt(area.getX() + x, area.getY() + y);
+            level[static_cast<size_t>(y * w + x)] = std::max({ std::abs(p.getRed() - q.getRed()),
+                std::abs(p.getGreen() - q.getGreen()), std::abs(p.getBlue() - q.getBlue()) });
+        }
+    juce::String patches;
+    std::vector<int> stack;
+    for (int start = 0; start < w * h; ++start)
+    {
+        if (level[static_cast<size_t>(start)] <= 1)
+            continue;
+        juce::Rectangle<int> bounds;
+        int count = 0, largest = 0;
+        stack.assign(1, start);
+        largest = level[static_cast<size_t>(start)];
+        level[static_cast<size_t>(start)] = -largest;
+        while (!stack.empty())
+        {
+            const int i = stack.back();
+            stack.pop_back();
+            const int x = i % w, y = i / w;
+            ++count;
+            largest = std::max(largest, -level[static_cast<size_t>(i)]);
+            bounds = bounds.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1) : bounds.getUnion({ x, y, 1, 1 });
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (const int nx = x + dx, ny = y + dy; nx >= 0 && ny >= 0 && nx < w && ny < h)
+                        if (auto& l = level[static_cast<size_t>(ny * w + nx)]; l > 1)
+                        {
+                            l = -l;
+                            stack.push_back(ny * w + nx);
+                        }
+        }
+        if (patches.length() < 2000)
+            patches << " [" << (bounds + area.getPosition()).toString() << ": " << count << " px, " << largest << " levels]";
+    }
+    return patches;
 }
 
-using HomeLiveFramesWindow = EditorFixture;
+class HomeLiveFramesWindow : public EditorFixture
+{
+protected:
+    void framesShowWhatAWholeRepaintDraws();
+};
 
-TEST_F(HomeLiveFramesWindow, WhileAChordSoundsAndAfterItTheFramesShowWhatAWholeRepaintDraws)
+void HomeLiveFramesWindow::framesShowWhatAWholeRepaintDraws()
 {
     auto& e = open();
     {
@@ -62,13 +97,8 @@ TEST_F(HomeLiveFramesWindow, WhileAChordSoundsAndAfterItTheFramesShowWhatAWholeR
                 turns(2);
             }
         };
-        // The oscillator wells and the DEZUV EDU card's live band (its
-        // caption and plot, under the card's title) on screen.
+        // The whole page on screen.
         const auto samePage = [&](const char* when) {
-            const auto card = home.dezuvEduBounds();
-            std::vector<juce::Rectangle<int>> areas { { card.getX() + 12, card.getY() + 33, card.getWidth() - 24, 83 } };
-            for (int i = 0; i < 4; ++i)
-                areas.push_back(home.oscillatorGraphBounds(i).expanded(2));
             const auto kept = tembra::screengrab::captureScreen();
             ASSERT_TRUE(kept.isValid());
             // The page's kept pictures dropped too: drawn afresh.
@@ -77,14 +107,9 @@ TEST_F(HomeLiveFramesWindow, WhileAChordSoundsAndAfterItTheFramesShowWhatAWholeR
             turns(10);
             const auto fresh = tembra::screengrab::captureScreen();
             ASSERT_TRUE(fresh.isValid());
-            for (const auto& area : areas)
-            {
-                const auto onScreen = home.localAreaToGlobal(area).getIntersection(kept.getBounds());
-                ASSERT_FALSE(onScreen.isEmpty());
-                juce::Rectangle<int> where;
-                EXPECT_EQ(differingPixels(kept, fresh, onScreen, where), 0)
-                    << when << ", " << area.toString() << " within " << where.toString();
-            }
+            const auto onScreen = home.getScreenBounds().getIntersection(kept.getBounds());
+            ASSERT_FALSE(onScreen.isEmpty());
+            EXPECT_EQ(differingPatches(kept, fresh, onScreen), "") << when;
         };
 
         juce::MidiBuffer chord8, release;
@@ -108,5 +133,15 @@ TEST_F(HomeLiveFramesWindow, WhileAChordSoundsAndAfterItTheFramesShowWhatAWholeR
         samePage("after the chord");
     }
     close();
+}
+
+TEST_F(HomeLiveFramesWindow, WhileAChordSoundsAndAfterItTheFramesShowWhatAWholeRepaintDraws)
+{
+    framesShowWhatAWholeRepaintDraws();
+}
+
+TEST_F(HomeLiveFramesWindow, WhileAChordSoundsAndAfterItTheFramesShowWhatAWholeRepaintDrawsOn1920By1080Screen)
+{
+    framesShowWhatAWholeRepaintDraws();
 }
 } // namespace home_live_frames_window_test

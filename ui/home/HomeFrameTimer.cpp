@@ -421,10 +421,7 @@ void Tembra3Dashboard::updateLiveEnvelope()
     if (flagChanged)
         e.repaint();
     else if (marker != envelopeMarkerShown)
-    {
-        e.repaint(envelopeMarkerShown);
-        e.repaint(marker);
-    }
+        e.repaintLiveMarker(envelopeMarkerShown, marker);
     envelopeMarkerShown = marker;
 }
 

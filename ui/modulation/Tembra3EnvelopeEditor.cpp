@@ -180,6 +180,28 @@ juce::Rectangle<int> Tembra3EnvelopeEditor::liveMarkerArea() const
         .getIntersection(getLocalBounds());
 }
 
+// The renderer's edge tables cover the last column of their clip's bounds
+// 255/256 where a path crosses its right side. The last columns of the shape's
+// clip and of the editor join the repaint, so in each the clip's right side
+// is where a whole repaint has it, not the cursor's.
+void Tembra3EnvelopeEditor::repaintLiveMarker(juce::Rectangle<int> was, juce::Rectangle<int> is)
+{
+    repaint(was);
+    repaint(is);
+    const auto rows = was.getUnion(is);
+    if (rows.isEmpty())
+        return;
+    repaint(shapeClip(geometry()).getRight() - 1, rows.getY(), 1, rows.getHeight());
+    repaint(getWidth() - 1, rows.getY(), 1, rows.getHeight());
+}
+
+juce::Rectangle<int> Tembra3EnvelopeEditor::shapeClip(const Geometry& geo)
+{
+    return juce::Rectangle<float>(geo.plotLeft - 6.0f, geo.plotTop - 6.0f, std::max(geo.plotWidth + 12.0f, 0.0f),
+                                  std::max(geo.plotHeight + 12.0f, 0.0f))
+        .toNearestInt();
+}
+
 // ---- Values -------------------------------------------------------------------------------
 
 float Tembra3EnvelopeEditor::raw(const juce::String& id) const
@@ -726,9 +748,7 @@ void Tembra3EnvelopeEditor::paint(juce::Graphics& g)
 
     {
     juce::Graphics::ScopedSaveState saved(g);
-    g.reduceClipRegion(juce::Rectangle<float>(geo.plotLeft - 6.0f, geo.plotTop - 6.0f, std::max(geo.plotWidth + 12.0f, 0.0f),
-                                              std::max(geo.plotHeight + 12.0f, 0.0f))
-                           .toNearestInt());
+    g.reduceClipRegion(shapeClip(geo));
     g.setColour(accent.withAlpha(0.08f));
     g.fillPath(closed);
     tembra::ui::module::trace(g, open, accent, 1.6f);

@@ -93,6 +93,8 @@ public:
     // What the playback cursor covers with the current live fields (empty
     // when none is drawn): a moved cursor repaints this, old and new.
     juce::Rectangle<int> liveMarkerArea() const;
+    // Repaints a moved cursor where it was and where it is.
+    void repaintLiveMarker(juce::Rectangle<int> was, juce::Rectangle<int> is);
 
     int getEnvelopeIndex() const noexcept { return envelopeIndex; }
     // The shown envelope's own modulation source code (ENV 1 to ENV 8).
@@ -110,6 +112,7 @@ public:
     Values displayValues() const;
     float naturalSpan(const Values& values) const;
     Geometry geometry() const;
+    static juce::Rectangle<int> shapeClip(const Geometry& geo); // the shape's own clip
     // A handle's centre in local coordinates (time handles on their corners,
     // curve handles on their segment's middle).
     juce::Point<float> handlePosition(const Geometry& g, int handle) const;
