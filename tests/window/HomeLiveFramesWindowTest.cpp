@@ -14,16 +14,11 @@
 #include <vector>
 
 using tembra::test::editor::EditorFixture;
+using tembra::test::window::runLoopTurns;
 using tembra::test::window::ShownInHostWindow;
 
 namespace home_live_frames_window_test
 {
-void turns(int count)
-{
-    for (int turn = 0; turn < count; ++turn)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-}
-
 // The patches where two screens differ by more than a level in a channel:
 // each patch's bounds, its pixel count and its largest difference.
 juce::String differingPatches(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
@@ -85,7 +80,7 @@ void HomeLiveFramesWindow::framesShowWhatAWholeRepaintDraws()
         ASSERT_TRUE(e.isShowing());
         auto& home = e.getDashboard();
         ASSERT_TRUE(home.isShowing());
-        turns(10);
+        runLoopTurns(10);
 
         const auto frames = [&](int count, const juce::MidiBuffer& midi = {}) {
             for (int frame = 0; frame < count; ++frame)
@@ -94,7 +89,7 @@ void HomeLiveFramesWindow::framesShowWhatAWholeRepaintDraws()
                 clock.advance(1000.0 / 60.0);
                 home.timerCallback();
                 e.timerCallback();
-                turns(2);
+                runLoopTurns(2);
             }
         };
         // The whole page on screen.
@@ -104,7 +99,7 @@ void HomeLiveFramesWindow::framesShowWhatAWholeRepaintDraws()
             // The page's kept pictures dropped too: drawn afresh.
             home.repaint();
             shown.window.repaint();
-            turns(10);
+            runLoopTurns(10);
             const auto fresh = tembra::screengrab::captureScreen();
             ASSERT_TRUE(fresh.isValid());
             const auto onScreen = home.getScreenBounds().getIntersection(kept.getBounds());
