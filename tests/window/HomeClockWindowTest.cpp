@@ -24,6 +24,19 @@ protected:
         window.clearContentComponent();
         close();
     }
+    // Shows the editor at the screen's top left without a title bar and
+    // waits until HOME's frames follow the display's v-blank.
+    void showUntilVBlankDriven(Tembra3AudioProcessorEditor& e)
+    {
+        auto& home = e.getDashboard();
+        window.setUsingNativeTitleBar(false);
+        window.setTitleBarHeight(0);
+        window.setContentNonOwned(&e, true);
+        window.setTopLeftPosition(0, 0);
+        window.setVisible(true);
+        runLoopUntil([&] { return home.isShowing() && home.isVBlankDriven(); });
+    }
+
     tembra::test::window::HostWindow window;
 };
 
@@ -34,12 +47,7 @@ TEST_F(HomeClockWindow, TheVBlankTakesOverFromTheStartUpTimer)
     e.setClock(nullptr); // the real clock: v-blanks advance display time
     auto& home = e.getDashboard();
     EXPECT_TRUE(home.isTimerRunning());
-    window.setUsingNativeTitleBar(false);
-    window.setTitleBarHeight(0);
-    window.setContentNonOwned(&e, true);
-    window.setTopLeftPosition(0, 0);
-    window.setVisible(true);
-    runLoopUntil([&] { return home.isShowing() && home.isVBlankDriven(); });
+    showUntilVBlankDriven(e);
     ASSERT_TRUE(home.isVBlankDriven());
     EXPECT_EQ(home.getProperties()["nativeVBlankClock"], juce::var(true));
     EXPECT_FALSE(home.isTimerRunning()) << "the timer stops for good";
@@ -64,12 +72,7 @@ TEST_F(HomeClockWindow, AtRestTheHaloFramesShowWhatAWholeRepaintDraws)
     auto& home = e.getDashboard();
     processor->getProjectOptions().setUiVectorAtmosphere(7); // halos on
     processor->getProjectOptions().setUiVisualQuality(2);
-    window.setUsingNativeTitleBar(false);
-    window.setTitleBarHeight(0);
-    window.setContentNonOwned(&e, true);
-    window.setTopLeftPosition(0, 0);
-    window.setVisible(true);
-    runLoopUntil([&] { return home.isShowing() && home.isVBlankDriven(); });
+    showUntilVBlankDriven(e);
     ASSERT_TRUE(home.isVBlankDriven());
     runLoopTurns(10);
 

@@ -307,6 +307,26 @@ void circuitDrivenAtTheTop(SynthParameters& p)
     p.oscillatorBasics[0].gain = 4.0f;
 }
 
+// A set-up at another quality mode (0 ECO 1x, 2 HIGH 4x), or with its circuit
+// driven at the top.
+template <typename Setup>
+auto atQuality(Setup setup, int mode)
+{
+    return [setup, mode](SynthParameters& p) {
+        setup(p);
+        p.qualityMode = mode;
+    };
+}
+
+template <typename Setup>
+auto drivenAtTheTop(Setup setup)
+{
+    return [setup](SynthParameters& p) {
+        setup(p);
+        circuitDrivenAtTheTop(p);
+    };
+}
+
 void matrixRoutes(SynthParameters& p)
 {
     p.lfos[0].scope = 0;
@@ -730,18 +750,9 @@ TEST(EngineOutputChecksum, VoicesRunningTheirCircuitsTwoAtATimeRenderTheSameBits
         stateVariableHighPassFirst(p);
         rowRoute(p, 0, tembra::ModSource::env2, "fineCents", -0.3f);
     };
-    const auto eco = [prism](SynthParameters& p) {
-        prism(p);
-        p.qualityMode = 0;
-    };
-    const auto high = [prism](SynthParameters& p) {
-        prism(p);
-        p.qualityMode = 2;
-    };
-    const auto hostile = [prism](SynthParameters& p) {
-        prism(p);
-        circuitDrivenAtTheTop(p);
-    };
+    const auto eco = atQuality(prism, 0);
+    const auto high = atQuality(prism, 2);
+    const auto hostile = drivenAtTheTop(prism);
     const auto otaFirst = [prism](SynthParameters& p) {
         prism(p);
         p.filterPair12.model = tembra::FilterModel::palisade;
@@ -815,18 +826,9 @@ TEST(EngineOutputChecksum, CircuitsKeptBehindTheirControlBlocksRenderTheSameBits
         stateVariableHighPassFirst(p);
         route(p, 0, ModSource::env2, ModDestination::filter2Cutoff, 0.5f);
     };
-    const auto eco = [prism](SynthParameters& p) {
-        prism(p);
-        p.qualityMode = 0;
-    };
-    const auto high = [prism](SynthParameters& p) {
-        prism(p);
-        p.qualityMode = 2;
-    };
-    const auto hostile = [prism](SynthParameters& p) {
-        prism(p);
-        circuitDrivenAtTheTop(p);
-    };
+    const auto eco = atQuality(prism, 0);
+    const auto high = atQuality(prism, 2);
+    const auto hostile = drivenAtTheTop(prism);
     const auto knob = [](SynthParameters& p, int block) {
         p.filterPair12.cutoffHz = 600.0f + 97.0f * static_cast<float>(block % 11);
     };
