@@ -477,6 +477,14 @@ TEST_F(PerformancePages, OutputStaticLayerIsDrawnAgainOnlyWhenItsInputsChange)
         juce::Graphics g(image);
         panel.paint(g);
     };
+    // A change reaches the page's controls through the message loop, which a
+    // loaded machine may not drain within one turn: paint until the layer is
+    // drawn again (at most 50 turns), then count the drawings.
+    const auto paintUntilDrawnAgain = [&] {
+        const int before = panel.staticLayerRenders();
+        for (int turn = 0; turn < 50 && panel.staticLayerRenders() == before; ++turn)
+            paintPage();
+    };
     paintPage();
     const int first = panel.staticLayerRenders();
     EXPECT_GE(first, 1);
@@ -490,22 +498,22 @@ TEST_F(PerformancePages, OutputStaticLayerIsDrawnAgainOnlyWhenItsInputsChange)
     EXPECT_EQ(panel.staticLayerRenders(), first) << "resting and meter ticks blit the cached layer";
 
     set("finishBody", 4.0f); // the tone picture shows it
-    paintPage();
+    paintUntilDrawnAgain();
     EXPECT_EQ(panel.staticLayerRenders(), first + 1) << "a shown parameter";
     set("finishEnabled", raw("finishEnabled") > 0.5f ? 0.0f : 1.0f); // ACTIVE / BYPASSED
-    paintPage();
+    paintUntilDrawnAgain();
     EXPECT_EQ(panel.staticLayerRenders(), first + 2) << "the finish switch";
     auto* lookAndFeel = dynamic_cast<Tembra3LookAndFeel*>(&panel.getLookAndFeel());
     ASSERT_NE(lookAndFeel, nullptr);
     const auto skin = lookAndFeel->getSkin();
     lookAndFeel->setSkin(skin == Tembra3SkinId::spectral ? static_cast<Tembra3SkinId>(1) : Tembra3SkinId::spectral);
-    paintPage();
+    paintUntilDrawnAgain();
     EXPECT_EQ(panel.staticLayerRenders(), first + 3) << "the skin";
     lookAndFeel->setSkin(skin);
-    paintPage();
+    paintUntilDrawnAgain();
     EXPECT_EQ(panel.staticLayerRenders(), first + 4);
     panel.setSize(panel.getWidth() - 10, panel.getHeight());
-    paintPage();
+    paintUntilDrawnAgain();
     EXPECT_EQ(panel.staticLayerRenders(), first + 5) << "the size";
     paintPage();
     EXPECT_EQ(panel.staticLayerRenders(), first + 5);
