@@ -1,0 +1,282 @@
+// The lean stretch's end: the filters over the stretch's router sums (two
+// voices' circuits side by side where one waits), the filter runs kept behind
+// the control blocks and replayed at the stretch's end, and the amplitude
+// stage and decimation into the host's samples (VoiceLeanStretch.cpp renders
+// the sources up to the router).
+#include "engine/voice/Voice.h"
+#include "engine/voice/VoiceBlockStretch.h"
+
+#include "engine/voice/VoiceRenderingHelpers.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+namespace tembra
+{
+using namespace voice_rendering;
+using namespace voice_block;
+
+int Voice::finishLeanStretch(const LeanStretchEnd& end, const float* filteredLeft, const float* filteredRight) noexcept
+{
+    const int factor = oversamplingFactor;
+    const int count = end.count;
+    const float* const envelope = end.envelope;
+    const float* const outputLevels = end.outputLevels;
+    const float reference = end.reference, envelopeGain = end.envelopeGain, ampLevel = end.ampLevel;
+    const float outputLevel = end.outputLevel;
+    const bool circuitBefore = end.circuitBefore;
+    float* const left = end.left;
+    float* const right = end.right;
+
+    // Amplitude stage. The envelope was active after every sample before the
+    // last one; the note ends at the last one when the envelope is idle there
+    // and its level has reached 0.
+    const bool noteEnds = !isActive() && envelope[static_cast<std::size_t>(count - 1)] <= 0.0f;
+    const int audible = noteEnds ? count - 1 : count;
+    std::array<float, maxStretch> outLeft, outRight; // samples after the note's end stay 0 (below)
+    const bool plain = changeCrossfadeCountdown <= 0 && !wasActiveAtNoteOn && !instrumentGraphActive
+                       && (std::bit_cast<std::uint32_t>(restartOffset[0]) | std::bit_cast<std::uint32_t>(restartOffset[1])) == 0u;
+    const auto noSends = [](float) {};
+    auto amplify = [&](auto levelAt) {
+        if (plain)
+        {
+            // No cross-fade, no restart offset: the settled stage, gain only.
+            for (int j = 0; j < audible; ++j)
+            {
+                const auto i = static_cast<std::size_t>(j);
+                float outL = filteredLeft[i], outR = filteredRight[i];
+                (void)amplitudeStage<true>(outL, outR, false,
+                                           [&] { return amplitudeGain(reference, envelope[i], envelopeGain, ampLevel); },
+                                           levelAt(i), noSends);
+                outLeft[i] = outL;
+                outRight[i] = outR;
+            }
+            const auto last = static_cast<std::size_t>(count - 1);
+            lastFilteredOutput = { filteredLeft[last], filteredRight[last] };
+            lastFilteredValid = true;
+            if (audible > 0)
+                lastOutput = { outLeft[static_cast<std::size_t>(audible - 1)], outRight[static_cast<std::size_t>(audible - 1)] };
+        }
+        else
+            for (int j = 0; j < count; ++j)
+            {
+                const auto i = static_cast<std::size_t>(j);
+                float outL = filteredLeft[i], outR = filteredRight[i];
+                if (!amplitudeStage(outL, outR, j == audible,
+                                    [&] { return amplitudeGain(reference, envelope[i], envelopeGain, ampLevel); }, levelAt(i),
+                                    noSends))
+                    break; // the note ends here and adds nothing
+                outLeft[i] = 0.0f + outL;
+                outRight[i] = 0.0f + outR;
+            }
+    };
+    if (end.outputGlides)
+        amplify([outputLevels](std::size_t i) { return outputLevels[i]; });
+    else
+        amplify([outputLevel](std::size_t) { return outputLevel; });
+    if (noteEnds)
+        midiNote = -1;
+    const int hostCount = (count + factor - 1) / factor;
+    std::fill(outLeft.begin() + audible, outLeft.begin() + hostCount * factor, 0.0f);
+    std::fill(outRight.begin() + audible, outRight.begin() + hostCount * factor, 0.0f);
+
+    // Host samples: decimation and the guarded accumulator, as processSample does.
+    if (factor == 1)
+    {
+        settleWaitingDecimation();
+        for (int h = 0; h < hostCount; ++h)
+        {
+            accumulateGuarded(left[h], outLeft[static_cast<std::size_t>(h)]);
+            accumulateGuarded(right[h], outRight[static_cast<std::size_t>(h)]);
+        }
+        return hostCount;
+    }
+    const bool circuitAfter = decimatorSwitch.circuitSource || circuitFilterSounding();
+    const auto& sw = decimatorSwitch;
+
+    // The usual case: the low-pass pair all through the stretch, no switch.
+    if (!sw.halfband && !circuitBefore && !circuitAfter && sw.holdCounter <= 0)
+    {
+        decimateStretch(outLeft.data(), outRight.data(), hostCount * factor, hostCount, left, right);
+        return hostCount;
+    }
+
+    settleWaitingDecimation();
+
+    for (int h = 0; h < hostCount; ++h)
+    {
+        const bool changed = chooseDecimator(h == 0 ? circuitBefore : circuitAfter);
+        const float* bl = outLeft.data() + h * factor;
+        const float* br = outRight.data() + h * factor;
+        float l = 0.0f, r = 0.0f;
+        if (sw.halfband)
+            decimateHalfband(bl, br, l, r);
+        else
+            OversamplingLowpass::processStereo(outputDecimators[0], outputDecimators[1], bl, br, factor, l, r);
+        finishHostSample(l, r, changed, left[h], right[h]);
+    }
+    return hostCount;
+}
+int Voice::filterLeanStretch(const RouterInputs& in, const LeanStretchEnd& end, float* filteredLeft,
+                             float* filteredRight, bool mayWait) noexcept
+{
+    DecimationPairing* const pairing = callPairing;
+    const int count = end.count;
+    if (pairing != nullptr && pairing->filterWaiting != nullptr && pairing->filterWaiting != this)
+    {
+        Voice& other = *pairing->filterWaiting;
+        WaitingFilterStretch& w = *pairing->store;
+        const SegmentView mine = segmentsOf(end), theirs = segmentsOf(w.end);
+        if (w.end.count == count && other.oversamplingFactor == oversamplingFactor && filterRouterPairs())
+        {
+            // Beside the waiting stretch, whose amplitude stage and host samples come first.
+            pairing->filterWaiting = nullptr;
+            std::array<float, maxStretch> otherLeft, otherRight;
+            const auto& i = w.inputs;
+            runFilterSegmentsPair(other, { i[0], i[1], i[2], i[3], i[4], i[5] }, theirs, otherLeft.data(),
+                                  otherRight.data(), *this, in, mine, filteredLeft, filteredRight);
+            pairing->pairedFilters += 2;
+            DecimationPairing* const otherCall = other.callPairing; // still in its call when rendered in rounds
+            other.callPairing = pairing;
+            (void)other.finishLeanStretch(w.end, otherLeft.data(), otherRight.data());
+            other.callPairing = otherCall;
+            return finishLeanStretch(end, filteredLeft, filteredRight);
+        }
+        pairing->settleFilters();
+    }
+    if (mayWait && pairing != nullptr && pairing->store != nullptr && count <= maxRouterBlock
+        && filterRouterPairs())
+    {
+        // Waits for the next voice's stretch.
+        WaitingFilterStretch& w = *pairing->store;
+        const float* const inputs[] = { in.filter1Left, in.filter1Right, in.filter2Left,
+                                        in.filter2Right, in.directLeft,  in.directRight };
+        for (std::size_t k = 0; k < 6; ++k)
+            if (inputs[k] == leanSilence.data())
+                w.inputs[k] = leanSilence.data();
+            else
+            {
+                std::copy_n(inputs[k], count, w.sums[k].begin());
+                w.inputs[k] = w.sums[k].data();
+            }
+        std::copy_n(end.envelope, count, w.envelope.begin());
+        if (end.outputGlides)
+            std::copy_n(end.outputLevels, count, w.outputLevels.begin());
+        w.end = end;
+        w.end.envelope = w.envelope.data();
+        w.end.outputLevels = w.outputLevels.data();
+        if (end.segments != nullptr)
+        {
+            const auto& d = *end.segments;
+            const auto n = static_cast<std::size_t>(d.count);
+            w.segments.count = d.count;
+            std::copy_n(d.ends.begin(), n, w.segments.ends.begin());
+            std::copy_n(d.routers.begin(), n, w.segments.routers.begin());
+            std::copy_n(d.retunes.begin(), std::min(n + 1, d.retunes.size()), w.segments.retunes.begin());
+            w.end.segments = &w.segments;
+        }
+        pairing->filterWaiting = this;
+        return (count + oversamplingFactor - 1) / oversamplingFactor;
+    }
+    runFilterSegments(in, segmentsOf(end), 0, filteredLeft, filteredRight);
+    return finishLeanStretch(end, filteredLeft, filteredRight);
+}
+
+void Voice::applyFilterRetunes(const std::array<FilterSideRetune, 2>& r) noexcept
+{
+    // retuneFilterPair's calls, side by side.
+    CharacterFilter* const lefts[2] = { &filter1Left, &filter2Left };
+    CharacterFilter* const rights[2] = { &filter1Right, &filter2Right };
+    for (std::size_t s = 0; s < 2; ++s)
+        if (r[s].tuned)
+        {
+            lefts[s]->setCutoffAndResonance(r[s].leftHz, r[s].resonance);
+            rights[s]->setCutoffAndResonance(r[s].rightHz, r[s].resonance, lefts[s]);
+        }
+}
+
+Voice::RouterInputs Voice::segmentInputs(const RouterInputs& in, int start) noexcept
+{
+    // The silence read stays where it is (it is long enough for any run).
+    auto at = [start](const float* p) { return p == leanSilence.data() ? p : p + start; };
+    return { at(in.filter1Left), at(in.filter1Right), at(in.filter2Left),
+             at(in.filter2Right), at(in.directLeft),  at(in.directRight) };
+}
+
+void Voice::runFilterSegments(const RouterInputs& in, const SegmentView& d, int from, float* outLeft,
+                              float* outRight) noexcept
+{
+    for (int k = from; k < d.count; ++k)
+    {
+        const auto i = static_cast<std::size_t>(k);
+        const int start = k == 0 ? 0 : d.ends[i - 1];
+        if (k > 0 && d.retunes != nullptr)
+            applyFilterRetunes(d.retunes[i]);
+        processFilterRouterBlock(segmentInputs(in, start), d.ends[i] - start, outLeft + start, outRight + start,
+                                 &d.routers[i]);
+    }
+}
+
+void Voice::runFilterSegmentsPair(Voice& a, const RouterInputs& inA, const SegmentView& da, float* outALeft,
+                                  float* outARight, Voice& b, const RouterInputs& inB, const SegmentView& db,
+                                  float* outBLeft, float* outBRight) noexcept
+{
+    // Both stretches' segments end at the same sample (their length); the
+    // pair runs between any two ends of either, each voice taking its retunes
+    // at its own ends (a run split anywhere gives the same bits).
+    int ka = 0, kb = 0, start = 0;
+    while (ka < da.count && kb < db.count)
+    {
+        const int endA = da.ends[static_cast<std::size_t>(ka)];
+        const int endB = db.ends[static_cast<std::size_t>(kb)];
+        const int stop = std::min(endA, endB);
+        if (stop > start)
+            processFilterRouterPair(a, segmentInputs(inA, start), da.routers[static_cast<std::size_t>(ka)],
+                                    outALeft + start, outARight + start, b, segmentInputs(inB, start),
+                                    db.routers[static_cast<std::size_t>(kb)], outBLeft + start, outBRight + start,
+                                    stop - start);
+        start = stop;
+        if (endA == stop && ++ka < da.count && da.retunes != nullptr)
+            a.applyFilterRetunes(da.retunes[static_cast<std::size_t>(ka)]);
+        if (endB == stop && ++kb < db.count && db.retunes != nullptr)
+            b.applyFilterRetunes(db.retunes[static_cast<std::size_t>(kb)]);
+    }
+}
+
+void Voice::flushDeferredFilters(FilterDeferral& d) noexcept
+{
+    // The kept runs alone, then the retunes kept for the next one: the
+    // filters as the runs at each control block would have left them.
+    filterDeferral = nullptr;
+    if (d.flushed)
+        return;
+    d.flushed = true;
+    settleWaitingFilters();
+    const auto& k = d.segments;
+    runFilterSegments(d.inputs, { k.count, k.ends.data(), k.routers.data(), k.retunes.data() }, 0, d.outLeft,
+                      d.outRight);
+    if (k.count < DeferredFilterSegments::maxSegments)
+        applyFilterRetunes(k.retunes[static_cast<std::size_t>(k.count)]);
+}
+
+void Voice::finishWaitingFilters(DecimationPairing& pairing) noexcept
+{
+    const WaitingFilterStretch& w = *pairing.store;
+    const auto& i = w.inputs;
+    std::array<float, maxStretch> filteredLeft, filteredRight;
+    runFilterSegments({ i[0], i[1], i[2], i[3], i[4], i[5] }, segmentsOf(w.end), 0, filteredLeft.data(),
+                      filteredRight.data());
+    DecimationPairing* const call = callPairing;
+    callPairing = &pairing;
+    (void)finishLeanStretch(w.end, filteredLeft.data(), filteredRight.data());
+    callPairing = call;
+}
+
+void Voice::settleWaitingFilters() noexcept
+{
+    if (callPairing != nullptr && callPairing->filterWaiting != nullptr)
+        callPairing->settleFilters();
+}
+} // namespace tembra
