@@ -645,12 +645,20 @@ private:
     int prismLaneShape() const noexcept;
     static void renderPrismLanes(Oscillator* copies, const float* phaseModulation, int variant, int lanes,
                                  float (*out)[architectureLaneBlock], int m) noexcept;
-    // Prism over n samples with settled controls and a held table position
-    // (sources/PrismVoices.cpp); prismVoiceMix sums a run's three voices.
-    void renderPrismVoices(double phaseModulation, OscWarpMode warpMode, float warpAmount, float* out,
-                           int n) noexcept;
+    // How the table position steps over a block: held, towards each sample's
+    // target (targets[k]) or towards target.
+    struct PositionSteps
+    {
+        const float* targets = nullptr;
+        float target = 0.0f;
+        bool held = true;
+    };
+    // Prism over n samples with settled controls (sources/PrismVoices.cpp);
+    // prismVoiceMix sums a run's three voices (moving: each sample's frames).
+    void renderPrismVoices(double phaseModulation, OscWarpMode warpMode, float warpAmount,
+                           const PositionSteps& position, float* out, int n) noexcept;
     template <SourceShape Shape>
-    void prismVoiceMix(const void* run, const FramePair* pair, double* mix, int from, int m) noexcept;
+    void prismVoiceMix(const void* run, const FramePair* pair, bool moving, double* mix, int from, int m) noexcept;
     // Prism's every-32-samples refresh of its voice ratios, table level and
     // low-pass coefficient (sources/ArchitectureKernels.h).
     [[gnu::always_inline]] void refreshPrismCoefficients(double P1, double P2, double inc, double fs) noexcept;

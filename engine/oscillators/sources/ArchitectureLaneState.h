@@ -170,4 +170,29 @@ struct ZadedSampleRun
 // ZadedSampleRun's sources up to the drive, as emberSampleLanes (the
 // triangle too).
 bool zadedSampleLanes(const ZadedSampleRun& s, SourceShape shape, float* sources, int m) noexcept;
+
+// One Crosswind copy's basic waves side by side: each sample's read phase,
+// partner and synced phases (before their steps), clamped increment and the
+// partner's, and table position; for the triangle the rows' byte offsets
+// from triangleBase at the two increments' mip levels.
+struct CrosswindSampleRun
+{
+    alignas(64) double read[chunk + 4];
+    alignas(64) double partnerPhase[chunk + 4];
+    alignas(64) double syncedPhase[chunk + 4];
+    alignas(64) double step[chunk + 4];
+    alignas(64) double partnerStep[chunk + 4];
+    alignas(64) double amount[chunk + 4];
+    alignas(64) std::int64_t row[chunk + 4];
+    alignas(64) std::int64_t partnerRow[chunk + 4];
+    const float* triangleBase = nullptr;
+};
+
+// architectureWaveInline's main, partner and synced waves of samples 0..m
+// of s (the entries up to the next multiple of 4 set), four samples at a
+// time: the samples done (a multiple of 4; a group with a phase outside
+// [0, 1] and all after it left to the caller; 0 where the processor has no
+// AVX2 lanes).
+int crosswindSampleLanes(const CrosswindSampleRun& s, SourceShape shape, double* main, double* partner,
+                         double* synced, int m) noexcept;
 } // namespace tembra::architectureLanes

@@ -8,8 +8,11 @@
 // hard sync where the main phase wraps (its correction now and on the next
 // sample, the synced phase's reset), the mix and ring, the drive with its
 // history, the gain and the DC block. The triangle shape (a table read)
-// renders copy by copy.
+// renders copy by copy. A lone copy's main, partner and synced waves run
+// four samples side by side (crosswindSampleLanes, every shape) at each
+// sample's phases, steps and table position.
 #include "engine/oscillators/sources/ArchitectureLaneState.h"
+#include "engine/oscillators/sources/WideLanes.h"
 
 #include <cstring>
 
@@ -30,6 +33,72 @@ namespace
 {
     crosswindLanesOf<4>(s, shape, out, m);
 }
+
+// architectureWaveInline in four lanes at each lane's phase (in [0, 1)),
+// clamped step d, amount a and, for the triangle, row offset.
+template <SourceShape Shape>
+[[gnu::target("avx2"), gnu::always_inline]] inline LaneTypes<4>::D basicWaveFour(const float* triangleBase,
+                                                                                 LaneTypes<4>::D x,
+                                                                                 LaneTypes<4>::D d,
+                                                                                 LaneTypes<4>::D a,
+                                                                                 LaneTypes<4>::M row) noexcept
+{
+    using D = LaneTypes<4>::D;
+    using M = LaneTypes<4>::M;
+    constexpr bool sineShape = Shape == SourceShape::sine;
+    if constexpr (Shape == SourceShape::triangle)
+    {
+        // readTableRows on the row, then the harmonic (triangleLanes' steps).
+        const D t = x;
+        const D scaled = t * static_cast<double>(WavetableBank::tableSize);
+        auto index = truncated(scaled);
+        index = index < WavetableBank::tableSize - 1 ? index : decltype(index) {} + (WavetableBank::tableSize - 1);
+        index = index > 0 ? index : decltype(index) {};
+        const auto fraction = toFloat(scaled - toDouble(index));
+        const M at = row + (__builtin_convertvector(index, M) << 2);
+        const auto low = gatherAt(triangleBase, at);
+        const auto high = gatherAt(triangleBase + 1, at);
+        const D base = toDouble(low + (high - low) * fraction);
+        const D h = keep(2.0 * d < 0.45, sineLanes(fracLanes(2.0 * t + 0.19)));
+        return throughFloat((base + ((0.36 * a) * waveFadeLanes(d)) * h) / (1.0 + 0.08 * a));
+    }
+    else
+    {
+        D weight = (sineShape ? 0.55 : 0.5) * a;
+        M waveOn = ~M {};
+        if constexpr (Shape != SourceShape::pulse)
+        {
+            weight = weight * waveFadeLanes(d);
+            waveOn = (sineShape ? 3.0 : 2.0) * d < 0.45;
+        }
+        return waveLanesOf<Shape>(x, d, 0.5 - 0.42 * a, weight, waveOn, 1.0 + (sineShape ? 0.1 : 0.16) * a);
+    }
+}
+
+template <SourceShape Shape>
+[[gnu::target("avx2"), gnu::noinline]] int crosswindSamplesFour(const CrosswindSampleRun& s, double* main,
+                                                                double* partner, double* synced, int m) noexcept
+{
+    using D = LaneTypes<4>::D;
+    using M = LaneTypes<4>::M;
+    int done = 0;
+    for (; done < m; done += 4)
+    {
+        const D r = load<D>(s.read + done);
+        const D x2 = load<D>(s.partnerPhase + done);
+        const D x3 = load<D>(s.syncedPhase + done);
+        if (!(allInside(r) && allInside(x2) && allInside(x3))) [[unlikely]]
+            break;
+        const D a = load<D>(s.amount + done);
+        const D d1 = load<D>(s.step + done);
+        const D d2 = load<D>(s.partnerStep + done);
+        const M row2 = load<M>(s.partnerRow + done);
+        store(main + done, basicWaveFour<Shape>(s.triangleBase, r, d1, a, load<M>(s.row + done)));
+        store(partner + done, basicWaveFour<Shape>(s.triangleBase, x2, d2, a, row2));
+        store(synced + done, basicWaveFour<Shape>(s.triangleBase, x3, d2, a, row2));
+    }
+    return done < m ? done : m;
+}
 } // namespace
 } // namespace tembra::architectureLanes
 #pragma GCC pop_options
@@ -37,6 +106,34 @@ namespace
 
 namespace tembra
 {
+namespace architectureLanes
+{
+int crosswindSampleLanes(const CrosswindSampleRun& s, SourceShape shape, double* main, double* partner,
+                         double* synced, int m) noexcept
+{
+#if TEMBRA_ARCHITECTURE_LANES
+    if (laneWidth() == LaneWidth::one || (shape == SourceShape::triangle && s.triangleBase == nullptr))
+        return 0;
+    switch (shape)
+    {
+        case SourceShape::saw: return crosswindSamplesFour<SourceShape::saw>(s, main, partner, synced, m);
+        case SourceShape::pulse: return crosswindSamplesFour<SourceShape::pulse>(s, main, partner, synced, m);
+        case SourceShape::triangle: return crosswindSamplesFour<SourceShape::triangle>(s, main, partner, synced, m);
+        case SourceShape::sine: return crosswindSamplesFour<SourceShape::sine>(s, main, partner, synced, m);
+        default: return 0;
+    }
+#else
+    (void) s;
+    (void) shape;
+    (void) main;
+    (void) partner;
+    (void) synced;
+    (void) m;
+    return 0;
+#endif
+}
+} // namespace architectureLanes
+
 namespace
 {
 // The second oscillator's ratio at the first detail (architectureSource's refresh).

@@ -421,6 +421,133 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
                 }
             }
         }
+        if constexpr (Engine == SourceEngine::crosswind)
+        {
+            // Crosswind (crosswindSampleLanes): per sample in order the
+            // frame's steps and what the source carries from sample to
+            // sample (the refresh, the partner and synced phases, the hard
+            // sync's correction with its two waves at the wrap), then the
+            // main, partner and synced waves four samples side by side, then
+            // the mix and ring, the drive, gain, DC block and declick in order.
+            const auto shape = static_cast<SourceShape>(stored_.sourceShape);
+            if (laneWidth() != LaneWidth::one)
+            {
+                architectureLanes::CrosswindSampleRun run;
+                const bool triangle = shape == SourceShape::triangle;
+                const WavetableBank::Frame& rows =
+                    factoryTriangle_ != nullptr ? *factoryTriangle_ : WavetableBank::factory().frames()[1];
+                if (triangle)
+                    run.triangleBase = rows[0].data();
+                const auto rowOffset = [&](double d) {
+                    const float* row = rows[static_cast<std::size_t>(WavetableBank::chooseMipLevel(d, 1.0))].data();
+                    return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(row)
+                                                     - reinterpret_cast<std::intptr_t>(run.triangleBase));
+                };
+                const auto wave = [&](double x, double d, double amount) {
+                    return static_cast<double>(architectureWaveInline(x, d, static_cast<float>(amount), shape));
+                };
+                alignas(32) double mains[chunk + 4], partners[chunk + 4], synceds[chunk + 4];
+                double pendings[chunk], corrections[chunk], syncFades[chunk], ringFades[chunk];
+                double characters[chunk], details2[chunk], details3[chunk];
+                bool syncs[chunk];
+                for (int done = 0; done < n; done += chunk)
+                {
+                    const int m = std::min(chunk, n - done);
+                    std::uint64_t settings = 0;
+                    bool steady = true;
+                    for (int k = 0; k < m; ++k)
+                    {
+                        double r = wrapPhase(phase_ + phaseModulation);
+                        r = wrapPhase(warpPhaseInline(r, warpMode, warpAmount));
+                        smoothControls();
+                        stepDriftPhases();
+                        const double drifted = driftedIncrement(increment_);
+                        movePosition(done + k);
+                        // architectureSource's Crosswind steps but its three waves.
+                        const double inc = clampTo(drifted, 1.0e-10, 0.49);
+                        const double p = positionNow_;
+                        const double C = characterNow_, P1 = detailNow_[0], P2 = detailNow_[1];
+                        if (architectureCountdown_-- <= 0)
+                        {
+                            architectureCountdown_ = 31;
+                            secondRatio_ = std::exp2((48.0 * P1 - 24.0) / 12.0);
+                        }
+                        const double i2 = clampIncrement(inc * secondRatio_);
+                        syncFades[k] = clampTo((0.49 - inc * secondRatio_) / 0.06, 0.0, 1.0);
+                        run.read[k] = r;
+                        run.partnerPhase[k] = partnerPhase_;
+                        run.syncedPhase[k] = syncedPhase_;
+                        run.step[k] = clampIncrement(inc);
+                        run.partnerStep[k] = clampIncrement(i2);
+                        run.amount[k] = static_cast<float>(p);
+                        if (triangle)
+                        {
+                            run.row[k] = rowOffset(run.step[k]);
+                            run.partnerRow[k] = rowOffset(run.partnerStep[k]);
+                        }
+                        pendings[k] = pendingSyncStep_;
+                        pendingSyncStep_ = 0.0f;
+                        syncs[k] = phase_ + inc >= 1.0;
+                        if (syncs[k])
+                        {
+                            const double tau = clampTo((1.0 - phase_) / inc, 0.0, 1.0);
+                            const double A = wave(0.0, i2, p);
+                            const double B = wave(frac(syncedPhase_ + i2 * tau), i2, p);
+                            corrections[k] = 0.5 * (A - B) * (1.0 - tau) * (1.0 - tau);
+                            pendingSyncStep_ = static_cast<float>(-0.5 * (A - B) * tau * tau);
+                            syncedPhase_ = frac(i2 * (1.0 - tau));
+                        }
+                        else
+                            syncedPhase_ = frac(syncedPhase_ + i2);
+                        partnerPhase_ = frac(partnerPhase_ + i2);
+                        ringFades[k] = clampTo((0.3 - std::max(inc, i2)) / 0.2, 0.0, 1.0);
+                        characters[k] = C;
+                        details2[k] = P2;
+                        details3[k] = detailNow_[2];
+                        amounts[k] = static_cast<float>(0.15 * P2 + 0.12);
+                        biases[k] = static_cast<float>(0.015);
+                        const std::uint64_t bits = std::bit_cast<std::uint32_t>(amounts[k])
+                            | std::uint64_t {std::bit_cast<std::uint32_t>(biases[k])} << 32;
+                        steady = steady && (k == 0 || bits == settings);
+                        settings = bits;
+                        advancePhase(drifted);
+                    }
+                    for (int k = m; k < ((m + 3) & ~3); ++k)
+                    {
+                        run.read[k] = run.partnerPhase[k] = run.syncedPhase[k] = run.step[k] = run.partnerStep[k] =
+                            run.amount[k] = 0.0;
+                        run.row[k] = run.partnerRow[k] = 0;
+                    }
+                    const int inLanes = architectureLanes::crosswindSampleLanes(run, shape, mains, partners, synceds, m);
+                    for (int k = inLanes; k < m; ++k)
+                    {
+                        mains[k] = wave(run.read[k], run.step[k], run.amount[k]);
+                        partners[k] = wave(run.partnerPhase[k], run.partnerStep[k], run.amount[k]);
+                        synceds[k] = wave(run.syncedPhase[k], run.partnerStep[k], run.amount[k]);
+                    }
+                    for (int k = 0; k < m; ++k)
+                    {
+                        const double C = characters[k], P2 = details2[k];
+                        const double w1 = mains[k], w2 = partners[k];
+                        double w3 = synceds[k] + pendings[k];
+                        if (syncs[k])
+                            w3 += corrections[k];
+                        const double second = syncFades[k] * (w2 + details3[k] * (w3 - w2));
+                        const double mix = w1 * (1.0 - C) + C * second;
+                        const double ring = ringFades[k] * w1 * second;
+                        inputs[k] = static_cast<float>(mix * (1.0 - 0.65 * P2) + 0.95 * P2 * ring);
+                    }
+                    if (steady) [[likely]]
+                        driveRun(inputs, amounts[0], biases[0], driven, m);
+                    else
+                        for (int k = 0; k < m; ++k)
+                            driven[k] = drive(inputs[k], amounts[k], biases[k]);
+                    for (int k = 0; k < m; ++k)
+                        out[done + k] = declick(dcBlock(static_cast<float>(static_cast<double>(driven[k]) * 0.9)));
+                }
+                return;
+            }
+        }
         if constexpr (Engine == SourceEngine::zaded)
         {
             // The same for Zaded (zadedSampleLanes), the controls smoothed
@@ -540,9 +667,11 @@ TEMBRA_OSC_INLINE void Oscillator::runModel(float position, double phaseModulati
     }
     if constexpr (Block && Engine == SourceEngine::prism)
     {
-        if (controlsSettled_ && positionHeld)
+        if (controlsSettled_)
         {
-            renderPrismVoices(phaseModulation, warpMode, warpAmount, out, n);
+            // movePosition's steps, taken there sample by sample.
+            const PositionSteps steps {targets, target, targets == nullptr && positionHeld};
+            renderPrismVoices(phaseModulation, warpMode, warpAmount, steps, out, n);
             return;
         }
     }

@@ -1,9 +1,10 @@
-// Prism's triangle voices in lanes of four samples (AVX2; taken where the
-// processor has it): each lane takes the steps and precision of
-// architectureSource's Prism voice with the triangle wave (the bent phase,
-// the band limit, the factory row's read and its harmonic, the frame pair's
-// read), so the mix keeps the bits of the sample-by-sample path. A group of
-// samples with a phase outside [0, 1) is left to the scalar steps.
+// Prism's voices in lanes of four samples (AVX2; taken where the processor
+// has it): each lane takes the steps and precision of architectureSource's
+// Prism voice (the bent phase, the band limit, the basic wave at the
+// sample's amount, for the triangle the factory row's read and its
+// harmonic, the frame pair's read, held or the sample's own), so the mix
+// keeps the bits of the sample-by-sample path. A group of samples with a
+// phase outside [0, 1) is left to the scalar steps.
 #include "engine/oscillators/sources/PrismVoiceRun.h"
 #include "engine/oscillators/sources/ArchitectureLaneState.h"
 
@@ -66,11 +67,21 @@ using namespace architectureLanes;
     }
 }
 
-template <bool Wave, bool Frames>
-[[gnu::target("avx2"), gnu::noinline]] int voicesFour(const RunValues& values, const Rows& rows, double blend,
-                                                      float amount, double* mix, int m) noexcept
+// The byte offsets of each lane's row (one per sample) from base.
+[[gnu::always_inline]] inline M4 sampleRowOffsets(const float* const* row, const float* base) noexcept
 {
-    const double a = amount;
+    const auto from = reinterpret_cast<std::uintptr_t>(base);
+    M4 offsets;
+    for (int l = 0; l < 4; ++l)
+        offsets[l] = static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(row[l]) - from);
+    return offsets;
+}
+
+template <SourceShape Shape, bool Wave, bool Frames, bool Moving>
+[[gnu::target("avx2"), gnu::noinline]] int voiceRunFour(const RunValues& values, const Rows& rows, double blend,
+                                                        double* mix, int m) noexcept
+{
+    constexpr bool sineShape = Shape == SourceShape::sine;
     const double waveGain = 1.0 - blend;
     const float* triangleBase = rows.triangle[0];
     const float* frameBase = rows.frameA[0];
@@ -79,6 +90,7 @@ template <bool Wave, bool Frames>
     {
         const D4 fade = load<D4>(values.fades + done);
         const D4 cross = load<D4>(values.cross + done);
+        const D4 a = toDouble(load<F4>(values.amounts + done));
         D4 voice[voices];
         bool inside = true;
         for (int v = 0; v < voices && inside; ++v)
@@ -101,34 +113,70 @@ template <bool Wave, bool Frames>
                 D4 d = load<D4>(values.steps[v] + done) * (1.0 + 0.13 * fade);
                 d = 0.49 < d ? D4 {} + 0.49 : d;
                 d = d < 1.0e-10 ? D4 {} + 1.0e-10 : (d > 0.49 ? D4 {} + 0.49 : d);
-                F4 limit = toFloat((0.45 - 7.0 * d) / 0.3);
-                limit = limit < 0.0f ? F4 {} : (limit > 1.0f ? F4 {} + 1.0f : limit);
-                alignas(16) int mip[4];
-                mipLevels(d, mip);
-                N4 i;
-                F4 t;
-                tableIndex(bent, i, t);
-                const D4 s = toDouble(rowRead(triangleBase, rowOffsets(rows.triangle, mip, triangleBase), i, t));
-                const D4 h = keep(2.0 * d < 0.45, sinePairLanes(fracLanes(2.0 * bent + 0.19)));
-                const F4 w = toFloat((s + 0.36 * a * toDouble(limit) * h) / (1.0 + 0.08 * a));
-                y = waveGain * toDouble(w);
+                if constexpr (Shape == SourceShape::triangle)
+                {
+                    F4 limit = toFloat((0.45 - 7.0 * d) / 0.3);
+                    limit = limit < 0.0f ? F4 {} : (limit > 1.0f ? F4 {} + 1.0f : limit);
+                    alignas(16) int mip[4];
+                    mipLevels(d, mip);
+                    N4 i;
+                    F4 t;
+                    tableIndex(bent, i, t);
+                    const D4 s = toDouble(rowRead(triangleBase, rowOffsets(rows.triangle, mip, triangleBase), i, t));
+                    const D4 h = keep(2.0 * d < 0.45, sinePairLanes(fracLanes(2.0 * bent + 0.19)));
+                    const F4 w = toFloat((s + 0.36 * a * toDouble(limit) * h) / (1.0 + 0.08 * a));
+                    y = waveGain * toDouble(w);
+                }
+                else
+                {
+                    // The saw, pulse and sine at the lane's step and amount (waveLanesOf).
+                    D4 weight = (sineShape ? 0.55 : 0.5) * a;
+                    M4 waveOn = ~M4 {};
+                    if constexpr (Shape != SourceShape::pulse)
+                    {
+                        weight = weight * waveFadeLanes(d);
+                        waveOn = (sineShape ? 3.0 : 2.0) * d < 0.45;
+                    }
+                    y = waveGain
+                        * waveLanesOf<Shape>(bent, d, 0.5 - 0.42 * a, weight, waveOn,
+                                             1.0 + (sineShape ? 0.1 : 0.16) * a);
+                }
             }
             if constexpr (Frames)
             {
-                int mip[4];
-                for (int l = 0; l < 4; ++l)
-                {
-                    const int k = values.levels[done + l];
-                    mip[l] = k < 0 ? 0 : (k > levels - 1 ? levels - 1 : k);
-                }
                 N4 i;
                 F4 t;
                 tableIndex(e, i, t);
-                F4 f = rowRead(frameBase, rowOffsets(rows.frameA, mip, frameBase), i, t);
-                if (rows.blend)
+                F4 f;
+                if constexpr (Moving)
                 {
-                    const F4 g = rowRead(frameBase, rowOffsets(rows.frameB, mip, frameBase), i, t);
-                    f = f + (g - f) * rows.fraction;
+                    // Each sample's pair: the blend where its two frames differ.
+                    const float* const* rowA = values.frameRowA + done;
+                    const float* base = rowA[0];
+                    f = rowRead(base, sampleRowOffsets(rowA, base), i, t);
+                    const bool* pairs = values.framePairs + done;
+                    if (pairs[0] || pairs[1] || pairs[2] || pairs[3])
+                    {
+                        const F4 g = rowRead(base, sampleRowOffsets(values.frameRowB + done, base), i, t);
+                        const N4 blended = {pairs[0] ? -1 : 0, pairs[1] ? -1 : 0, pairs[2] ? -1 : 0,
+                                                    pairs[3] ? -1 : 0};
+                        f = blended ? f + (g - f) * load<F4>(values.fractions + done) : f;
+                    }
+                }
+                else
+                {
+                    int mip[4];
+                    for (int l = 0; l < 4; ++l)
+                    {
+                        const int k = values.levels[done + l];
+                        mip[l] = k < 0 ? 0 : (k > levels - 1 ? levels - 1 : k);
+                    }
+                    f = rowRead(frameBase, rowOffsets(rows.frameA, mip, frameBase), i, t);
+                    if (rows.blend)
+                    {
+                        const F4 g = rowRead(frameBase, rowOffsets(rows.frameB, mip, frameBase), i, t);
+                        f = f + (g - f) * rows.fraction;
+                    }
                 }
                 y = y + blend * toDouble(f);
             }
@@ -143,16 +191,35 @@ template <bool Wave, bool Frames>
 }
 } // namespace
 
-int triangleVoicesFour(const RunValues& values, const Rows& rows, double blend, float amount, double* mix,
-                       int m) noexcept
+namespace
+{
+template <SourceShape Shape>
+int shapeVoicesFour(const RunValues& values, const Rows& rows, double blend, double* mix, int m) noexcept
 {
     const bool wave = blend < 1.0;
+    if (rows.frames && rows.moving)
+        return wave ? voiceRunFour<Shape, true, true, true>(values, rows, blend, mix, m)
+                    : voiceRunFour<Shape, false, true, true>(values, rows, blend, mix, m);
     if (wave && rows.frames)
-        return voicesFour<true, true>(values, rows, blend, amount, mix, m);
+        return voiceRunFour<Shape, true, true, false>(values, rows, blend, mix, m);
     if (wave)
-        return voicesFour<true, false>(values, rows, blend, amount, mix, m);
+        return voiceRunFour<Shape, true, false, false>(values, rows, blend, mix, m);
     if (rows.frames)
-        return voicesFour<false, true>(values, rows, blend, amount, mix, m);
+        return voiceRunFour<Shape, false, true, false>(values, rows, blend, mix, m);
+    return 0;
+}
+} // namespace
+
+int voicesFour(const RunValues& values, const Rows& rows, SourceShape shape, double blend, double* mix,
+               int m) noexcept
+{
+    switch (shape)
+    {
+        case SourceShape::saw: return shapeVoicesFour<SourceShape::saw>(values, rows, blend, mix, m);
+        case SourceShape::pulse: return shapeVoicesFour<SourceShape::pulse>(values, rows, blend, mix, m);
+        case SourceShape::triangle: return shapeVoicesFour<SourceShape::triangle>(values, rows, blend, mix, m);
+        case SourceShape::sine: return shapeVoicesFour<SourceShape::sine>(values, rows, blend, mix, m);
+    }
     return 0;
 }
 } // namespace tembra::prismVoices
@@ -160,7 +227,7 @@ int triangleVoicesFour(const RunValues& values, const Rows& rows, double blend, 
 #else
 namespace tembra::prismVoices
 {
-int triangleVoicesFour(const RunValues&, const Rows&, double, float, double*, int) noexcept
+int voicesFour(const RunValues&, const Rows&, SourceShape, double, double*, int) noexcept
 {
     return 0;
 }

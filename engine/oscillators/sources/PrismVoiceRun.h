@@ -3,6 +3,7 @@
 // and the table rows they read.
 #pragma once
 
+#include "engine/oscillators/SourceShape.h"
 #include "engine/oscillators/WavetableBank.h"
 
 namespace tembra::prismVoices
@@ -19,6 +20,13 @@ struct RunValues
     alignas(32) double fades[run];
     alignas(32) float coefficients[run]; // the low pass's coefficient at the sample
     alignas(32) int levels[run];         // the frames' mip level at the sample
+    alignas(32) float amounts[run];      // the basic wave's amount (the table position) at the sample
+    // A position moving per sample: the frames' rows at the sample's pair
+    // and level, their blend, and whether the two frames differ.
+    const float* frameRowA[run];
+    const float* frameRowB[run];
+    alignas(32) float fractions[run];
+    bool framePairs[run];
 };
 
 // The triangle's factory rows and the frame pair's rows at every level.
@@ -30,11 +38,12 @@ struct Rows
     float fraction = 0.0f;
     bool blend = false;  // the pair's two frames differ
     bool frames = false; // the frames sound (a bank with frames and a blend above 0)
+    bool moving = false; // the frames' rows per sample (RunValues::frameRowA, B)
 };
 
-// The triangle voices of a run into mix, four samples at a time in lanes
-// (AVX2), each lane the scalar steps: the samples done (a multiple of four,
-// the rest for the scalar steps).
-int triangleVoicesFour(const RunValues& values, const Rows& rows, double blend, float amount, double* mix,
-                       int m) noexcept;
+// The voices of a run into mix, four samples at a time in lanes (AVX2),
+// each lane the scalar steps at its sample's amount and frames: the samples
+// done (a multiple of four, the rest for the scalar steps).
+int voicesFour(const RunValues& values, const Rows& rows, SourceShape shape, double blend, double* mix,
+               int m) noexcept;
 } // namespace tembra::prismVoices

@@ -493,6 +493,258 @@ TEST(SourceEngineChecksum, PrismVoicesMatchTheRecordedChecksums)
 
 namespace
 {
+// One Prism copy with its table position moving every sample (renderSamplesAt)
+// at a rate: a shape, a frame blend and a drift over a pitch sweep, positions
+// gliding across frames, jumping, beyond both ends and NaN, held stretches,
+// phase inputs and warps, a colour change, a release and block sizes from 1
+// to 200; in blocks, or sample by sample into samples.
+std::uint64_t renderPrismMoving(int shape, float blend, float drift, double rate, bool bank, std::uint64_t* samples)
+{
+    OscillatorSourceParameters p {};
+    p.engine = static_cast<int>(SourceEngine::prism);
+    p.sourceShape = shape;
+    p.character = 0.22f;
+    p.detail1 = 0.16f;
+    p.detail2 = 0.15f;
+    p.detail3 = blend;
+    p.drift = drift;
+    std::vector<Oscillator> two(2);
+    for (Oscillator& o : two)
+    {
+        o.prepare(rate, bank ? &WavetableBank::factory() : nullptr, rate);
+        o.setFrequency(60.0);
+        o.setDriftIdentity(4);
+        o.reset(0.2);
+    }
+    Oscillator::setUnisonSourceParameters(std::span(two.data(), 1), p, fmRecord(0));
+    Oscillator::setUnisonSourceParameters(std::span(two.data() + 1, 1), p, fmRecord(0));
+    for (Oscillator& o : two)
+    {
+        o.setNoteExpression(1.0f, false, 36);
+        o.sourceNoteOn(true);
+    }
+    std::uint64_t h = test::GoldenChecksums::hashStart, hs = test::GoldenChecksums::hashStart;
+    std::vector<float> out(200), one(200), positions(200);
+    const double pitches[] = {60.0, 250.0, 1000.0, 4000.0, 13000.0};
+    const int sizes[] = {64, 7, 200, 1, 33, 128};
+    const double offsets[] = {0.0, 0.0, 0.31, 0.0, -1.75, 0.0, 0.0};
+    const OscWarpMode warps[] = {OscWarpMode::off, OscWarpMode::off, OscWarpMode::off, OscWarpMode::bendUp,
+                                 OscWarpMode::off, OscWarpMode::off, OscWarpMode::fold, OscWarpMode::off};
+    int i = 0;
+    for (int b = 0; b < 400; ++b)
+    {
+        if (b % 80 == 0)
+            for (Oscillator& o : two)
+                o.setFrequency(pitches[static_cast<std::size_t>(b / 80)] * (1.0 + 0.001 * b));
+        if (b == 250)
+        {
+            p.character = 0.8f;
+            p.detail2 = 0.6f;
+            Oscillator::setUnisonSourceParameters(std::span(two.data(), 1), p, fmRecord(0));
+            Oscillator::setUnisonSourceParameters(std::span(two.data() + 1, 1), p, fmRecord(0));
+        }
+        if (b == 360)
+            for (Oscillator& o : two)
+                o.sourceNoteOn(false);
+        const int n = sizes[static_cast<std::size_t>(b % 6)];
+        for (int k = 0; k < n; ++k, ++i)
+        {
+            float x = 0.5f + 0.49f * static_cast<float>(std::sin(0.0037 * i));
+            if (b % 17 == 5)
+                x = static_cast<float>((i * 7) % 11) / 10.0f;
+            else if (b % 23 == 9)
+                x = -0.4f + 1.8f * static_cast<float>(k % 9) / 8.0f;
+            else if (b % 29 == 13 && k % 3 == 0)
+                x = std::nanf("");
+            else if (b % 7 == 3)
+                x = 0.62f;
+            positions[static_cast<std::size_t>(k)] = x;
+        }
+        const double offset = offsets[static_cast<std::size_t>(b % 7)];
+        const OscWarpMode warp = warps[static_cast<std::size_t>(b % 8)];
+        const float amount = warp == OscWarpMode::off ? 0.0f : 0.45f;
+        two[0].renderSamplesAt(positions.data(), offset, warp, amount, out.data(), n);
+        for (int k = 0; k < n; ++k)
+            one[static_cast<std::size_t>(k)] = two[1].processSample(positions[static_cast<std::size_t>(k)], offset,
+                                                                    warp, amount, 0.0f, OscWarpMode::off, 0.0f, false);
+        for (int k = 0; k < n; ++k)
+        {
+            h = hashStep(h, out[static_cast<std::size_t>(k)]);
+            hs = hashStep(hs, one[static_cast<std::size_t>(k)]);
+        }
+    }
+    *samples = hs;
+    return h;
+}
+} // namespace
+
+// The Prism engine's voices at table positions moving every sample (every
+// shape, the basic wave, the frames and a blend, without and with drift,
+// with and without a bank, two rates): the blocks hold the recorded bits and
+// those of the sample-by-sample path, in lanes where the processor has them
+// and one sample at a time.
+TEST(SourceEngineChecksum, PrismAtMovingPositionsMatchesTheRecordedChecksums)
+{
+    test::GoldenChecksums golden("prism-moving");
+    struct Lift
+    {
+        ~Lift() { limitLaneWidth(LaneWidth::eight); }
+    } lift;
+    for (const LaneWidth width : {LaneWidth::eight, LaneWidth::one})
+        for (const double rate : {44100.0, 96000.0})
+            for (int shape = 0; shape < 4; ++shape)
+                for (const float blend : {0.0f, 0.25f, 1.0f})
+                    for (const float drift : {0.0f, 0.22f, 6.0f})
+                        for (const bool bank : {true, false})
+                        {
+                            if (!bank && blend != 0.25f)
+                                continue;
+                            const std::string name = "shape " + std::to_string(shape) + " blend "
+                                + std::to_string(blend).substr(0, 4) + " drift " + std::to_string(drift).substr(0, 4)
+                                + (bank ? "" : " no bank") + " at " + std::to_string(static_cast<int>(rate));
+                            limitLaneWidth(width);
+                            std::uint64_t samples = 0;
+                            const std::uint64_t h = renderPrismMoving(shape, blend, drift, rate, bank, &samples);
+                            EXPECT_EQ(h, samples) << name;
+                            EXPECT_TRUE(golden.matches(name, h)) << name << " rendered " << test::GoldenChecksums::hex(h);
+                        }
+    if (test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save()) << golden.path();
+    }
+}
+
+namespace
+{
+// One Crosswind copy at a rate: a shape, partner ratio, sync blend and
+// drift over a pitch sweep (hard syncs from rare to every few samples), its
+// table position moving every sample (gliding, jumping, beyond both ends,
+// NaN) or gliding to one target, controls gliding after two changes, phase
+// inputs and warps, a release and block sizes from 1 to 200; in blocks, or
+// sample by sample into samples.
+std::uint64_t renderCrosswindMoving(int shape, float ratio, float sync, float drift, double rate,
+                                    std::uint64_t* samples)
+{
+    OscillatorSourceParameters p {};
+    p.engine = static_cast<int>(SourceEngine::crosswind);
+    p.sourceShape = shape;
+    p.character = 0.45f;
+    p.detail1 = ratio;
+    p.detail2 = 0.3f;
+    p.detail3 = sync;
+    p.drift = drift;
+    std::vector<Oscillator> two(2);
+    for (Oscillator& o : two)
+    {
+        o.prepare(rate, &WavetableBank::factory(), rate);
+        o.setFrequency(70.0);
+        o.setDriftIdentity(6);
+        o.reset(0.4);
+    }
+    Oscillator::setUnisonSourceParameters(std::span(two.data(), 1), p, fmRecord(0));
+    Oscillator::setUnisonSourceParameters(std::span(two.data() + 1, 1), p, fmRecord(0));
+    for (Oscillator& o : two)
+    {
+        o.setNoteExpression(1.0f, false, 45);
+        o.sourceNoteOn(true);
+    }
+    std::uint64_t h = test::GoldenChecksums::hashStart, hs = test::GoldenChecksums::hashStart;
+    std::vector<float> out(200), one(200), positions(200);
+    const double pitches[] = {70.0, 310.0, 1200.0, 4500.0, 14000.0};
+    const int sizes[] = {64, 7, 200, 1, 33, 128};
+    const double offsets[] = {0.0, 0.0, 0.43, 0.0, -2.5, 0.0, 0.0};
+    const OscWarpMode warps[] = {OscWarpMode::off, OscWarpMode::off, OscWarpMode::asym, OscWarpMode::off,
+                                 OscWarpMode::off, OscWarpMode::bendUp, OscWarpMode::off, OscWarpMode::off};
+    int i = 0;
+    for (int b = 0; b < 400; ++b)
+    {
+        if (b % 80 == 0)
+            for (Oscillator& o : two)
+                o.setFrequency(pitches[static_cast<std::size_t>(b / 80)] * (1.0 + 0.001 * b));
+        if (b == 150 || b == 270)
+        {
+            p.character = b == 150 ? 0.9f : 0.2f;
+            p.detail1 = b == 150 ? 0.8f : ratio;
+            p.detail2 = b == 150 ? 0.75f : 0.1f;
+            p.detail3 = b == 150 ? 1.0f - sync : sync;
+            Oscillator::setUnisonSourceParameters(std::span(two.data(), 1), p, fmRecord(0));
+            Oscillator::setUnisonSourceParameters(std::span(two.data() + 1, 1), p, fmRecord(0));
+        }
+        if (b == 360)
+            for (Oscillator& o : two)
+                o.sourceNoteOn(false);
+        const int n = sizes[static_cast<std::size_t>(b % 6)];
+        for (int k = 0; k < n; ++k, ++i)
+        {
+            float x = 0.5f + 0.49f * static_cast<float>(std::sin(0.0041 * i));
+            if (b % 17 == 5)
+                x = static_cast<float>((i * 7) % 11) / 10.0f;
+            else if (b % 23 == 9)
+                x = -0.4f + 1.8f * static_cast<float>(k % 9) / 8.0f;
+            else if (b % 29 == 13 && k % 3 == 0)
+                x = std::nanf("");
+            positions[static_cast<std::size_t>(k)] = x;
+        }
+        const double offset = offsets[static_cast<std::size_t>(b % 7)];
+        const OscWarpMode warp = warps[static_cast<std::size_t>(b % 8)];
+        const float amount = warp == OscWarpMode::off ? 0.0f : 0.35f;
+        const bool oneTarget = b % 5 == 2;
+        if (oneTarget)
+            two[0].renderSamples(b % 10 == 2 ? 0.9f : 0.05f, offset, warp, amount, out.data(), n);
+        else
+            two[0].renderSamplesAt(positions.data(), offset, warp, amount, out.data(), n);
+        for (int k = 0; k < n; ++k)
+            one[static_cast<std::size_t>(k)] =
+                two[1].processSample(oneTarget ? (b % 10 == 2 ? 0.9f : 0.05f) : positions[static_cast<std::size_t>(k)],
+                                     offset, warp, amount, 0.0f, OscWarpMode::off, 0.0f, false);
+        for (int k = 0; k < n; ++k)
+        {
+            h = hashStep(h, out[static_cast<std::size_t>(k)]);
+            hs = hashStep(hs, one[static_cast<std::size_t>(k)]);
+        }
+    }
+    *samples = hs;
+    return h;
+}
+} // namespace
+
+// A lone Crosswind copy under moving table positions and gliding controls
+// (every shape, partner ratios below and above the main, the partner and
+// the synced wave, without and with drift, two rates): the blocks hold the
+// recorded bits and those of the sample-by-sample path, in lanes where the
+// processor has them and one sample at a time.
+TEST(SourceEngineChecksum, CrosswindAtMovingPositionsMatchesTheRecordedChecksums)
+{
+    test::GoldenChecksums golden("crosswind-moving");
+    struct Lift
+    {
+        ~Lift() { limitLaneWidth(LaneWidth::eight); }
+    } lift;
+    for (const LaneWidth width : {LaneWidth::eight, LaneWidth::one})
+        for (const double rate : {44100.0, 96000.0})
+            for (int shape = 0; shape < 4; ++shape)
+                for (const float ratio : {0.3f, 0.72f})
+                    for (const float sync : {0.0f, 0.6f})
+                        for (const float drift : {0.0f, 6.0f})
+                        {
+                            const std::string name = "shape " + std::to_string(shape) + " ratio "
+                                + std::to_string(ratio).substr(0, 4) + " sync " + std::to_string(sync).substr(0, 3)
+                                + " drift " + std::to_string(drift).substr(0, 3) + " at "
+                                + std::to_string(static_cast<int>(rate));
+                            limitLaneWidth(width);
+                            std::uint64_t samples = 0;
+                            const std::uint64_t h = renderCrosswindMoving(shape, ratio, sync, drift, rate, &samples);
+                            EXPECT_EQ(h, samples) << name;
+                            EXPECT_TRUE(golden.matches(name, h)) << name << " rendered " << test::GoldenChecksums::hex(h);
+                        }
+    if (test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save()) << golden.path();
+    }
+}
+
+namespace
+{
 // One drifting Voltage copy at a rate: a shape and colour through a pitch
 // sweep, a table position held, then moving in most blocks, odd block
 // sizes, far and negative phase offsets and a retrigger; in blocks, or
