@@ -8,6 +8,8 @@
 #include "engine/oscillators/SourceShape.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <array>
 #include <cmath>
 #include <mutex>
@@ -42,6 +44,17 @@ void buildFundamentals() noexcept
         }
 }
 
+// std::frexp of x: from the bits where x is a positive normal number (the
+// same mantissa and exponent), the library's steps otherwise.
+[[gnu::always_inline]] inline double splitExponent(double x, int& exponent) noexcept
+{
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+    if (!(x > 0.0) || biased == 0 || biased == 0x7FF)
+        return std::frexp(x, &exponent);
+    exponent = biased - 1022;
+    return std::bit_cast<double>((bits & ~(std::uint64_t {0x7FF} << 52)) | (std::uint64_t {1022} << 52));
+}
 } // namespace
 
 void preparePureAnalogTables() noexcept
@@ -63,7 +76,7 @@ Fundamental pureAnalogFundamental(int variant, int band) noexcept
 PureAnalogPlan pureAnalogPlan(double increment, double sampleRate, SourceShape shape, float position, float colour,
                               float levelScale) noexcept
 {
-    PureAnalogPlan p {};
+    PureAnalogPlan p; // every field set below
     p.shape = shape;
     p.increment = increment;
     p.e = std::isfinite(position) ? std::clamp(position, 0.0f, 1.0f) : 0.0f;
@@ -73,7 +86,7 @@ PureAnalogPlan pureAnalogPlan(double increment, double sampleRate, SourceShape s
     p.pf = std::clamp((f - bandPitches[band]) / (bandPitches[band + 1] - bandPitches[band]), 0.0, 1.0);
 
     int exponent = 0;
-    const double o = std::frexp(0.45 / std::max(increment * levelScale, 1.0e-12), &exponent);
+    const double o = splitExponent(0.45 / std::max(increment * levelScale, 1.0e-12), exponent);
     const int levelHigh = exponent <= 0 ? 0 : std::min(exponent, 8) - 1;
     const int levelLow = std::max(levelHigh, 1) - 1;
     p.lf = exponent > 8 ? 1.0 : 2.0 * o - 1.0;
@@ -100,8 +113,9 @@ PureAnalogPlan pureAnalogPlan(double increment, double sampleRate, SourceShape s
 
     for (int v = 0; v < variants; ++v)
     {
-        const Fundamental lo = pureAnalogFundamental(v, band);
-        const Fundamental hi = pureAnalogFundamental(v, band + 1);
+        // pureAnalogFundamental's entries (v and band + 1 within their ranges).
+        const Fundamental lo = fundamentals[static_cast<std::size_t>(v * bands + band)];
+        const Fundamental hi = fundamentals[static_cast<std::size_t>(v * bands + band + 1)];
         p.cosine[v] = lo.cosine + (hi.cosine - lo.cosine) * p.pf;
         p.sine[v] = lo.sine + (hi.sine - lo.sine) * p.pf;
     }
