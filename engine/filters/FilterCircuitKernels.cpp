@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace tembra
@@ -707,6 +708,44 @@ void FilterCircuitKernels::svfShaperPair(FilterCircuitKernels& left, FilterCircu
     }
 }
 
+template <typename Row>
+void FilterCircuitKernels::svfShaperRunPair(FilterCircuitKernels& left, FilterCircuitKernels& right, Row* rows,
+                                            int steps, bool post) noexcept
+{
+    const Pair amount = post ? Pair {static_cast<double>(left.circuitP2), static_cast<double>(right.circuitP2)}
+                             : Pair {static_cast<double>(left.circuitP1), static_cast<double>(right.circuitP1)};
+    if (steps < 1 || !(amount[0] > 0.0 && amount[1] > 0.0))
+    {
+        for (int h = 0; h < steps; ++h)
+            svfShaperPair(left, right, rows[h], post);
+        return;
+    }
+    // Both sides shaped: each sample's root of u * u + 1 serves as the next
+    // one's root of last * last + 1, and the root of m holds over the rows.
+    double& memoryL = post ? left.postDriveMemory : left.preClipMemory;
+    double& memoryR = post ? right.postDriveMemory : right.preClipMemory;
+    bool& primedL = post ? left.postDrivePrimed : left.preClipPrimed;
+    bool& primedR = post ? right.postDrivePrimed : right.preClipPrimed;
+    const Pair m = 1.0 + 8.0 * amount;
+    const Pair rootM = squareRoot(m);
+    const Pair first = m * Pair {rows[0][0], rows[0][1]};
+    Pair last = {primedL ? memoryL : first[0], primedR ? memoryR : first[1]};
+    Pair lastRoot = squareRoot(last * last + 1.0);
+    for (int h = 0; h < steps; ++h)
+    {
+        const Pair u = m * Pair {rows[h][0], rows[h][1]};
+        const Pair root = squareRoot(u * u + 1.0);
+        const Pair out = (u + last) / (root + lastRoot) / rootM;
+        rows[h][0] = out[0];
+        rows[h][1] = out[1];
+        last = u;
+        lastRoot = root;
+    }
+    primedL = primedR = true;
+    memoryL = last[0];
+    memoryR = last[1];
+}
+
 // step() of model 4 or 11 (the same model and slope on both sides) on two kernels.
 void FilterCircuitKernels::svfStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,
                                        double inputRight, double& outLeft, double& outRight) noexcept
@@ -1137,9 +1176,10 @@ void FilterCircuitKernels::otaPairRun(FilterCircuitKernels& left, FilterCircuitK
 // sample beside the second stage of the one before, then the second stage's
 // outputs (model 11's shaper after it), the decimation and the DC blocker;
 // every state steps in the order processPair steps it.
-struct FilterCircuitKernels::PipelineStretch
+template <int Stretch>
+struct FilterCircuitKernels::PipelineStretchOf
 {
-    static constexpr int stretch = 64;
+    static constexpr int stretch = Stretch;
     FilterCircuitKernels& left;
     FilterCircuitKernels& right;
     const bool prism;
@@ -1147,10 +1187,10 @@ struct FilterCircuitKernels::PipelineStretch
     const double drive[2];
     const int factor;
     int steps = 0;
-    double y[2 * stretch][2];
+    double y[2 * static_cast<std::size_t>(Stretch)][2];
     circuitQuadLanes::StateVariableFour four;
 
-    PipelineStretch(FilterCircuitKernels& l, FilterCircuitKernels& r) noexcept
+    PipelineStretchOf(FilterCircuitKernels& l, FilterCircuitKernels& r) noexcept
         : left(l), right(r), prism(l.model == 11), b(prism ? 0.72 : 0.62),
           drive {prism ? 0.9 + 2.4 * static_cast<double>(l.circuitP1) : 1.65,
                  prism ? 0.9 + 2.4 * static_cast<double>(r.circuitP1) : 1.65},
@@ -1167,8 +1207,7 @@ struct FilterCircuitKernels::PipelineStretch
         steps = m * factor;
         upsampleStretch(left, right, inputLeft, inputRight, start, m, factor, y);
         if (prism)
-            for (int h = 0; h < steps; ++h)
-                svfShaperPair(left, right, y[h], false);
+            svfShaperRunPair(left, right, y, steps, false);
         svfStagePair(left, right, y[0], 0, b, drive, false);
         if (steps <= 1)
             return;
@@ -1178,13 +1217,10 @@ struct FilterCircuitKernels::PipelineStretch
             const size_t side = lane & 1, stage = lane >> 1;
             const FilterCircuitKernels& kernel = *kernels[side];
             const SvfStage& st = kernel.svfStages[stage];
-            const double r = static_cast<double>(kernel.resonanceCopy);
-            const double lowest = stage == 1 ? 0.24 : 0.045;
-            const double kRaw = 2.0 - 1.955 * r * r;
             four.c[lane] = drive[side];
             four.E[lane] = 0.8 * drive[side];
             four.g[lane] = kernel.g;
-            four.k[lane] = lowest < kRaw ? kRaw : lowest;
+            four.k[lane] = damping(kernel.resonanceCopy, stage);
             four.notch[lane] = kernel.mode == FilterMode::notch ? -1 : 0;
             four.bandPass[lane] = kernel.mode == FilterMode::bandPass ? -1 : 0;
             four.highPass[lane] = kernel.mode == FilterMode::highPass ? -1 : 0;
@@ -1194,6 +1230,29 @@ struct FilterCircuitKernels::PipelineStretch
             four.lastQ[lane] = st.previousSolution[1];
             four.beforeP[lane] = st.solutionBeforeThat[0];
             four.beforeQ[lane] = st.solutionBeforeThat[1];
+        }
+    }
+    // A stage's damping from the resonance, as svfStagePair works it out.
+    static double damping(float resonance, std::size_t stage) noexcept
+    {
+        const double r = static_cast<double>(resonance);
+        const double lowest = stage == 1 ? 0.24 : 0.045;
+        const double kRaw = 2.0 - 1.955 * r * r;
+        return lowest < kRaw ? kRaw : lowest;
+    }
+    // A stage's lanes (left, right) on a tuning: g and the resonance of each side.
+    struct Tuning
+    {
+        double g[2];
+        float resonance[2];
+    };
+    Tuning tuning() const noexcept { return {{left.g, right.g}, {left.resonanceCopy, right.resonanceCopy}}; }
+    void tune(std::size_t stage, const Tuning& t) noexcept
+    {
+        for (std::size_t side = 0; side < 2; ++side)
+        {
+            four.g[2 * stage + side] = t.g[side];
+            four.k[2 * stage + side] = damping(t.resonance[side], stage);
         }
     }
     // Internal sample h's first stage and h - 1's second, in and out of the lanes.
@@ -1226,8 +1285,7 @@ struct FilterCircuitKernels::PipelineStretch
         }
         svfStagePair(left, right, y[steps - 1], 1, b, drive, true);
         if (prism)
-            for (int h = 0; h < steps; ++h)
-                svfShaperPair(left, right, y[h], true);
+            svfShaperRunPair(left, right, y, steps, true);
         finishStretch(left, right, y, start, m, factor, outLeft, outRight);
     }
 };
@@ -1245,10 +1303,10 @@ void FilterCircuitKernels::processPairRunTwo(FilterCircuitKernels& aLeft, Filter
         && (aLeft.oversampling == 2) == (bLeft.oversampling == 2))
     {
         // Both pipelines stretch by stretch, the two voices' steps side by side.
-        PipelineStretch p(aLeft, aRight), q(bLeft, bRight);
-        for (int start = 0; start < n; start += PipelineStretch::stretch)
+        PipelineStretchOf<64> p(aLeft, aRight), q(bLeft, bRight);
+        for (int start = 0; start < n; start += 64)
         {
-            const int m = std::min(PipelineStretch::stretch, n - start);
+            const int m = std::min(64, n - start);
             p.begin(aInLeft, aInRight, start, m);
             q.begin(bInLeft, bInRight, start, m);
             for (int h = 1; h < p.steps; ++h)
@@ -1267,6 +1325,103 @@ void FilterCircuitKernels::processPairRunTwo(FilterCircuitKernels& aLeft, Filter
 #endif
     processPairRun(aLeft, aRight, aInLeft, aInRight, aOutLeft, aOutRight, n);
     processPairRun(bLeft, bRight, bInLeft, bInRight, bOutLeft, bOutRight, n);
+}
+
+void FilterCircuitKernels::processPairRunTwoRetuned(FilterCircuitKernels& aLeft, FilterCircuitKernels& aRight,
+                                                    const float* aInLeft, const float* aInRight, float* aOutLeft,
+                                                    float* aOutRight, const RunRetunes& aRetunes,
+                                                    FilterCircuitKernels& bLeft, FilterCircuitKernels& bRight,
+                                                    const float* bInLeft, const float* bInRight, float* bOutLeft,
+                                                    float* bOutRight, const RunRetunes& bRetunes, int n) noexcept
+{
+#if TEMBRA_CIRCUIT_LANES
+    if (n > 0 && n <= maxRetunedRun && pipelinesPairTwo(aLeft, aRight, bLeft, bRight))
+    {
+        // One pipeline over the run. A retune reaches the first stage's lanes
+        // at its segment's first internal sample and the second stage's one
+        // step later (the second stage runs a sample behind).
+        using Pipe = PipelineStretchOf<maxRetunedRun>;
+        struct Side
+        {
+            Side(FilterCircuitKernels& left, FilterCircuitKernels& right, const RunRetunes& r) noexcept
+                : pipe(left, right), retunes(r)
+            {
+            }
+            Pipe pipe;
+            const RunRetunes& retunes;
+            int next = 1;
+            bool secondDue = false;
+            typename Pipe::Tuning taken {};
+            // The retunes whose segments start at or before internal sample h.
+            bool retuneUpTo(int h) noexcept
+            {
+                bool moved = false;
+                while (next < retunes.count && retunes.ends[next - 1] * pipe.factor <= h)
+                {
+                    retunes.retune(retunes.context, next++);
+                    moved = true;
+                }
+                return moved;
+            }
+            void step(int h) noexcept
+            {
+                if (secondDue)
+                {
+                    pipe.tune(1, taken);
+                    secondDue = false;
+                }
+                if (retuneUpTo(h))
+                {
+                    taken = pipe.tuning();
+                    pipe.tune(0, taken);
+                    secondDue = true;
+                }
+                pipe.feed(h);
+            }
+        };
+        Side p(aLeft, aRight, aRetunes), q(bLeft, bRight, bRetunes);
+        (void)p.retuneUpTo(0);
+        (void)q.retuneUpTo(0);
+        p.pipe.begin(aInLeft, aInRight, 0, n);
+        q.pipe.begin(bInLeft, bInRight, 0, n);
+        for (int h = 1; h < p.pipe.steps; ++h)
+        {
+            p.step(h);
+            q.step(h);
+            circuitQuadLanes::stepStateVariableTwoFours(p.pipe.four, q.pipe.four);
+            p.pipe.take(h);
+            q.pipe.take(h);
+        }
+        p.pipe.end(0, n, aOutLeft, aOutRight);
+        q.pipe.end(0, n, bOutLeft, bOutRight);
+        // Segments that start at the run's end: their tunings for what follows.
+        (void)p.retuneUpTo(std::numeric_limits<int>::max() / 2);
+        (void)q.retuneUpTo(std::numeric_limits<int>::max() / 2);
+        return;
+    }
+#endif
+    // Between any two starts of either: both pairs side by side.
+    int ka = 1, kb = 1, start = 0;
+    auto retuneUpTo = [](const RunRetunes& r, int& k, int at) noexcept {
+        for (; k < r.count && r.ends[k - 1] <= at; ++k)
+            r.retune(r.context, k);
+    };
+    for (;;)
+    {
+        retuneUpTo(aRetunes, ka, start);
+        retuneUpTo(bRetunes, kb, start);
+        if (start >= n)
+            break;
+        const int endA = ka < aRetunes.count ? aRetunes.ends[ka - 1] : n;
+        const int endB = kb < bRetunes.count ? bRetunes.ends[kb - 1] : n;
+        const int stop = std::min({endA, endB, n});
+        processPairRunTwo(aLeft, aRight, aInLeft + start, aInRight + start, aOutLeft + start, aOutRight + start, bLeft,
+                          bRight, bInLeft + start, bInRight + start, bOutLeft + start, bOutRight + start,
+                          stop - start);
+        start = stop;
+    }
+    retuneUpTo(aRetunes, ka, std::numeric_limits<int>::max());
+    retuneUpTo(bRetunes, kb, std::numeric_limits<int>::max());
 }
 
 bool FilterCircuitKernels::pipelinesPairTwo(const FilterCircuitKernels& aLeft, const FilterCircuitKernels& aRight,
@@ -1289,10 +1444,10 @@ void FilterCircuitKernels::processPairRun(FilterCircuitKernels& left, FilterCirc
     }
     if (pipelinesPair(left, right))
     {
-        PipelineStretch pipe(left, right);
-        for (int start = 0; start < n; start += PipelineStretch::stretch)
+        PipelineStretchOf<64> pipe(left, right);
+        for (int start = 0; start < n; start += 64)
         {
-            const int m = std::min(PipelineStretch::stretch, n - start);
+            const int m = std::min(64, n - start);
             pipe.begin(inputLeft, inputRight, start, m);
             for (int h = 1; h < pipe.steps; ++h)
             {
