@@ -287,6 +287,28 @@ public:
         float mix;
     };
     static void processPairBlockMixedTwo(const MixedPairRun& a, const MixedPairRun& b, int n) noexcept;
+    // One voice's pair over a run in segments: segment k takes drives[k] and
+    // mixes[k], and its tuning from retunes (FilterCircuitKernels::RunRetunes:
+    // retune gives both filters of the pair segment k's cutoff and resonance).
+    struct RetunedPairRun
+    {
+        CharacterFilter* left;
+        CharacterFilter* right;
+        const float* inputLeft;
+        const float* inputRight;
+        float* outLeft;
+        float* outRight;
+        DriveStyle style;
+        const float* drives;
+        const float* mixes;
+        FilterCircuitKernels::RunRetunes retunes;
+    };
+    // [audio] processPairBlockMixedTwo between any two segment starts of
+    // either, each pair's retunes made in turn: the same outputs and states.
+    // Circuits that pair (pairsCircuitsTwo) over at most
+    // FilterCircuitKernels::maxRetunedRun samples run their kernels once over
+    // all n.
+    static void processPairBlockMixedTwoRetuned(const RetunedPairRun& a, const RetunedPairRun& b, int n) noexcept;
     // [any] True when processPairBlockMixedTwo runs these pairs' circuits side by side.
     static bool pairsCircuitsTwo(const CharacterFilter& aLeft, const CharacterFilter& aRight,
                                  const CharacterFilter& bLeft, const CharacterFilter& bRight) noexcept;

@@ -184,6 +184,33 @@ void stepStateVariableTwoFours(StateVariableFour& a, StateVariableFour& b) noexc
     StateVariableFour* const sets[2] = {&a, &b};
     stepStateVariableSets<2>(sets);
 }
+
+void allpassChainsFour(double* const (&states)[4], const double* coefficientsA, const double* coefficientsB,
+                       const double (*x)[4], double (*out)[4], int m) noexcept
+{
+    Quad z[3], c[3];
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        z[i] = Quad {states[0][i], states[1][i], states[2][i], states[3][i]};
+        c[i] = Quad {coefficientsA[i], coefficientsB[i], coefficientsA[i], coefficientsB[i]};
+    }
+    const Quad tiny = {1.0e-25, 1.0e-25, 1.0e-25, 1.0e-25}, zero = {0.0, 0.0, 0.0, 0.0};
+    for (int j = 0; j < m; ++j)
+    {
+        Quad v = load(x[j]);
+        for (std::size_t i = 0; i < 3; ++i)
+        {
+            const Quad o = c[i] * v + z[i];
+            const Quad next = v - c[i] * o;
+            z[i] = select(magnitude(next) < tiny, zero, next);
+            v = o;
+        }
+        store(out[j], v);
+    }
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t lane = 0; lane < 4; ++lane)
+            states[lane][i] = z[i][lane];
+}
 } // namespace tembra::circuitQuadLanes
 
 #pragma GCC pop_options
@@ -195,5 +222,10 @@ const bool available = false;
 void stepStateVariableFour(StateVariableFour&) noexcept {}
 
 void stepStateVariableTwoFours(StateVariableFour&, StateVariableFour&) noexcept {}
+
+void allpassChainsFour(double* const (&)[4], const double*, const double*, const double (*)[4], double (*)[4],
+                       int) noexcept
+{
+}
 } // namespace tembra::circuitQuadLanes
 #endif

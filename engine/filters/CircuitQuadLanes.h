@@ -33,4 +33,12 @@ void stepStateVariableFour(StateVariableFour& stages) noexcept;
 // stepStateVariableFour on two sets (two voices' stages), their iterations
 // side by side: the same outputs and states as a step of each.
 void stepStateVariableTwoFours(StateVariableFour& a, StateVariableFour& b) noexcept;
+
+// Two kernels' half-band all-pass chains over m samples in the four lanes
+// of one vector: lane i runs the chain whose three states are states[i]
+// (left A, left B, right A, right B: coefficients A, B, A, B) on x[j][i]
+// into out[j][i], the states held over the run; each lane steps as
+// circuitLanes' allpassChains steps its chain.
+void allpassChainsFour(double* const (&states)[4], const double* coefficientsA, const double* coefficientsB,
+                       const double (*x)[4], double (*out)[4], int m) noexcept;
 } // namespace tembra::circuitQuadLanes

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace tembra
@@ -707,6 +708,44 @@ void FilterCircuitKernels::svfShaperPair(FilterCircuitKernels& left, FilterCircu
     }
 }
 
+template <typename Row>
+void FilterCircuitKernels::svfShaperRunPair(FilterCircuitKernels& left, FilterCircuitKernels& right, Row* rows,
+                                            int steps, bool post) noexcept
+{
+    const Pair amount = post ? Pair {static_cast<double>(left.circuitP2), static_cast<double>(right.circuitP2)}
+                             : Pair {static_cast<double>(left.circuitP1), static_cast<double>(right.circuitP1)};
+    if (steps < 1 || !(amount[0] > 0.0 && amount[1] > 0.0))
+    {
+        for (int h = 0; h < steps; ++h)
+            svfShaperPair(left, right, rows[h], post);
+        return;
+    }
+    // Both sides shaped: each sample's root of u * u + 1 serves as the next
+    // one's root of last * last + 1, and the root of m holds over the rows.
+    double& memoryL = post ? left.postDriveMemory : left.preClipMemory;
+    double& memoryR = post ? right.postDriveMemory : right.preClipMemory;
+    bool& primedL = post ? left.postDrivePrimed : left.preClipPrimed;
+    bool& primedR = post ? right.postDrivePrimed : right.preClipPrimed;
+    const Pair m = 1.0 + 8.0 * amount;
+    const Pair rootM = squareRoot(m);
+    const Pair first = m * Pair {rows[0][0], rows[0][1]};
+    Pair last = {primedL ? memoryL : first[0], primedR ? memoryR : first[1]};
+    Pair lastRoot = squareRoot(last * last + 1.0);
+    for (int h = 0; h < steps; ++h)
+    {
+        const Pair u = m * Pair {rows[h][0], rows[h][1]};
+        const Pair root = squareRoot(u * u + 1.0);
+        const Pair out = (u + last) / (root + lastRoot) / rootM;
+        rows[h][0] = out[0];
+        rows[h][1] = out[1];
+        last = u;
+        lastRoot = root;
+    }
+    primedL = primedR = true;
+    memoryL = last[0];
+    memoryR = last[1];
+}
+
 // step() of model 4 or 11 (the same model and slope on both sides) on two kernels.
 void FilterCircuitKernels::svfStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,
                                        double inputRight, double& outLeft, double& outRight) noexcept
@@ -997,6 +1036,37 @@ void FilterCircuitKernels::upsampleStretch(FilterCircuitKernels& left, FilterCir
                                            int factor, Row* rows) noexcept
 {
     auto input = [](float x) { return isFiniteValue(x) ? std::clamp(static_cast<double>(x), -32.0, 32.0) : 0.0; };
+    if (factor == 2 && circuitQuadLanes::available)
+    {
+        // Both kernels' chains in the four lanes, chunk by chunk.
+        double* const states[4] = {left.upsampler.chainA.data(), left.upsampler.chainB.data(),
+                                   right.upsampler.chainA.data(), right.upsampler.chainB.data()};
+        constexpr int chunk = 64;
+        double x[chunk][4], up[chunk][4];
+        for (int from = 0; from < m; from += chunk)
+        {
+            const int c = std::min(chunk, m - from);
+            for (int j = 0; j < c; ++j)
+            {
+                const double vL = input(inputLeft[start + from + j]), vR = input(inputRight[start + from + j]);
+                const auto k = static_cast<std::size_t>(j);
+                x[k][0] = x[k][1] = vL;
+                x[k][2] = x[k][3] = vR;
+            }
+            circuitQuadLanes::allpassChainsFour(states, halfBandA, halfBandB, x, up, c);
+            for (int j = 0; j < c; ++j)
+            {
+                const auto k = static_cast<std::size_t>(j);
+                Row& a = rows[2 * (from + j)];
+                Row& b = rows[2 * (from + j) + 1];
+                a[0] = up[k][0];
+                b[0] = up[k][1];
+                a[1] = up[k][2];
+                b[1] = up[k][3];
+            }
+        }
+        return;
+    }
     for (int j = 0; j < m; ++j)
     {
         const double vL = input(inputLeft[start + j]), vR = input(inputRight[start + j]);
@@ -1023,6 +1093,40 @@ template <typename Row>
 void FilterCircuitKernels::finishStretch(FilterCircuitKernels& left, FilterCircuitKernels& right, const Row* rows,
                                          int start, int m, int factor, float* outLeft, float* outRight) noexcept
 {
+    if (factor == 2 && circuitQuadLanes::available)
+    {
+        // Both kernels' chains in the four lanes, chunk by chunk.
+        double* const states[4] = {left.downsampler.chainA.data(), left.downsampler.chainB.data(),
+                                   right.downsampler.chainA.data(), right.downsampler.chainB.data()};
+        constexpr int chunk = 64;
+        double x[chunk][4], down[chunk][4];
+        for (int from = 0; from < m; from += chunk)
+        {
+            const int c = std::min(chunk, m - from);
+            for (int j = 0; j < c; ++j)
+            {
+                const auto k = static_cast<std::size_t>(j);
+                const Row& a = rows[2 * (from + j)];
+                const Row& b = rows[2 * (from + j) + 1];
+                x[k][0] = a[0];
+                x[k][1] = b[0];
+                x[k][2] = a[1];
+                x[k][3] = b[1];
+            }
+            circuitQuadLanes::allpassChainsFour(states, halfBandA, halfBandB, x, down, c);
+            for (int j = 0; j < c; ++j)
+            {
+                const auto k = static_cast<std::size_t>(j);
+                const double yL = 0.5 * (down[k][0] + left.downsamplerDelay);
+                left.downsamplerDelay = down[k][1];
+                const double yR = 0.5 * (down[k][2] + right.downsamplerDelay);
+                right.downsamplerDelay = down[k][3];
+                outLeft[start + from + j] = left.finishOutput(yL);
+                outRight[start + from + j] = right.finishOutput(yR);
+            }
+        }
+        return;
+    }
     for (int j = 0; j < m; ++j)
     {
         double yL, yR;
@@ -1132,180 +1236,14 @@ void FilterCircuitKernels::otaPairRun(FilterCircuitKernels& left, FilterCircuitK
 #endif
 
 #if TEMBRA_CIRCUIT_LANES
-// Each stretch of a pipelined pair: the inputs at the internal rate (and model
-// 11's shaper before the circuit), then the first stage of each internal
-// sample beside the second stage of the one before, then the second stage's
-// outputs (model 11's shaper after it), the decimation and the DC blocker;
-// every state steps in the order processPair steps it.
-struct FilterCircuitKernels::PipelineStretch
-{
-    static constexpr int stretch = 64;
-    FilterCircuitKernels& left;
-    FilterCircuitKernels& right;
-    const bool prism;
-    const double b;
-    const double drive[2];
-    const int factor;
-    int steps = 0;
-    double y[2 * stretch][2];
-    circuitQuadLanes::StateVariableFour four;
-
-    PipelineStretch(FilterCircuitKernels& l, FilterCircuitKernels& r) noexcept
-        : left(l), right(r), prism(l.model == 11), b(prism ? 0.72 : 0.62),
-          drive {prism ? 0.9 + 2.4 * static_cast<double>(l.circuitP1) : 1.65,
-                 prism ? 0.9 + 2.4 * static_cast<double>(r.circuitP1) : 1.65},
-          factor(l.oversampling == 2 ? 2 : 1)
-    {
-        four.straight = 1.0 - b;
-        four.blend = b;
-    }
-
-    // Up to the first step in lanes: the stages' settings and states in the
-    // lanes (stage 0 left and right, then stage 1) when there is one.
-    void begin(const float* inputLeft, const float* inputRight, int start, int m) noexcept
-    {
-        steps = m * factor;
-        upsampleStretch(left, right, inputLeft, inputRight, start, m, factor, y);
-        if (prism)
-            for (int h = 0; h < steps; ++h)
-                svfShaperPair(left, right, y[h], false);
-        svfStagePair(left, right, y[0], 0, b, drive, false);
-        if (steps <= 1)
-            return;
-        FilterCircuitKernels* kernels[2] = {&left, &right};
-        for (size_t lane = 0; lane < 4; ++lane)
-        {
-            const size_t side = lane & 1, stage = lane >> 1;
-            const FilterCircuitKernels& kernel = *kernels[side];
-            const SvfStage& st = kernel.svfStages[stage];
-            const double r = static_cast<double>(kernel.resonanceCopy);
-            const double lowest = stage == 1 ? 0.24 : 0.045;
-            const double kRaw = 2.0 - 1.955 * r * r;
-            four.c[lane] = drive[side];
-            four.E[lane] = 0.8 * drive[side];
-            four.g[lane] = kernel.g;
-            four.k[lane] = lowest < kRaw ? kRaw : lowest;
-            four.notch[lane] = kernel.mode == FilterMode::notch ? -1 : 0;
-            four.bandPass[lane] = kernel.mode == FilterMode::bandPass ? -1 : 0;
-            four.highPass[lane] = kernel.mode == FilterMode::highPass ? -1 : 0;
-            four.s1[lane] = st.states[0];
-            four.s2[lane] = st.states[1];
-            four.lastP[lane] = st.previousSolution[0];
-            four.lastQ[lane] = st.previousSolution[1];
-            four.beforeP[lane] = st.solutionBeforeThat[0];
-            four.beforeQ[lane] = st.solutionBeforeThat[1];
-        }
-    }
-    // Internal sample h's first stage and h - 1's second, in and out of the lanes.
-    void feed(int h) noexcept
-    {
-        four.x[0] = y[h][0];
-        four.x[1] = y[h][1];
-        four.x[2] = y[h - 1][0];
-        four.x[3] = y[h - 1][1];
-    }
-    void take(int h) noexcept
-    {
-        y[h][0] = four.y[0];
-        y[h][1] = four.y[1];
-        y[h - 1][0] = four.y[2];
-        y[h - 1][1] = four.y[3];
-    }
-    void end(int start, int m, float* outLeft, float* outRight) noexcept
-    {
-        if (steps > 1)
-        {
-            FilterCircuitKernels* kernels[2] = {&left, &right};
-            for (size_t lane = 0; lane < 4; ++lane)
-            {
-                SvfStage& st = kernels[lane & 1]->svfStages[lane >> 1];
-                st.states = {four.s1[lane], four.s2[lane]};
-                st.previousSolution = {four.lastP[lane], four.lastQ[lane]};
-                st.solutionBeforeThat = {four.beforeP[lane], four.beforeQ[lane]};
-            }
-        }
-        svfStagePair(left, right, y[steps - 1], 1, b, drive, true);
-        if (prism)
-            for (int h = 0; h < steps; ++h)
-                svfShaperPair(left, right, y[h], true);
-        finishStretch(left, right, y, start, m, factor, outLeft, outRight);
-    }
-};
+// The rows the pipelined pairs run on (FilterCircuitPipeline.cpp).
+template void FilterCircuitKernels::upsampleStretch<double[2]>(FilterCircuitKernels&, FilterCircuitKernels&,
+                                                               const float*, const float*, int, int, int,
+                                                               double (*)[2]) noexcept;
+template void FilterCircuitKernels::finishStretch<double[2]>(FilterCircuitKernels&, FilterCircuitKernels&,
+                                                             const double (*)[2], int, int, int, float*,
+                                                             float*) noexcept;
+template void FilterCircuitKernels::svfShaperRunPair<double[2]>(FilterCircuitKernels&, FilterCircuitKernels&,
+                                                                double (*)[2], int, bool) noexcept;
 #endif
-
-void FilterCircuitKernels::processPairRunTwo(FilterCircuitKernels& aLeft, FilterCircuitKernels& aRight,
-                                             const float* aInLeft, const float* aInRight, float* aOutLeft,
-                                             float* aOutRight, FilterCircuitKernels& bLeft,
-                                             FilterCircuitKernels& bRight, const float* bInLeft,
-                                             const float* bInRight, float* bOutLeft, float* bOutRight,
-                                             int n) noexcept
-{
-#if TEMBRA_CIRCUIT_LANES
-    if (n > 0 && pipelinesPair(aLeft, aRight) && pipelinesPair(bLeft, bRight)
-        && (aLeft.oversampling == 2) == (bLeft.oversampling == 2))
-    {
-        // Both pipelines stretch by stretch, the two voices' steps side by side.
-        PipelineStretch p(aLeft, aRight), q(bLeft, bRight);
-        for (int start = 0; start < n; start += PipelineStretch::stretch)
-        {
-            const int m = std::min(PipelineStretch::stretch, n - start);
-            p.begin(aInLeft, aInRight, start, m);
-            q.begin(bInLeft, bInRight, start, m);
-            for (int h = 1; h < p.steps; ++h)
-            {
-                p.feed(h);
-                q.feed(h);
-                circuitQuadLanes::stepStateVariableTwoFours(p.four, q.four);
-                p.take(h);
-                q.take(h);
-            }
-            p.end(start, m, aOutLeft, aOutRight);
-            q.end(start, m, bOutLeft, bOutRight);
-        }
-        return;
-    }
-#endif
-    processPairRun(aLeft, aRight, aInLeft, aInRight, aOutLeft, aOutRight, n);
-    processPairRun(bLeft, bRight, bInLeft, bInRight, bOutLeft, bOutRight, n);
-}
-
-bool FilterCircuitKernels::pipelinesPairTwo(const FilterCircuitKernels& aLeft, const FilterCircuitKernels& aRight,
-                                            const FilterCircuitKernels& bLeft,
-                                            const FilterCircuitKernels& bRight) noexcept
-{
-    return pipelinesPair(aLeft, aRight) && pipelinesPair(bLeft, bRight)
-           && (aLeft.oversampling == 2) == (bLeft.oversampling == 2);
-}
-
-void FilterCircuitKernels::processPairRun(FilterCircuitKernels& left, FilterCircuitKernels& right,
-                                          const float* inputLeft, const float* inputRight, float* outLeft,
-                                          float* outRight, int n) noexcept
-{
-#if TEMBRA_CIRCUIT_LANES
-    if (n > 0 && !pipelinesPair(left, right) && pairedCircuit(left, right) == PairedCircuit::otaCascade)
-    {
-        otaPairRun(left, right, inputLeft, inputRight, outLeft, outRight, n);
-        return;
-    }
-    if (pipelinesPair(left, right))
-    {
-        PipelineStretch pipe(left, right);
-        for (int start = 0; start < n; start += PipelineStretch::stretch)
-        {
-            const int m = std::min(PipelineStretch::stretch, n - start);
-            pipe.begin(inputLeft, inputRight, start, m);
-            for (int h = 1; h < pipe.steps; ++h)
-            {
-                pipe.feed(h);
-                circuitQuadLanes::stepStateVariableFour(pipe.four);
-                pipe.take(h);
-            }
-            pipe.end(start, m, outLeft, outRight);
-        }
-        return;
-    }
-#endif
-    for (int j = 0; j < n; ++j)
-        processPair(left, right, inputLeft[j], inputRight[j], outLeft[j], outRight[j]);
-}
 } // namespace tembra

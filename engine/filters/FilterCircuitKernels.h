@@ -51,6 +51,29 @@ public:
                                   const float* aInRight, float* aOutLeft, float* aOutRight,
                                   FilterCircuitKernels& bLeft, FilterCircuitKernels& bRight, const float* bInLeft,
                                   const float* bInRight, float* bOutLeft, float* bOutRight, int n) noexcept;
+    // A pair's new tunings within a run: segment k (1 <= k < count) starts at
+    // sample ends[k - 1] (non-decreasing); retune(context, k) gives both kernels
+    // the tuning that processPairRun would take before segment k's samples
+    // (cutoff and resonance only).
+    struct RunRetunes
+    {
+        int count;
+        const int* ends;
+        void (*retune)(void* context, int segment) noexcept;
+        void* context;
+    };
+    static constexpr int maxRetunedRun = 256;
+    // [audio] processPairRunTwo over n samples (at most maxRetunedRun) in
+    // segments, each pair retuned at its own segments' starts: the same
+    // outputs and states as processPairRunTwo between any two starts of
+    // either, each pair's retunes made in turn. Pipelined pairs run as one
+    // pipeline over all n, each lane taking its new tuning at its own step.
+    static void processPairRunTwoRetuned(FilterCircuitKernels& aLeft, FilterCircuitKernels& aRight,
+                                         const float* aInLeft, const float* aInRight, float* aOutLeft,
+                                         float* aOutRight, const RunRetunes& aRetunes, FilterCircuitKernels& bLeft,
+                                         FilterCircuitKernels& bRight, const float* bInLeft, const float* bInRight,
+                                         float* bOutLeft, float* bOutRight, const RunRetunes& bRetunes,
+                                         int n) noexcept;
     // [any] True when processPairRunTwo steps these pairs side by side.
     static bool pipelinesPairTwo(const FilterCircuitKernels& aLeft, const FilterCircuitKernels& aRight,
                                  const FilterCircuitKernels& bLeft, const FilterCircuitKernels& bRight) noexcept;
@@ -126,7 +149,8 @@ private:
     template <typename Row>
     static void finishStretch(FilterCircuitKernels& left, FilterCircuitKernels& right, const Row* rows, int start,
                               int m, int factor, float* outLeft, float* outRight) noexcept;
-    struct PipelineStretch;
+    template <int Stretch>
+    struct PipelineStretchOf;
     static void otaPairRun(FilterCircuitKernels& left, FilterCircuitKernels& right, const float* inputLeft,
                            const float* inputRight, float* outLeft, float* outRight, int n) noexcept;
     static void compassStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,
@@ -139,6 +163,10 @@ private:
     // Model 11's shaper before (post false) or after the circuit on two kernels.
     static void svfShaperPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double (&y)[2],
                               bool post) noexcept;
+    // svfShaperPair on rows [0, steps) in turn (each row's pair of samples).
+    template <typename Row>
+    static void svfShaperRunPair(FilterCircuitKernels& left, FilterCircuitKernels& right, Row* rows, int steps,
+                                 bool post) noexcept;
     // Which circuit two kernels step in lanes (none: each on its own).
     enum class PairedCircuit
     {

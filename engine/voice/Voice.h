@@ -1309,6 +1309,17 @@ private:
     static void runFilterSegmentsPair(Voice& a, const RouterInputs& inA, const SegmentView& da, float* outALeft,
                                       float* outARight, Voice& b, const RouterInputs& inB, const SegmentView& db,
                                       float* outBLeft, float* outBRight) noexcept;
+    // [audio] runFilterSegmentsPair on voices whose first serial pairs run
+    // their circuits side by side (filterStretchPairs): each voice's router
+    // steps segment by segment, both first pairs' circuits once over the
+    // stretch (each taking its retunes at its own segments), then each voice's
+    // second pair segment by segment. The same outputs and states.
+    static bool filterStretchPairs(const Voice& a, const Voice& b, int count) noexcept;
+    static void processFilterRouterStretchPair(Voice& a, const RouterInputs& inA, const SegmentView& da,
+                                               float* outALeft, float* outARight, Voice& b, const RouterInputs& inB,
+                                               const SegmentView& db, float* outBLeft, float* outBRight,
+                                               int count) noexcept;
+    void applyFilterSideRetune(std::size_t side, const FilterSideRetune& r) noexcept;
     // The running stretch's kept filter runs (null: none). A control block
     // that would configure filters 1/2 (not only retune them) runs the kept
     // segments first (flushDeferredFilters) and ends the keeping.

@@ -187,14 +187,18 @@ int Voice::filterLeanStretch(const RouterInputs& in, const LeanStretchEnd& end, 
 void Voice::applyFilterRetunes(const std::array<FilterSideRetune, 2>& r) noexcept
 {
     // retuneFilterPair's calls, side by side.
-    CharacterFilter* const lefts[2] = { &filter1Left, &filter2Left };
-    CharacterFilter* const rights[2] = { &filter1Right, &filter2Right };
-    for (std::size_t s = 0; s < 2; ++s)
-        if (r[s].tuned)
-        {
-            lefts[s]->setCutoffAndResonance(r[s].leftHz, r[s].resonance);
-            rights[s]->setCutoffAndResonance(r[s].rightHz, r[s].resonance, lefts[s]);
-        }
+    applyFilterSideRetune(0, r[0]);
+    applyFilterSideRetune(1, r[1]);
+}
+
+void Voice::applyFilterSideRetune(std::size_t side, const FilterSideRetune& r) noexcept
+{
+    if (!r.tuned)
+        return;
+    CharacterFilter& left = side == 0 ? filter1Left : filter2Left;
+    CharacterFilter& right = side == 0 ? filter1Right : filter2Right;
+    left.setCutoffAndResonance(r.leftHz, r.resonance);
+    right.setCutoffAndResonance(r.rightHz, r.resonance, &left);
 }
 
 Voice::RouterInputs Voice::segmentInputs(const RouterInputs& in, int start) noexcept
@@ -226,6 +230,12 @@ void Voice::runFilterSegmentsPair(Voice& a, const RouterInputs& inA, const Segme
     // Both stretches' segments end at the same sample (their length); the
     // pair runs between any two ends of either, each voice taking its retunes
     // at its own ends (a run split anywhere gives the same bits).
+    const int count = da.ends[static_cast<std::size_t>(da.count - 1)];
+    if (filterStretchPairs(a, b, count) && db.ends[static_cast<std::size_t>(db.count - 1)] == count)
+    {
+        processFilterRouterStretchPair(a, inA, da, outALeft, outARight, b, inB, db, outBLeft, outBRight, count);
+        return;
+    }
     int ka = 0, kb = 0, start = 0;
     while (ka < da.count && kb < db.count)
     {

@@ -568,11 +568,13 @@ struct SerialRouterBlock
                  stageR.data(), first.drive,  first.style,  first.mix,     second.drive, second.style,
                  second.mix };
     }
-    void end(const float* directL, const float* directR, int count, float* outL, float* outR) const noexcept
+    // The direct sum of count samples from the block's sample `from`.
+    void end(const float* directL, const float* directR, int count, float* outL, float* outR,
+             std::size_t from = 0) const noexcept
     {
         for (int j = 0; j < count; ++j)
         {
-            const auto i = static_cast<std::size_t>(j);
+            const auto i = from + static_cast<std::size_t>(j);
             outL[j] = directL[j] + stageL[i];
             outR[j] = directR[j] + stageR[i];
         }
@@ -610,6 +612,112 @@ void Voice::processFilterRouterPair(Voice& a, const RouterInputs& inA, const Rou
     a.finishRouterBlock(std::clamp(a.parameters.filterPair12.routing, 0, 3), count, outALeft, outARight);
     blockB.end(inB.directLeft, inB.directRight, count, outBLeft, outBRight);
     b.finishRouterBlock(std::clamp(b.parameters.filterPair12.routing, 0, 3), count, outBLeft, outBRight);
+}
+
+bool Voice::filterStretchPairs(const Voice& a, const Voice& b, int count) noexcept
+{
+    const int modeA = std::clamp(a.parameters.filterPair12.routing, 0, 3);
+    const int modeB = std::clamp(b.parameters.filterPair12.routing, 0, 3);
+    if (count < 1 || count > maxRouterBlock || count > FilterCircuitKernels::maxRetunedRun || (modeA != 1 && modeA != 2)
+        || (modeB != 1 && modeB != 2))
+        return false;
+    const CharacterFilter& aLeft = modeA == 1 ? a.filter1Left : a.filter2Left;
+    const CharacterFilter& aRight = modeA == 1 ? a.filter1Right : a.filter2Right;
+    const CharacterFilter& bLeft = modeB == 1 ? b.filter1Left : b.filter2Left;
+    const CharacterFilter& bRight = modeB == 1 ? b.filter1Right : b.filter2Right;
+    return CharacterFilter::pairsCircuitsTwo(aLeft, aRight, bLeft, bRight);
+}
+
+void Voice::processFilterRouterStretchPair(Voice& a, const RouterInputs& inA, const SegmentView& da,
+                                           float* outALeft, float* outARight, Voice& b, const RouterInputs& inB,
+                                           const SegmentView& db, float* outBLeft, float* outBRight,
+                                           int count) noexcept
+{
+    // What processFilterRouterPair does between any two ends, with the first
+    // pairs' runs joined: the first pair's inputs do not depend on the
+    // router's settings, and neither pair's retunes touch the other pair.
+    using Block = SerialRouterBlock<static_cast<std::size_t>(maxRouterBlock)>;
+    using Segments = DeferredFilterSegments;
+    struct Side
+    {
+        Side(Voice& voice, const RouterInputs& inputs, const SegmentView& segments, float* left, float* right) noexcept
+            : v(voice), in(inputs), d(segments), outLeft(left), outRight(right)
+        {
+        }
+        Voice& v;
+        const RouterInputs& in;
+        const SegmentView& d;
+        float* outLeft;
+        float* outRight;
+        int mode = 1;
+        std::size_t firstSide = 0;
+        Block block; // written before read
+        CharacterFilter::SerialRun run {};
+        std::array<float, Segments::maxSegments> drives, mixes;
+
+        static void retuneFirst(void* context, int k) noexcept
+        {
+            Side& s = *static_cast<Side*>(context);
+            if (s.d.retunes != nullptr)
+                s.v.applyFilterSideRetune(s.firstSide, s.d.retunes[static_cast<std::size_t>(k)][s.firstSide]);
+        }
+        void begin(int n) noexcept
+        {
+            const auto& pair = v.parameters.filterPair12;
+            mode = std::clamp(pair.routing, 0, 3);
+            firstSide = mode == 1 ? 0 : 1;
+            v.filterSilentSamples = {};
+            const RouterSettings& s0 = d.routers[0];
+            const SerialStage one { v.filter1Left, v.filter1Right, s0.drive1, pair.driveStyle, s0.mix1 };
+            const SerialStage two { v.filter2Left, v.filter2Right, s0.drive2, pair.driveStyleB, s0.mix2 };
+            run = block.begin(one, two, mode == 1, pair.strictSerial, in.filter1Left, in.filter1Right, in.filter2Left,
+                              in.filter2Right, n);
+            for (int k = 0; k < d.count; ++k)
+            {
+                const auto i = static_cast<std::size_t>(k);
+                drives[i] = mode == 1 ? d.routers[i].drive1 : d.routers[i].drive2;
+                mixes[i] = mode == 1 ? d.routers[i].mix1 : d.routers[i].mix2;
+            }
+        }
+        CharacterFilter::RetunedPairRun first() noexcept
+        {
+            return { run.firstLeft, run.firstRight, run.inputLeft, run.inputRight, run.firstOutLeft,
+                     run.firstOutRight, run.style1, drives.data(), mixes.data(),
+                     { d.count, d.ends, &Side::retuneFirst, this } };
+        }
+        // The link and the second pair segment by segment (its retunes at
+        // each), the direct sum and the router's last step.
+        void finish(int n) noexcept
+        {
+            run.link.make(run.link.context, run.firstOutLeft, run.firstOutRight, 0, n, run.secondInLeft,
+                          run.secondInRight);
+            const std::size_t secondSide = 1 - firstSide;
+            for (int k = 0, start = 0; k < d.count; ++k)
+            {
+                const auto i = static_cast<std::size_t>(k);
+                if (k > 0 && d.retunes != nullptr)
+                    v.applyFilterSideRetune(secondSide, d.retunes[i][secondSide]);
+                const int end = k + 1 < d.count ? std::min(d.ends[i], n) : n;
+                if (end <= start)
+                    continue;
+                const RouterSettings& s = d.routers[i];
+                const auto m = static_cast<std::size_t>(start);
+                CharacterFilter::processPairBlockMixed(*run.secondLeft, *run.secondRight, run.secondInLeft + m,
+                                                       run.secondInRight + m, run.outLeft + m, run.outRight + m,
+                                                       end - start, mode == 1 ? s.drive2 : s.drive1, run.style2,
+                                                       mode == 1 ? s.mix2 : s.mix1);
+                block.end(in.directLeft + m, in.directRight + m, end - start, outLeft + m, outRight + m, m);
+                v.finishRouterBlock(mode, end - start, outLeft + m, outRight + m);
+                start = end;
+            }
+        }
+    };
+    Side sa(a, inA, da, outALeft, outARight), sb(b, inB, db, outBLeft, outBRight);
+    sa.begin(count);
+    sb.begin(count);
+    CharacterFilter::processPairBlockMixedTwoRetuned(sa.first(), sb.first(), count);
+    sa.finish(count);
+    sb.finish(count);
 }
 
 void Voice::finishRouterBlock(int mode, int count, float* outLeft, float* outRight) noexcept

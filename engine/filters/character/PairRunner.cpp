@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace tembra
@@ -219,6 +220,94 @@ void CharacterFilter::processPairBlockMixedTwo(const MixedPairRun& a, const Mixe
         sa.finish(start, m);
         sb.finish(start, m);
     }
+}
+
+void CharacterFilter::processPairBlockMixedTwoRetuned(const RetunedPairRun& a, const RetunedPairRun& b, int n) noexcept
+{
+    constexpr int most = FilterCircuitKernels::maxRetunedRun;
+    const int aCount = a.retunes.count, bCount = b.retunes.count;
+    if (n <= 0 || n > most || aCount < 1 || bCount < 1 || !pairsCircuitsTwo(*a.left, *a.right, *b.left, *b.right))
+    {
+        // Between any two segment starts of either, each pair's retunes in turn.
+        int ka = 1, kb = 1, start = 0;
+        auto retuneUpTo = [](const RetunedPairRun& r, int& k, int at) noexcept {
+            for (; k < r.retunes.count && r.retunes.ends[k - 1] <= at; ++k)
+                r.retunes.retune(r.retunes.context, k);
+        };
+        for (;;)
+        {
+            retuneUpTo(a, ka, start);
+            retuneUpTo(b, kb, start);
+            if (start >= n)
+                break;
+            const int endA = ka < aCount ? a.retunes.ends[ka - 1] : n;
+            const int endB = kb < bCount ? b.retunes.ends[kb - 1] : n;
+            const int stop = std::min({ endA, endB, n });
+            const auto from = [start](const RetunedPairRun& r, int k) {
+                return MixedPairRun { r.left,           r.right,          r.inputLeft + start,
+                                      r.inputRight + start, r.outLeft + start, r.outRight + start,
+                                      r.drives[k - 1],  r.style,          r.mixes[k - 1] };
+            };
+            processPairBlockMixedTwo(from(a, ka), from(b, kb), stop - start);
+            start = stop;
+        }
+        retuneUpTo(a, ka, std::numeric_limits<int>::max());
+        retuneUpTo(b, kb, std::numeric_limits<int>::max());
+        return;
+    }
+    // processPairBlockMixedTwo's circuit path over all n: each pair's drives
+    // segment by segment, both kernels' runs with their retunes, each pair's
+    // finishing steps segment by segment (the retunes touch neither).
+    struct Side
+    {
+        explicit Side(const RetunedPairRun& run) noexcept : r(run) {}
+        const RetunedPairRun& r;
+        float xL[most], xR[most], dL[most], dR[most], yL[most], yR[most]; // written before read
+        // Segment k's stretch [start, end) of n, segment by segment.
+        int segmentEnd(int k, int n) const noexcept
+        {
+            return k + 1 < r.retunes.count ? std::min(r.retunes.ends[k], n) : n;
+        }
+        void drive(int n) noexcept
+        {
+            for (int k = 0, start = 0, end = 0; start < n; ++k, start = end)
+            {
+                end = std::max(start, segmentEnd(k, n));
+                const float g = isFiniteValue(r.drives[k]) ? r.drives[k] : 1.0f;
+                for (int j = start; j < end; ++j)
+                {
+                    xL[j] = flush(r.inputLeft[j]);
+                    xR[j] = flush(r.inputRight[j]);
+                    dL[j] = r.left->applyDrive(xL[j], g, r.style);
+                    dR[j] = r.right->applyDrive(xR[j], g, r.style);
+                }
+            }
+        }
+        void finish(int n) noexcept
+        {
+            for (int k = 0, start = 0, end = 0; start < n; ++k, start = end)
+            {
+                end = std::max(start, segmentEnd(k, n));
+                const float mix = r.mixes[k];
+                for (int j = start; j < end; ++j)
+                {
+                    const float inL = r.inputLeft[j], inR = r.inputRight[j];
+                    const float wetL = r.left->finishSample(xL[j], yL[j]);
+                    const float wetR = r.right->finishSample(xR[j], yR[j]);
+                    r.outLeft[j] = dryWet(inL, wetL, mix);
+                    r.outRight[j] = dryWet(inR, wetR, mix);
+                }
+            }
+        }
+    };
+    Side sa(a), sb(b);
+    sa.drive(n);
+    sb.drive(n);
+    FilterCircuitKernels::processPairRunTwoRetuned(a.left->circuitKernels, a.right->circuitKernels, sa.dL, sa.dR,
+                                                   sa.yL, sa.yR, a.retunes, b.left->circuitKernels,
+                                                   b.right->circuitKernels, sb.dL, sb.dR, sb.yL, sb.yR, b.retunes, n);
+    sa.finish(n);
+    sb.finish(n);
 }
 
 template <bool Mixed>

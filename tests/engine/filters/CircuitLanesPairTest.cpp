@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -390,6 +391,277 @@ TEST(CircuitLanesPair, TwoVoicesRunsEqualEachVoicesRunAlone)
             for (size_t k = 0; k < 4; ++k)
                 ASSERT_EQ(bits(kernels[k].process(0.5f)), bits(refs[k].process(0.5f))) << k;
         }
+}
+
+namespace circuitLanesPairTest
+{
+// A run's segments for one pair: segment k starts at ends[k - 1] and takes
+// the cutoff and resonance of entry k (the left side's cutoff; the right
+// one's 1.7 times it).
+struct Segments
+{
+    std::vector<int> ends;
+    std::vector<float> cutoffs, resonances;
+};
+
+// Segments every `step` samples from `offset` (plus the layout's extras) over n.
+Segments segmentsEvery(int n, int step, int offset, bool extras, int seed)
+{
+    Segments s;
+    std::vector<int> starts;
+    if (extras)
+        starts = { 0, 1, 1 }; // a segment of no samples at the start, one of a single sample
+    for (int at = offset; at < n; at += step)
+        if (at > 0)
+            starts.push_back(at);
+    if (extras)
+        starts.push_back(n); // the next run's tuning, made at this run's end
+    std::sort(starts.begin(), starts.end());
+    for (int start : starts)
+        s.ends.push_back(start);
+    s.ends.push_back(n);
+    std::minstd_rand random(static_cast<unsigned>(seed));
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (std::size_t k = 0; k < s.ends.size(); ++k)
+    {
+        s.cutoffs.push_back(30.0f * std::exp2(9.0f * unit(random)));
+        s.resonances.push_back(k % 7 == 3 ? 1.0f : unit(random));
+    }
+    return s;
+}
+
+struct KernelRetune
+{
+    FilterCircuitKernels* left;
+    FilterCircuitKernels* right;
+    const Segments* segments;
+    static void apply(void* context, int k) noexcept
+    {
+        const KernelRetune& r = *static_cast<const KernelRetune*>(context);
+        const auto i = static_cast<std::size_t>(k);
+        r.left->cutoffHz = r.segments->cutoffs[i];
+        r.right->cutoffHz = 1.7f * r.segments->cutoffs[i];
+        r.left->resonance = r.right->resonance = r.segments->resonances[i];
+        r.left->updateCoefficients();
+        r.right->updateCoefficients();
+    }
+};
+} // namespace circuitLanesPairTest
+
+TEST(CircuitLanesPair, TwoVoicesRetunedRunsEqualEachVoicesRunsBetweenItsRetunes)
+{
+    // Two voices' pairs over whole runs, each retuned at its own segments'
+    // starts (control steps at different offsets, segments of no samples and
+    // of one, a retune at the run's end), against each voice's processPairRun
+    // segment by segment with its retunes between: 24 dB state-variable pairs
+    // on one pipeline, and pairs the pairing refuses (rates or slopes apart).
+    struct Voice
+    {
+        int model;
+        FilterMode modeL, modeR;
+        bool slope24;
+        float p1L, p1R;
+        double rate = 0.0; // 0: the case's
+    };
+    struct Layout
+    {
+        int step, offset;
+        bool extras;
+    };
+    struct Case
+    {
+        Voice a, b;
+        Layout la, lb;
+    };
+    using M = FilterMode;
+    const Voice prism { 11, M::lowPass, M::lowPass, true, 0.45f, 1.0f };
+    const Voice mixed { 4, M::notch, M::highPass, true, 0.0f, 0.0f };
+    const Voice band { 11, M::bandPass, M::lowPass, true, 0.9f, 0.1f };
+    const Case cases[] = {
+        { prism, prism, { 8, 0, false }, { 8, 3, false } },
+        { prism, mixed, { 8, 5, true }, { 16, 0, false } },
+        { mixed, band, { 5, 2, true }, { 8, 7, true } },
+        { band, prism, { 1000, 0, false }, { 3, 1, false } },
+        { prism, { 11, M::lowPass, M::lowPass, true, 0.5f, 0.5f, 96000.0 }, { 8, 0, false }, { 8, 4, true } },
+        { prism, { 11, M::lowPass, M::lowPass, false, 0.5f, 0.5f }, { 8, 2, true }, { 8, 6, false } },
+    };
+    const int runs[] = { 200, 256, 7, 1, 64, 2, 129 };
+    for (const Case& c : cases)
+        for (double rate : { 48000.0, 96000.0 })
+        {
+            SCOPED_TRACE(testing::Message() << "models " << c.a.model << "/" << c.b.model << ", steps " << c.la.step
+                                            << "+" << c.la.offset << "/" << c.lb.step << "+" << c.lb.offset
+                                            << ", rate " << rate);
+            auto make = [rate](const Voice& v, bool right) {
+                return circuit(v.model, 0, v.rate != 0.0 ? v.rate : rate, right ? 1700.0f : 1000.0f, 0.5f,
+                               right ? v.p1R : v.p1L, 0.3f, right ? v.modeR : v.modeL, v.slope24);
+            };
+            FilterCircuitKernels kernels[4] = { make(c.a, false), make(c.a, true), make(c.b, false), make(c.b, true) };
+            FilterCircuitKernels refs[4] = { kernels[0], kernels[1], kernels[2], kernels[3] };
+            int n = 0;
+            for (int m : runs)
+                n += m;
+            std::vector<float> in[4], out[4], ref[4];
+            for (size_t k = 0; k < 4; ++k)
+            {
+                in[k].resize(static_cast<size_t>(n));
+                out[k].resize(static_cast<size_t>(n));
+                ref[k].resize(static_cast<size_t>(n));
+                for (int i = 0; i < n; ++i)
+                    in[k][static_cast<size_t>(i)] = input(i + 29 * static_cast<int>(k), n, rate, 0.17 * static_cast<double>(k));
+            }
+            int at = 0, seed = 1;
+            for (int m : runs)
+            {
+                const auto f = static_cast<size_t>(at);
+                const Segments sa = segmentsEvery(m, c.la.step, c.la.offset, c.la.extras, seed++);
+                const Segments sb = segmentsEvery(m, c.lb.step, c.lb.offset, c.lb.extras, seed++);
+                KernelRetune ra { &kernels[0], &kernels[1], &sa }, rb { &kernels[2], &kernels[3], &sb };
+                FilterCircuitKernels::processPairRunTwoRetuned(
+                    kernels[0], kernels[1], in[0].data() + f, in[1].data() + f, out[0].data() + f, out[1].data() + f,
+                    { static_cast<int>(sa.ends.size()), sa.ends.data(), &KernelRetune::apply, &ra }, kernels[2],
+                    kernels[3], in[2].data() + f, in[3].data() + f, out[2].data() + f, out[3].data() + f,
+                    { static_cast<int>(sb.ends.size()), sb.ends.data(), &KernelRetune::apply, &rb }, m);
+                // Each voice alone, segment by segment.
+                for (size_t v = 0; v < 2; ++v)
+                {
+                    const Segments& s = v == 0 ? sa : sb;
+                    KernelRetune r { &refs[2 * v], &refs[2 * v + 1], &s };
+                    for (size_t k = 0, start = 0; k < s.ends.size(); ++k)
+                    {
+                        if (k > 0)
+                            KernelRetune::apply(&r, static_cast<int>(k));
+                        const auto end = static_cast<size_t>(s.ends[k]);
+                        if (end > start)
+                            FilterCircuitKernels::processPairRun(
+                                refs[2 * v], refs[2 * v + 1], in[2 * v].data() + f + start,
+                                in[2 * v + 1].data() + f + start, ref[2 * v].data() + f + start,
+                                ref[2 * v + 1].data() + f + start, static_cast<int>(end - start));
+                        start = std::max(start, end);
+                    }
+                }
+                at += m;
+            }
+            for (size_t k = 0; k < 4; ++k)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(bits(out[k][static_cast<size_t>(i)]), bits(ref[k][static_cast<size_t>(i)]))
+                        << "kernel " << k << ", sample " << i;
+            // The states and the last tunings go on alike.
+            for (size_t k = 0; k < 4; ++k)
+                for (int i = 0; i < 3; ++i)
+                    ASSERT_EQ(bits(kernels[k].process(0.5f)), bits(refs[k].process(0.5f))) << k;
+        }
+}
+
+TEST(CircuitLanesPair, TwoVoicesRetunedCharacterFilterBlocksEqualEachVoicesSegments)
+{
+    // Two voices' character filter pairs over whole runs, each segment with
+    // its own drive, mix and cutoff (the control steps of the two voices at
+    // different offsets), through a bypass fading in, a mode switch's declick
+    // and a model change on one voice (the runs then go segment by segment),
+    // against each voice's processPairBlockMixed segment by segment.
+    std::unique_ptr<CharacterFilter> filters[8];
+    for (size_t k = 0; k < 8; ++k)
+    {
+        auto& f = filters[k];
+        f = std::make_unique<CharacterFilter>();
+        f->prepare(48000.0, 48000.0);
+        f->setModel((k & 2) == 0 ? FilterModel::prism : FilterModel::stateVariable);
+        f->setMode(FilterMode::lowPass);
+        f->setSlope24(true);
+        f->setCircuitParameters({ 0.4f + 0.1f * static_cast<float>(k & 3), 0.5f, 0, 1 });
+        f->setCutoffAndResonance(700.0f + 400.0f * static_cast<float>(k & 3), 0.3f + 0.2f * static_cast<float>(k & 3));
+    }
+    EXPECT_EQ(CharacterFilter::pairsCircuitsTwo(*filters[0], *filters[1], *filters[2], *filters[3]),
+              circuitQuadLanes::available);
+    struct Retune
+    {
+        CharacterFilter* left;
+        CharacterFilter* right;
+        const Segments* segments;
+        static void apply(void* context, int k) noexcept
+        {
+            const Retune& r = *static_cast<const Retune*>(context);
+            const auto i = static_cast<std::size_t>(k);
+            r.left->setCutoffAndResonance(r.segments->cutoffs[i], r.segments->resonances[i]);
+            r.right->setCutoffAndResonance(1.7f * r.segments->cutoffs[i], r.segments->resonances[i], r.left);
+        }
+    };
+    const int runs[] = { 96, 256, 5, 64, 200, 1, 128, 33 };
+    int n = 0;
+    for (int m : runs)
+        n += 20 * m;
+    std::vector<float> in[4], out[4], ref[4];
+    for (size_t k = 0; k < 4; ++k)
+    {
+        in[k].resize(static_cast<size_t>(n));
+        out[k].resize(static_cast<size_t>(n));
+        ref[k].resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            in[k][static_cast<size_t>(i)] = input(i + 13 * static_cast<int>(k), n, 48000.0, 0.21 * static_cast<double>(k));
+    }
+    int at = 0, seed = 7;
+    for (size_t r = 0; at < n; ++r)
+    {
+        auto both = [&](size_t k, auto&& change) {
+            change(*filters[k]);
+            change(*filters[k + 4]);
+        };
+        if (r == 20)
+            both(3, [](CharacterFilter& f) { f.setMode(FilterMode::bypass); });
+        if (r == 45)
+            both(3, [](CharacterFilter& f) { f.setMode(FilterMode::highPass); });
+        if (r == 90)
+            both(0, [](CharacterFilter& f) { f.setModel(FilterModel::palisade); });
+        if (r == 100)
+            both(0, [](CharacterFilter& f) { f.setModel(FilterModel::prism); });
+        const int m = std::min(runs[r % std::size(runs)], n - at);
+        const auto f = static_cast<size_t>(at);
+        const Segments sa = segmentsEvery(m, 8, static_cast<int>(r % 8), r % 3 == 0, seed++);
+        const Segments sb = segmentsEvery(m, 8, static_cast<int>((r * 5) % 8), r % 4 == 1, seed++);
+        std::vector<float> drives[2], mixes[2];
+        for (size_t v = 0; v < 2; ++v)
+            for (size_t k = 0; k < (v == 0 ? sa : sb).ends.size(); ++k)
+            {
+                drives[v].push_back(k % 5 == 4 ? std::numeric_limits<float>::quiet_NaN()
+                                               : 0.5f + 0.7f * static_cast<float>(k % 6));
+                mixes[v].push_back(0.4f + 0.2f * static_cast<float>((k + v) % 4));
+            }
+        Retune ra { filters[0].get(), filters[1].get(), &sa }, rb { filters[2].get(), filters[3].get(), &sb };
+        CharacterFilter::processPairBlockMixedTwoRetuned(
+            { filters[0].get(), filters[1].get(), in[0].data() + f, in[1].data() + f, out[0].data() + f,
+              out[1].data() + f, DriveStyle::tanh, drives[0].data(), mixes[0].data(),
+              { static_cast<int>(sa.ends.size()), sa.ends.data(), &Retune::apply, &ra } },
+            { filters[2].get(), filters[3].get(), in[2].data() + f, in[3].data() + f, out[2].data() + f,
+              out[3].data() + f, DriveStyle::softClip, drives[1].data(), mixes[1].data(),
+              { static_cast<int>(sb.ends.size()), sb.ends.data(), &Retune::apply, &rb } },
+            m);
+        for (size_t v = 0; v < 2; ++v)
+        {
+            const Segments& s = v == 0 ? sa : sb;
+            CharacterFilter& left = *filters[4 + 2 * v];
+            CharacterFilter& right = *filters[5 + 2 * v];
+            Retune alone { &left, &right, &s };
+            for (size_t k = 0, start = 0; k < s.ends.size(); ++k)
+            {
+                if (k > 0)
+                    Retune::apply(&alone, static_cast<int>(k));
+                const auto end = static_cast<size_t>(s.ends[k]);
+                if (end > start)
+                    CharacterFilter::processPairBlockMixed(
+                        left, right, in[2 * v].data() + f + start, in[2 * v + 1].data() + f + start,
+                        ref[2 * v].data() + f + start, ref[2 * v + 1].data() + f + start,
+                        static_cast<int>(end - start), drives[v][k], v == 0 ? DriveStyle::tanh : DriveStyle::softClip,
+                        mixes[v][k]);
+                start = std::max(start, end);
+            }
+        }
+        at += m;
+    }
+    for (size_t k = 0; k < 4; ++k)
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(bits(out[k][static_cast<size_t>(i)]), bits(ref[k][static_cast<size_t>(i)]))
+                << "filter " << k << ", sample " << i;
 }
 
 TEST(CircuitLanesPair, TwoVoicesCharacterFilterBlocksEqualEachVoicesBlocks)
