@@ -4,6 +4,7 @@
 #include "tests/ui/editor/EditorTestKit.h"
 #include "tests/window/WindowTestKit.h"
 #include "tools/editor-screenshots/ScreenGrab.h"
+#include "ui/foundation/Tembra3LookAndFeel.h"
 #include "ui/home/Tembra3Dashboard.h"
 #include "tests/support/TestPaths.h"
 
@@ -102,5 +103,48 @@ TEST_F(HomeClockWindow, AtRestTheHaloFramesShowWhatAWholeRepaintDraws)
     ASSERT_TRUE(fresh.isValid());
     juce::Rectangle<int> where;
     EXPECT_EQ(differingPixels(kept, fresh, page.getIntersection(kept.getBounds()), 0, where), 0)
+        << "within " << where.toString();
+}
+
+// After many accent publishes (the breathing gradient's stops move a level
+// at a time, and each publish repaints what reads it) the window shows what
+// a repaint of the whole window draws, to a level (a few dozen pixels on the
+// repainted box's edges, under the editor's scale, read a level apart).
+TEST_F(HomeClockWindow, AfterAccentPublishesThePageShowsWhatAWholeRepaintDraws)
+{
+    auto& e = open();
+    e.setHeadlessShowing(false);
+    processor->getProjectOptions().setUiVectorAtmosphere(0); // nothing turns but the accent
+    processor->getProjectOptions().setUiVisualQuality(2);
+    showUntilVBlankDriven(e);
+    runLoopTurns(10);
+
+    auto* look = dynamic_cast<Tembra3LookAndFeel*>(&e.getLookAndFeel());
+    ASSERT_NE(look, nullptr);
+    ASSERT_EQ(look->getSkin(), Tembra3SkinId::spectral);
+    int changes = 0;
+    auto last = look->animatedAccent;
+    for (int publish = 0; publish < 150; ++publish)
+    {
+        clock.advance(60.0);
+        runLoopTurns(1);
+        if (look->animatedAccent != last)
+        {
+            ++changes;
+            last = look->animatedAccent;
+        }
+    }
+    ASSERT_GE(changes, 3) << "the gradient's stops moved";
+    runLoopTurns(5);
+
+    const auto editorArea = e.getScreenBounds();
+    const auto kept = tembra::screengrab::captureScreen();
+    ASSERT_TRUE(kept.isValid());
+    window.repaint();
+    runLoopTurns(10);
+    const auto fresh = tembra::screengrab::captureScreen();
+    ASSERT_TRUE(fresh.isValid());
+    juce::Rectangle<int> where;
+    EXPECT_EQ(differingPixels(kept, fresh, editorArea.getIntersection(kept.getBounds()), 1, where), 0)
         << "within " << where.toString();
 }
