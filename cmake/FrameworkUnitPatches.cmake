@@ -43,3 +43,5 @@ tembra_patch_module_file(juce_gui_basics components/juce_Component.cpp
                          a64a673735f292b62b14d5ef03164e06848ce611217d14207b193035d0ed436f juce_Component.diff)
 tembra_patch_module_file(juce_gui_basics windows/juce_ComponentPeer.cpp
                          25a7c091516cd2c8393f7110e883b6d3e9a75a7ce51d2ae3252c7366d88b1f96 juce_ComponentPeer.diff)
+tembra_patch_module_file(juce_gui_basics native/juce_linux_Windowing.cpp
+                         20c9f9c5ca1276c63fff0ee6013ae73bb77ce47b82f3282e8bd2c358d0c3fd5c juce_linux_Windowing.diff)
