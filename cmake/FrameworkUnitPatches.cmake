@@ -17,17 +17,31 @@ function(tembra_patch_module_file module file sha256 diff)
                                  ui/foundation/framework/README.md)
     set(unit "${JUCE_MODULES_DIR}/${module}/${module}.cpp")
     set(unit_copy "${unit_dir}/${module}.cpp")
-    configure_file("${unit}" "${unit_copy}" COPYONLY)
+    # The copy names the files patched so far: a file patched anew changes the
+    # unit's own text, so a compiler cache that saw the unit include the
+    # upstream file (with nothing else changed) cannot hand back that object.
+    set_property(GLOBAL APPEND PROPERTY tembra_patched_${module} "${file}")
+    get_property(patched GLOBAL PROPERTY tembra_patched_${module})
+    file(READ "${unit}" unit_text)
+    file(WRITE "${unit_copy}.new" "// Built with patched: ${patched}\n${unit_text}")
+    file(COPY_FILE "${unit_copy}.new" "${unit_copy}" ONLY_IF_DIFFERENT)
+    file(REMOVE "${unit_copy}.new")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${unit}")
     set_source_files_properties("${unit}" PROPERTIES HEADER_FILE_ONLY TRUE)
     target_sources(Tembra3 PRIVATE "${unit_copy}")
     set_source_files_properties("${unit_copy}" PROPERTIES
         COMPILE_OPTIONS -w
         SKIP_PRECOMPILE_HEADERS ON
-        INCLUDE_DIRECTORIES "${JUCE_MODULES_DIR}/${module}"
-        OBJECT_DEPENDS "${copy}")
+        INCLUDE_DIRECTORIES "${JUCE_MODULES_DIR}/${module}")
+    # A module may have several files patched: its unit depends on each copy.
+    set_property(SOURCE "${unit_copy}" APPEND PROPERTY OBJECT_DEPENDS "${copy}")
 endfunction()
 
 tembra_patch_module_file(juce_graphics native/juce_freetype_Fonts.cpp
                          7acce5265f99b7e65ac2ad8857b2185b8e3f17f9636e9f53c07572e0d6c94b52 juce_freetype_Fonts.diff)
 tembra_patch_module_file(juce_gui_basics components/juce_Component.cpp
                          a64a673735f292b62b14d5ef03164e06848ce611217d14207b193035d0ed436f juce_Component.diff)
+tembra_patch_module_file(juce_gui_basics windows/juce_ComponentPeer.cpp
+                         25a7c091516cd2c8393f7110e883b6d3e9a75a7ce51d2ae3252c7366d88b1f96 juce_ComponentPeer.diff)
+tembra_patch_module_file(juce_gui_basics native/juce_linux_Windowing.cpp
+                         20c9f9c5ca1276c63fff0ee6013ae73bb77ce47b82f3282e8bd2c358d0c3fd5c juce_linux_Windowing.diff)

@@ -2,6 +2,7 @@
 // labels, menus, tooltips, call-outs, tabs and scroll bars, drawn headlessly
 // on bare JUCE components; colours are read at known pixels. Also the default
 // look-and-feel the editor's controls are made with.
+#include "tests/support/HeadlessWindow.h"
 #include "tests/ui/LookAndFeelTestKit.h"
 
 #include "ui/foundation/AccentStyles.h"
@@ -51,6 +52,42 @@ TEST(LookAndFeelCore, ANewLookAndFeelDrawsSkinZeroWithoutFocusRings)
     own.setLookAndFeel(&lnf);
     lnf.mouseDown(pressOn(own));
     EXPECT_FALSE(lnf.keyboardFocusVisible());
+    own.setLookAndFeel(nullptr);
+}
+
+// A press the window delivers reaches the look-and-feel through the desktop
+// and hides shown rings, however often they are shown again.
+TEST(LookAndFeelCore, APressInAWindowHidesShownRingsThroughTheDesktop)
+{
+    Tembra3LookAndFeel lnf;
+    tembra::test::HeadlessWindow window { 100, 60 };
+    juce::Component own;
+    own.setLookAndFeel(&lnf);
+    own.setBounds(0, 0, 100, 60);
+    window.addAndMakeVisible(own);
+    window.show();
+    const auto press = [&window] {
+        auto* peer = window.getPeer();
+        ASSERT_NE(peer, nullptr);
+        const auto now = juce::Time::currentTimeMillis();
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, { 20.0f, 20.0f },
+                               juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, now);
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, { 20.0f, 20.0f },
+                               juce::ModifierKeys::noModifiers, 0.0f, 0.0f, now + 1);
+    };
+    press();
+    EXPECT_FALSE(lnf.keyboardFocusVisible());
+    lnf.setKeyboardFocusVisible(true);
+    press();
+    EXPECT_FALSE(lnf.keyboardFocusVisible()) << "the window's press reaches the look-and-feel";
+    lnf.setKeyboardFocusVisible(true);
+    lnf.setKeyboardFocusVisible(false);
+    press();
+    EXPECT_FALSE(lnf.keyboardFocusVisible());
+    lnf.setKeyboardFocusVisible(true);
+    press();
+    EXPECT_FALSE(lnf.keyboardFocusVisible()) << "shown again, a press hides them again";
+    window.hide();
     own.setLookAndFeel(nullptr);
 }
 

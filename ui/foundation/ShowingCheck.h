@@ -2,10 +2,11 @@
 // without a window-system round trip for every call. On X11 each isShowing
 // asks the server whether the top-level window is minimised, and the editor's
 // passes ask that for hundreds of controls a tick: while a ShowingPass lives,
-// each window is asked once. A frame clock that runs beside the editor's
-// passes (the HOME page's) asks showingRecently instead, which believes a
-// "not minimised" answer any call got in the last 100 ms; a minimised window
-// is asked again at every call, so a restored one shows at once. [message]
+// each window is asked once. The editor's tick and the HOME page's frame
+// clock ask showingRecently instead, which believes a "not minimised" answer
+// any call got in the last 100 ms (and gives it to the rest of the pass); a
+// minimised window is asked again at every call, so a restored one shows at
+// once. [message]
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>

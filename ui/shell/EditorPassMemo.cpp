@@ -77,6 +77,18 @@ std::uint64_t visibleTreeSignature(const juce::Component& root)
     return addVisibleChildren(root, mix(static_cast<std::uint64_t>(b.getWidth()), static_cast<std::uint64_t>(b.getHeight())));
 }
 
+std::uint64_t EditorPassMemo::visibleTree(const juce::Component& root)
+{
+    const auto changes = static_cast<std::uint64_t>(juce::tembraComponentTreeChanges());
+    if (viewRoot == &root && changes == viewTreeChanges)
+        return view;
+    view = visibleTreeSignature(root);
+    viewRoot = &root;
+    viewTreeChanges = changes;
+    ++viewBuilds;
+    return view;
+}
+
 FeedbackPassInputs FeedbackPassInputs::read(Tembra3AudioProcessor& processor, std::uint64_t stateChanges,
                                             const VisualTelemetry& frame, bool live)
 {

@@ -23,6 +23,14 @@
 
 class Tembra3AudioProcessor;
 
+namespace juce
+{
+// Counts every change that can move what a component tree shows: a component
+// shown or hidden, moved or resized, a child added, removed or reordered (the
+// framework's component file, built patched). [message]
+uint64 tembraComponentTreeChanges() noexcept;
+} // namespace juce
+
 namespace tembra::ui
 {
 class StateChangeCounter : private juce::AudioProcessorListener, private juce::ValueTree::Listener
@@ -126,6 +134,11 @@ public:
     // This tick's visibleTreeSignature of the editor.
     std::uint64_t view = 0;
 
+    // visibleTreeSignature(root), built again only after a change of the
+    // component tree since the last build.
+    std::uint64_t visibleTree(const juce::Component& root);
+    int viewBuilds = 0;
+
     PassKey<FeedbackPassInputs> feedback;
     PassKey<std::array<std::uint64_t, 2>> controls;
     PassKey<std::vector<std::int64_t>> pages;
@@ -136,5 +149,7 @@ public:
 
 private:
     StateChangeCounter counter;
+    std::uint64_t viewTreeChanges = 0; // the tree's change count at the last build
+    const juce::Component* viewRoot = nullptr;
 };
 } // namespace tembra::ui

@@ -105,7 +105,7 @@ bool Tembra3AudioProcessorEditor::editorShowing() const
 
 void Tembra3AudioProcessorEditor::timerCallback()
 {
-    const tembra::ui::ShowingPass pass; // the window is asked once a tick
+    const tembra::ui::ShowingPass pass; // the window is asked at most once a tick
     // Passes run by the tick skip work whose inputs have not changed.
     struct TickScope
     {
@@ -119,16 +119,20 @@ void Tembra3AudioProcessorEditor::timerCallback()
     if (processor.getProjectOptions().getUiTooltipsEnabled() != tooltipsApplied)
         applyTooltipPreference();
     checkQuickModMultiAssign(); // Ctrl let go, or the editor hidden, ends multi-assign
-    if (!editorShowing())
+    // A "not minimised" answer is believed for a few ticks (a window-system
+    // round trip each tick was 2-8 % of the thread at rest); the rest of the
+    // tick takes the same answer.
+    if (!headlessShowing && !tembra::ui::showingRecently(*this))
     {
         outputPanel->setHeadlessRoot(nullptr); // a hidden editor stops the output monitor
         outputPanel->refresh({}, now * 0.001);
         return;
     }
 
-    // What shows, walked once: passes whose inputs are the state and the
-    // view skip their walks over controls while neither moves.
-    passes.view = tembra::ui::visibleTreeSignature(*this);
+    // What shows, walked once after the component tree changed: passes whose
+    // inputs are the state and the view skip their walks over controls while
+    // neither moves.
+    passes.view = passes.visibleTree(*this);
 
     if (rememberedTitleBarHeight == 0)
         applyStandaloneTitleBar();

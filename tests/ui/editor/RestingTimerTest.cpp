@@ -6,12 +6,17 @@
 #include "tests/ui/editor/EditorTestKit.h"
 
 #include "ui/home/Tembra3Dashboard.h"
+#include "tests/support/HeadlessWindow.h"
+#include "ui/foundation/ShowingCheck.h"
 #include "ui/shell/EditorPassMemo.h"
 #include "ui/tiles/Tembra3ModuleVisual.h"
 #include "ui/vector/Tembra3VectorPad.h"
 
+#include <functional>
 #include <limits>
+#include <memory>
 #include <thread>
+#include <vector>
 
 using tembra::test::editor::EditorFixture;
 
@@ -458,4 +463,116 @@ TEST_F(RestingTimer, TilesReadTheirWatchedValuesOnlyAfterTheStateOrTheFrameMoves
     }
     ASSERT_GT(counts().feedbackPasses, frames);
     EXPECT_EQ(steps->getWatchedReads() - playing, counts().feedbackPasses - frames);
+}
+
+// The digest of what shows is built again only after the component tree
+// changed; every kind of change that moves what shows reaches the next tick,
+// and the digest it uses is the one a fresh walk builds.
+TEST_F(RestingTimer, EveryKindOfTreeChangeReachesTheNextTickAndNothingElseWalksTheTree)
+{
+    ticks(60);
+    auto* memo = tembra::ui::EditorPassMemo::find(*editor);
+    ASSERT_NE(memo, nullptr);
+    const int builds = memo->viewBuilds;
+    const auto walks = counts().controlWalks + counts().feedbackPasses;
+    ticks(60);
+    EXPECT_EQ(memo->viewBuilds, builds) << "a resting tick does not walk the tree";
+    EXPECT_EQ(counts().controlWalks + counts().feedbackPasses, walks);
+
+    auto* control = tembra::test::editor::findById(*editor, "home.subNoise.toggle");
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(control->isVisible());
+    auto* parent = control->getParentComponent();
+    ASSERT_NE(parent, nullptr);
+    auto extra = std::make_unique<juce::Component>();
+    extra->setBounds(2, 2, 10, 10);
+
+    struct Change
+    {
+        const char* what;
+        std::function<void()> make;
+    };
+    const std::vector<Change> changes {
+        { "hidden", [&] { control->setVisible(false); } },
+        { "shown", [&] { control->setVisible(true); } },
+        { "moved", [&] { control->setTopLeftPosition(control->getPosition().translated(1, 0)); } },
+        { "resized", [&] { control->setSize(control->getWidth() + 1, control->getHeight()); } },
+        { "a child added", [&] { parent->addAndMakeVisible(*extra); } },
+        { "reordered", [&] { extra->toBack(); } },
+        { "a child removed", [&] { parent->removeChildComponent(extra.get()); } },
+        { "added again", [&] { parent->addAndMakeVisible(*extra); } },
+        { "a child deleted", [&] { extra.reset(); } },
+    };
+    for (const auto& change : changes)
+    {
+        const auto shownBefore = memo->view;
+        const auto walked = counts().controlWalks + counts().feedbackPasses;
+        change.make();
+        ticks(1);
+        EXPECT_EQ(memo->view, tembra::ui::visibleTreeSignature(*editor)) << change.what;
+        EXPECT_NE(memo->view, shownBefore) << change.what;
+        EXPECT_GT(counts().controlWalks + counts().feedbackPasses, walked) << change.what << ": the controls' walk runs";
+    }
+    const int after = memo->viewBuilds;
+    ticks(30);
+    EXPECT_EQ(memo->viewBuilds, after);
+}
+
+namespace
+{
+double showingClockMs = 0.0;
+}
+
+// In a window, the tick believes a "not minimised" answer for the belief
+// period instead of asking the window system at every tick; a minimised
+// window is asked at every tick, which then stops before its passes, and a
+// restored one runs them on the next tick.
+TEST_F(RestingTimer, InAWindowTheTickAsksWhetherItIsMinimisedAtMostOncePerBeliefPeriod)
+{
+    tembra::test::CountingWindow window { editor->getWidth(), editor->getHeight() };
+    editor->setTopLeftPosition(0, 0);
+    window.addAndMakeVisible(*editor);
+    window.show();
+    editor->setHeadlessShowing(false);
+    showingClockMs = clock.nowMs;
+    tembra::ui::setShowingClock([] { return showingClockMs; });
+    const auto windowTicks = [&](int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            clock.advance(1000.0 / 60.0);
+            showingClockMs = clock.nowMs;
+            editor->timerCallback();
+        }
+    };
+    windowTicks(60);
+    auto& peer = window.peer();
+    auto* memo = tembra::ui::EditorPassMemo::find(*editor);
+    ASSERT_NE(memo, nullptr);
+
+    peer.minimisedQueries = 0;
+    windowTicks(60); // one second
+    EXPECT_GE(peer.minimisedQueries, 1);
+    EXPECT_LE(peer.minimisedQueries, 11) << "about one question per belief period, not one a tick";
+
+    peer.minimised = true;
+    windowTicks(7); // past the belief period
+    auto* control = tembra::test::editor::findById(*editor, "home.subNoise.toggle");
+    ASSERT_NE(control, nullptr);
+    control->setVisible(false);
+    const int builds = memo->viewBuilds;
+    peer.minimisedQueries = 0;
+    windowTicks(10);
+    EXPECT_EQ(peer.minimisedQueries, 10) << "a minimised window is asked at every tick";
+    EXPECT_EQ(memo->viewBuilds, builds) << "a minimised editor's tick stops before its passes";
+
+    peer.minimised = false;
+    windowTicks(1);
+    EXPECT_EQ(memo->viewBuilds, builds + 1) << "restored, the passes run on the next tick";
+    EXPECT_EQ(memo->view, tembra::ui::visibleTreeSignature(*editor));
+
+    control->setVisible(true);
+    tembra::ui::setShowingClock(nullptr);
+    editor->setHeadlessShowing(true);
+    window.removeChildComponent(editor.get());
+    window.hide();
 }
