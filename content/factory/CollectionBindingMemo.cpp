@@ -24,6 +24,10 @@ struct ParameterPrint
     bool symmetricSkew = false;
     bool choice = false; // a choice parameter, by its type above
     juce::StringArray choices;
+    // The shape a parameter of the light types reads its range, default and
+    // choices from (null for the framework's types): a later parameter reading
+    // the same shape gives all of the above.
+    const tembra::ParameterShape* shape = nullptr;
 };
 
 std::uint32_t bitsOf(float value)
@@ -51,6 +55,8 @@ std::optional<ParameterPrint> printOf(const juce::AudioProcessorParameter* param
         print.choice = true;
         print.choices = *choices;
     }
+    if (const auto* shaped = dynamic_cast<const tembra::SharedShapeParameter*>(p))
+        print.shape = &shaped->parameterShape();
     return print;
 }
 
@@ -80,6 +86,9 @@ bool matches(const ParameterPrint& print, const juce::String& id, const juce::Au
     const auto* p = static_cast<const juce::RangedAudioParameter*>(parameter);
     if (!sameText(p->paramID, id))
         return false;
+    // The printed type is one of the light types whenever the print has a shape.
+    if (print.shape != nullptr && &static_cast<const tembra::SharedShapeParameter*>(p)->parameterShape() == print.shape)
+        return true;
     const auto& range = p->getNormalisableRange();
     const auto defaultValue = p->getDefaultValue();
     if (bitsOf(defaultValue) != print.defaultValue || bitsOf(range.start) != print.start
@@ -105,13 +114,13 @@ bool isBuiltIn(const Bank& bank)
 // What a print is told apart by when the distinct ones are gathered: the
 // fields, and the live choice list (shared between a layout's parameters).
 using PrintKey = std::tuple<const std::type_info*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                            std::uint32_t, bool, bool, const void*>;
+                            std::uint32_t, bool, bool, const void*, const void*>;
 
 PrintKey keyOf(const ParameterPrint& print, const juce::AudioProcessorParameter* parameter)
 {
     const void* choices = print.choice ? tembra::choiceTextsOf(static_cast<const juce::RangedAudioParameter*>(parameter)) : nullptr;
     return { print.type,     print.defaultValue, print.plainDefault,  print.start,  print.end,
-             print.interval, print.skew,         print.symmetricSkew, print.choice, choices };
+             print.interval, print.skew,         print.symmetricSkew, print.choice, choices, print.shape };
 }
 
 // One entry per live parameter, in list order: its ID (the parameter's own

@@ -55,8 +55,8 @@ String id(const char* a, int n, const char* b = "")
 
 void Tembra3PresetManager::preparePerformanceControls(const juce::String& category, const juce::String& key)
 {
-    auto raw = [this](const String& parameterId) { return actualValue(parameterId); };
-    auto set = [this](const String& parameterId, float value) { setActualValue(parameterId, value); };
+    auto raw = [this](juce::StringRef parameterId) { return actualValue(parameterId); };
+    auto set = [this](juce::StringRef parameterId, float value) { setActualValue(parameterId, value); };
 
     const bool bass = category.containsIgnoreCase("bass") || category.contains("808");
     const bool padLike = containsAnyIgnoringCase(category, { "pad", "ambient", "texture", "atmos" });

@@ -42,8 +42,8 @@ String id(const char* a, int n, const char* b = "")
 void Tembra3PresetManager::completePerformanceMacros(const juce::String& category, const juce::String& key)
 {
     using Condition = tembra::preset::MacroProposalRow::Condition;
-    auto raw = [this](const String& parameterId) { return actualValue(parameterId); };
-    auto set = [this](const String& parameterId, float value) { setActualValue(parameterId, value); };
+    auto raw = [this](juce::StringRef parameterId) { return actualValue(parameterId); };
+    auto set = [this](juce::StringRef parameterId, float value) { setActualValue(parameterId, value); };
 
     // 1. The sound, its loudest oscillator and the proposals' start values.
     const bool bass = category.containsIgnoreCase("bass") || category.contains("808");

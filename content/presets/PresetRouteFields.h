@@ -7,17 +7,43 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
+#include <charconv>
+
 namespace tembra::preset
 {
-inline float parameterValue(const juce::AudioProcessorValueTreeState& parameters, const juce::String& id)
+inline float parameterValue(const juce::AudioProcessorValueTreeState& parameters, juce::StringRef id)
 {
     auto* parameter = parameters.getParameter(id);
     return parameter != nullptr ? parameter->convertFrom0to1(parameter->getValue()) : 0.0f;
 }
 
-inline juce::String routeField(int route, const char* field)
+// A route field's parameter ID ("mod<route + 1><field>") in a buffer of its
+// own: the derivations read thousands of them, and a text each was three
+// allocations.
+class RouteFieldName
 {
-    return "mod" + juce::String(route + 1) + field;
+public:
+    RouteFieldName(int route, const char* field) noexcept
+    {
+        char* end = text + sizeof(text) - 1;
+        char* at = std::copy_n("mod", 3, text);
+        at = std::to_chars(at, end, route + 1).ptr;
+        for (const char* c = field; c != nullptr && *c != 0 && at < end; ++c)
+            *at++ = *c;
+        *at = 0;
+    }
+
+    operator juce::StringRef() const noexcept { return juce::StringRef(text); }
+    juce::String toString() const { return juce::String(text); }
+
+private:
+    char text[64];
+};
+
+inline RouteFieldName routeField(int route, const char* field) noexcept
+{
+    return RouteFieldName(route, field);
 }
 
 // Synth destination code 0..2026; 0 for a route outside 0..63.

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <unordered_set>
 
 const juce::String Tembra3PresetManager::presetExtension { ".tembra3preset" };
 
@@ -124,9 +124,15 @@ void Tembra3PresetManager::rebuildEntries()
         return a.getFullPathName().compareIgnoreCase(b.getFullPathName()) < 0;
     });
 
-    std::set<juce::String> ids;
-    for (const auto& entry : entries)
-        ids.insert(entry.id);
+    // A user file's ID is checked against every ID listed before it; with no
+    // user files the factory IDs need no set.
+    std::unordered_set<juce::String> ids;
+    if (!files.isEmpty())
+    {
+        ids.reserve(entries.size() + static_cast<std::size_t>(files.size()));
+        for (const auto& entry : entries)
+            ids.insert(entry.id);
+    }
     const tembra::content::PresetPackIndex packs(root.getParentDirectory());
     for (const auto& file : files)
     {

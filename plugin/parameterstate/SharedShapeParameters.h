@@ -111,6 +111,9 @@ public:
 
     const juce::NormalisableRange<float>& getNormalisableRange() const override { return shape.range; }
 
+    // The shape this parameter reads (kept for the process, never changed).
+    const ParameterShape& parameterShape() const noexcept { return shape; }
+
     float getValue() const override { return convertTo0to1(value); }
     void setValue(float newValue) override
     {

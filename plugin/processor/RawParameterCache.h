@@ -20,7 +20,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cmath>
 #include <typeinfo>
 #include <vector>
@@ -160,6 +162,17 @@ public:
         for (const auto& e : entries)
             n += e.cell == cell ? 1 : 0;
         return n;
+    }
+
+    // [message] The same for several cells in one pass over the entries:
+    // counts[k] for cells[k].
+    template <std::size_t N>
+    void entriesReading(const std::array<const std::atomic<float>*, N>& cells, std::array<int, N>& counts) const noexcept
+    {
+        counts.fill(0);
+        for (const auto& e : entries)
+            for (std::size_t k = 0; k < N; ++k)
+                counts[k] += e.cell == cells[k] ? 1 : 0;
     }
     const juce::StringArray& missingIds() const noexcept { return missing; }
 

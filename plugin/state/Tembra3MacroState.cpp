@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -10,14 +11,41 @@ float clampUnit(double v) noexcept
     return std::isfinite(v) ? (float) juce::jlimit(-1.0, 1.0, v) : 0.0f;
 }
 
-juce::String nameKey(int macro)
+// The macros' property names, made once: each made afresh is a search of the
+// process's string pool.
+struct MacroKeys
 {
-    return "name" + juce::String(macro + 1);
+    std::array<juce::Identifier, Tembra3MacroState::macroCount> name, colour;
+};
+
+const MacroKeys& macroKeys()
+{
+    static const MacroKeys keys = [] {
+        MacroKeys made;
+        for (int m = 0; m < Tembra3MacroState::macroCount; ++m)
+        {
+            made.name[(size_t) m] = "name" + juce::String(m + 1);
+            made.colour[(size_t) m] = "colour" + juce::String(m + 1);
+        }
+        return made;
+    }();
+    return keys;
 }
 
-juce::String colourKey(int macro)
+const juce::Identifier& nameKey(int macro)
 {
-    return "colour" + juce::String(macro + 1);
+    return macroKeys().name[(size_t) macro];
+}
+
+const juce::Identifier& colourKey(int macro)
+{
+    return macroKeys().colour[(size_t) macro];
+}
+
+// Only the route properties ("route<n>Enabled", "Min", "Max") hold ranges.
+bool isRouteProperty(const juce::Identifier& property) noexcept
+{
+    return std::strncmp(property.getCharPointer().getAddress(), "route", 5) == 0;
 }
 
 // Names are trimmed and cut before anything else looks at them, so a long
@@ -69,10 +97,17 @@ Tembra3MacroState::~Tembra3MacroState()
     state.removeListener(this);
 }
 
-void Tembra3MacroState::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier&)
+void Tembra3MacroState::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)
 {
     if (!writingRange && tree.hasType(nodeTypeId()) && isOwnNode(tree))
-        readRanges(tree);
+    {
+        // A name or colour leaves the ranges as they are: the mirrors need no
+        // read of all 192 route properties, only the notice.
+        if (isRouteProperty(property))
+            readRanges(tree);
+        else if (onRangesChanged)
+            onRangesChanged();
+    }
 }
 
 void Tembra3MacroState::valueTreeChildAdded(juce::ValueTree&, juce::ValueTree& child)
@@ -109,20 +144,21 @@ juce::String Tembra3MacroState::defaultName(int macro)
 
 juce::ValueTree Tembra3MacroState::getOrCreateMacro20State()
 {
-    auto node = state.getChildWithName(nodeType);
+    auto node = state.getChildWithName(nodeTypeId());
     if (node.isValid())
         return node;
-    node = juce::ValueTree(nodeType);
+    node = juce::ValueTree(nodeTypeId());
     for (int m = 0; m < macroCount; ++m)
     {
         node.setProperty(nameKey(m), defaultName(m), nullptr);
         node.setProperty(colourKey(m), m, nullptr);
     }
-    for (int r = 0; r < routeCount; ++r)
+    const auto& keys = routeKeys();
+    for (size_t r = 0; r < (size_t) routeCount; ++r)
     {
-        node.setProperty(macroRouteEnabledProperty(r), false, nullptr);
-        node.setProperty(macroRouteMinProperty(r), 0.0, nullptr);
-        node.setProperty(macroRouteMaxProperty(r), 0.0, nullptr);
+        node.setProperty(keys.enabled[r], false, nullptr);
+        node.setProperty(keys.minimum[r], 0.0, nullptr);
+        node.setProperty(keys.maximum[r], 0.0, nullptr);
     }
     state.appendChild(node, nullptr);
     return node;
@@ -143,7 +179,7 @@ void Tembra3MacroState::restoreMacro20StateFromValueTree()
 
 void Tembra3MacroState::refreshRangesFromValueTree()
 {
-    readRanges(state.getChildWithName(nodeType));
+    readRanges(state.getChildWithName(nodeTypeId()));
 }
 
 void Tembra3MacroState::readRanges(const juce::ValueTree& node) noexcept
@@ -183,7 +219,7 @@ MacroRouteRange Tembra3MacroState::getMacroRouteRange(int route) const noexcept
 juce::String Tembra3MacroState::getMacroName(int macro) const
 {
     macro = clampMacro(macro);
-    const auto node = state.getChildWithName(nodeType);
+    const auto node = state.getChildWithName(nodeTypeId());
     if (!node.isValid())
         return defaultName(macro);
     return tidyName(node.getProperty(nameKey(macro), defaultName(macro)).toString(), macro);
@@ -198,7 +234,7 @@ void Tembra3MacroState::setMacroName(int macro, const juce::String& name)
 int Tembra3MacroState::getMacroColourIndex(int macro) const
 {
     macro = clampMacro(macro);
-    const auto node = state.getChildWithName(nodeType);
+    const auto node = state.getChildWithName(nodeTypeId());
     if (!node.isValid())
         return macro;
     return juce::jlimit(0, macroCount - 1, (int) node.getProperty(colourKey(macro), macro));

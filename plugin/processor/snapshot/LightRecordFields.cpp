@@ -30,13 +30,18 @@ void LightRecordFields::bind(const ParameterSnapshot& fill, const RawParameterCa
     std::array<bool, groupCount> light {};
     light.fill(true);
     std::array<int, 8> listIndices {};
+    std::array<const std::atomic<float>*, 8> cells {};
+    std::array<int, 8> readers {};
+    for (std::size_t k = 0; k < members.size(); ++k)
+        cells[k] = cache.cellOf(members[k].cacheIndex);
+    cache.entriesReading(cells, readers);
     for (std::size_t k = 0; k < members.size(); ++k)
     {
         const auto& m = members[k];
         const auto* parameter = findParameter(state, m.id);
-        const auto* cell = cache.cellOf(m.cacheIndex);
+        const auto* cell = cells[k];
         const bool passes = parameter != nullptr && cell != nullptr && cell == state.getRawParameterValue(m.id)
-                            && cache.entriesReading(cell) == 1;
+                            && readers[k] == 1;
         listIndices[k] = parameter != nullptr ? parameter->getParameterIndex() : -1;
         if (!passes)
             light[static_cast<std::size_t>(m.group)] = false;
