@@ -1,6 +1,7 @@
 // Wave circuit (Classic core) and Spectrum table core: defaults as a
 // unity-gain table read, frame snapping, key follow, the pulse-width bend,
-// exponential FM limit, hard sync and the asymmetric fold.
+// exponential FM limit, hard sync, the asymmetric fold, and a checksum of the
+// Spectrum core's sine fold and exponential phase shaping.
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/sources/ChromaTableCore.h"
 #include "tests/engine/oscillators/SourceRig.h"
@@ -204,4 +205,64 @@ TEST(WaveCircuit, InlineRoundingEqualsStdRoundBitForBit)
         }
     }
     EXPECT_TRUE(std::isnan(waveCircuit::roundedFloat(NAN)));
+}
+
+// The Spectrum core's sine fold and exponential phase shaping, bit for bit:
+// folds below, at and above one, fold modulation by every modulator wave,
+// moving controls between runs, a note change mid-run, hostile controls and
+// inputs, two sample rates.
+TEST(WaveCircuit, SpectrumFoldAndShapingRenderChecksum)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    auto mix = [&](float y)
+    {
+        hash = (hash ^ std::bit_cast<std::uint32_t>(y)) * 1099511628211ull;
+    };
+    const auto bank = fiveSines();
+    for (const double rate : {44100.0, 96000.0})
+        for (const float skew : {0.0f, 0.35f, 1.0f})
+            for (const int foldShapeLaw : {0, 2})
+            {
+                SpectrumTableCore core;
+                core.prepare(rate, bank.get());
+                auto c = defaults();
+                c[waveCircuit::phaseShape] = 0.0f;
+                c[waveCircuit::phaseSkew] = skew;
+                c[waveCircuit::foldShape] = static_cast<float>(foldShapeLaw);
+                core.updateCoefficients(c, true);
+                double phase = core.startNote(c, 0.0f, 60, 261.6, 0.0, true, 7u);
+                std::vector<float> out(67);
+                const float folds[] = {0.0f, 0.3f, 1.0f, 2.7f, 6.0f, 9.0f, -1.0f, 1.0e30f, INFINITY, NAN};
+                for (int run = 0; run < 60; ++run)
+                {
+                    c[waveCircuit::fold] = folds[run % 10];
+                    c[waveCircuit::foldMod] = run % 3 == 0 ? 0.0f : (run % 3 == 1 ? 0.4f : -1.0f);
+                    c[waveCircuit::modWave] = static_cast<float>(run % 5);
+                    c[waveCircuit::modType] = static_cast<float>(run % 4);
+                    c[waveCircuit::freqMod] = 0.3f;
+                    c[waveCircuit::modInput] = run % 7 == 6 ? 1.0f : 0.0f;
+                    c[waveCircuit::pulseWidth] = run % 4 == 3 ? 0.3f : 0.5f;
+                    core.updateCoefficients(c, false);
+                    const float input = run % 14 == 6 ? NAN : (run % 14 == 13 ? 1.0e30f : 0.7f);
+                    const int note = run < 30 ? 60 : 72;
+                    const double hz = note == 60 ? 261.6 : 523.3;
+                    SpectrumTableCore::Options options;
+                    options.gainSmoothing = run % 2 == 1;
+                    options.asymmetricFold = run % 5 == 4;
+                    core.render(options, input, note, hz, phase, static_cast<float>(run % 11) / 10.0f, 0.01 * (run % 3),
+                                out.data(), static_cast<int>(out.size()));
+                    phase = core.carrierPhase();
+                    for (const float y : out)
+                    {
+                        // Controls beyond their ranges (a fold of 1e30 or
+                        // infinity) may give NaN; only in-range ones must stay finite.
+                        if (std::abs(c[waveCircuit::fold]) <= 6.0f)
+                        {
+                            ASSERT_TRUE(std::isfinite(y)) << run;
+                        }
+                        mix(y);
+                    }
+                }
+            }
+    EXPECT_EQ(hash, 18040595072184192203ull);
 }
