@@ -74,6 +74,23 @@ float input(int i, int n, double rate, double offset)
     phase -= std::floor(phase);
     return static_cast<float>(2.5 * (2.0 * phase - 1.0));
 }
+
+// Four lanes' inputs (each shifted along and in phase), outputs and references.
+struct FourLines
+{
+    FourLines(int n, int shift, double rate, double phaseStep)
+    {
+        for (size_t k = 0; k < 4; ++k)
+        {
+            in[k].resize(static_cast<size_t>(n));
+            out[k].resize(static_cast<size_t>(n));
+            ref[k].resize(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i)
+                in[k][static_cast<size_t>(i)] = input(i + shift * static_cast<int>(k), n, rate, phaseStep * static_cast<double>(k));
+        }
+    }
+    std::vector<float> in[4], out[4], ref[4];
+};
 } // namespace circuitLanesPairTest
 
 using namespace circuitLanesPairTest;
@@ -355,15 +372,10 @@ TEST(CircuitLanesPair, TwoVoicesRunsEqualEachVoicesRunAlone)
             EXPECT_EQ(FilterCircuitKernels::pipelinesPairTwo(kernels[0], kernels[1], kernels[2], kernels[3]),
                       (c.pairs || c.b.rate == rate) && circuitQuadLanes::available);
             const int n = 3000;
-            std::vector<float> in[4], out[4], ref[4];
-            for (size_t k = 0; k < 4; ++k)
-            {
-                in[k].resize(static_cast<size_t>(n));
-                out[k].resize(static_cast<size_t>(n));
-                ref[k].resize(static_cast<size_t>(n));
-                for (int i = 0; i < n; ++i)
-                    in[k][static_cast<size_t>(i)] = input(i + 37 * static_cast<int>(k), n, rate, 0.19 * static_cast<double>(k));
-            }
+            FourLines lines(n, 37, rate, 0.19);
+            auto& in = lines.in;
+            auto& out = lines.out;
+            auto& ref = lines.ref;
             int at = 0;
             for (size_t r = 0; at < n; ++r)
             {
@@ -501,15 +513,10 @@ TEST(CircuitLanesPair, TwoVoicesRetunedRunsEqualEachVoicesRunsBetweenItsRetunes)
             int n = 0;
             for (int m : runs)
                 n += m;
-            std::vector<float> in[4], out[4], ref[4];
-            for (size_t k = 0; k < 4; ++k)
-            {
-                in[k].resize(static_cast<size_t>(n));
-                out[k].resize(static_cast<size_t>(n));
-                ref[k].resize(static_cast<size_t>(n));
-                for (int i = 0; i < n; ++i)
-                    in[k][static_cast<size_t>(i)] = input(i + 29 * static_cast<int>(k), n, rate, 0.17 * static_cast<double>(k));
-            }
+            FourLines lines(n, 29, rate, 0.17);
+            auto& in = lines.in;
+            auto& out = lines.out;
+            auto& ref = lines.ref;
             int at = 0, seed = 1;
             for (int m : runs)
             {
@@ -591,15 +598,10 @@ TEST(CircuitLanesPair, TwoVoicesRetunedCharacterFilterBlocksEqualEachVoicesSegme
     int n = 0;
     for (int m : runs)
         n += 20 * m;
-    std::vector<float> in[4], out[4], ref[4];
-    for (size_t k = 0; k < 4; ++k)
-    {
-        in[k].resize(static_cast<size_t>(n));
-        out[k].resize(static_cast<size_t>(n));
-        ref[k].resize(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i)
-            in[k][static_cast<size_t>(i)] = input(i + 13 * static_cast<int>(k), n, 48000.0, 0.21 * static_cast<double>(k));
-    }
+    FourLines lines(n, 13, 48000.0, 0.21);
+    auto& in = lines.in;
+    auto& out = lines.out;
+    auto& ref = lines.ref;
     int at = 0, seed = 7;
     for (size_t r = 0; at < n; ++r)
     {
@@ -697,15 +699,10 @@ TEST(CircuitLanesPair, TwoVoicesCharacterFilterBlocksEqualEachVoicesBlocks)
                   circuitQuadLanes::available);
         const int n = 9600;
         const int blocks[] = { 8, 16, 7, 64, 1, 96 };
-        std::vector<float> in[4], out[4], ref[4];
-        for (size_t k = 0; k < 4; ++k)
-        {
-            in[k].resize(static_cast<size_t>(n));
-            out[k].resize(static_cast<size_t>(n));
-            ref[k].resize(static_cast<size_t>(n));
-            for (int i = 0; i < n; ++i)
-                in[k][static_cast<size_t>(i)] = input(i + 11 * static_cast<int>(k), n, 48000.0, 0.23 * static_cast<double>(k));
-        }
+        FourLines lines(n, 11, 48000.0, 0.23);
+        auto& in = lines.in;
+        auto& out = lines.out;
+        auto& ref = lines.ref;
         int at = 0;
         for (size_t r = 0; at < n; ++r)
         {

@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,29 @@ TEST(SourceEngineChecksum, RendersMatchTheRecordedChecksums)
 
 namespace
 {
+// Two copies of one source set-up started alike: one renders blocks, the
+// other the same samples one at a time.
+std::vector<Oscillator> startedTwins(const OscillatorSourceParameters& p, double rate, const WavetableBank* bank,
+                                     double frequency, std::uint32_t driftIdentity, double phase, int note)
+{
+    std::vector<Oscillator> two(2);
+    for (Oscillator& o : two)
+    {
+        o.prepare(rate, bank, rate);
+        o.setFrequency(frequency);
+        o.setDriftIdentity(driftIdentity);
+        o.reset(phase);
+    }
+    Oscillator::setUnisonSourceParameters(std::span(two.data(), 1), p, fmRecord(0));
+    Oscillator::setUnisonSourceParameters(std::span(two.data() + 1, 1), p, fmRecord(0));
+    for (Oscillator& o : two)
+    {
+        o.setNoteExpression(1.0f, false, note);
+        o.sourceNoteOn(true);
+    }
+    return two;
+}
+
 // One Prism copy (the engine's three voices) at a rate: a shape, a frame
 // blend (0 the basic wave alone, 1 the frames alone) and a drift, over a
 // pitch sweep, held and moving table positions, a colour change and block
@@ -408,21 +432,7 @@ std::uint64_t renderPrism(int shape, float blend, float drift, double rate, bool
     p.detail2 = 0.15f;
     p.detail3 = blend;
     p.drift = drift;
-    std::vector<Oscillator> two(2);
-    for (Oscillator& o : two)
-    {
-        o.prepare(rate, bank ? &WavetableBank::factory() : nullptr, rate);
-        o.setFrequency(55.0);
-        o.setDriftIdentity(3);
-        o.reset(0.3);
-    }
-    Oscillator::setUnisonSourceParameters(std::span(two.data(), 1), p, fmRecord(0));
-    Oscillator::setUnisonSourceParameters(std::span(two.data() + 1, 1), p, fmRecord(0));
-    for (Oscillator& o : two)
-    {
-        o.setNoteExpression(1.0f, false, 33);
-        o.sourceNoteOn(true);
-    }
+    std::vector<Oscillator> two = startedTwins(p, rate, bank ? &WavetableBank::factory() : nullptr, 55.0, 3, 0.3, 33);
     std::uint64_t h = test::GoldenChecksums::hashStart, hs = test::GoldenChecksums::hashStart;
     std::vector<float> out(200), one(200);
     const double pitches[] = {55.0, 220.0, 880.0, 3520.0, 12000.0};
@@ -454,21 +464,21 @@ std::uint64_t renderPrism(int shape, float blend, float drift, double rate, bool
     *samples = hs;
     return h;
 }
-} // namespace
 
-// The Prism engine's voices (every shape, the basic wave, the frames and a
-// blend, without and with drift, with and without a bank, three rates): the
-// blocks hold the recorded bits and those of the sample-by-sample path, in
-// lanes where the processor has them and one sample at a time.
-TEST(SourceEngineChecksum, PrismVoicesMatchTheRecordedChecksums)
+// Every shape, blend (the basic wave, the frames and between), drift and bank
+// at each rate, in lanes where the processor has them and one sample at a
+// time: the blocks hold the recorded bits and those of the sample-by-sample
+// path.
+template <typename Render>
+void checkPrismCopies(const char* goldenName, std::initializer_list<double> rates, Render render)
 {
-    test::GoldenChecksums golden("prism-voices");
+    test::GoldenChecksums golden(goldenName);
     struct Lift
     {
         ~Lift() { limitLaneWidth(LaneWidth::eight); }
     } lift;
     for (const LaneWidth width : {LaneWidth::eight, LaneWidth::one})
-        for (const double rate : {44100.0, 48000.0, 96000.0})
+        for (const double rate : rates)
             for (int shape = 0; shape < 4; ++shape)
                 for (const float blend : {0.0f, 0.25f, 1.0f})
                     for (const float drift : {0.0f, 0.22f, 6.0f})
@@ -481,7 +491,7 @@ TEST(SourceEngineChecksum, PrismVoicesMatchTheRecordedChecksums)
                                 + (bank ? "" : " no bank") + " at " + std::to_string(static_cast<int>(rate));
                             limitLaneWidth(width);
                             std::uint64_t samples = 0;
-                            const std::uint64_t h = renderPrism(shape, blend, drift, rate, bank, &samples);
+                            const std::uint64_t h = render(shape, blend, drift, rate, bank, &samples);
                             EXPECT_EQ(h, samples) << name;
                             EXPECT_TRUE(golden.matches(name, h)) << name << " rendered " << test::GoldenChecksums::hex(h);
                         }
@@ -489,6 +499,16 @@ TEST(SourceEngineChecksum, PrismVoicesMatchTheRecordedChecksums)
     {
         EXPECT_TRUE(golden.save()) << golden.path();
     }
+}
+} // namespace
+
+// The Prism engine's voices (every shape, the basic wave, the frames and a
+// blend, without and with drift, with and without a bank, three rates): the
+// blocks hold the recorded bits and those of the sample-by-sample path, in
+// lanes where the processor has them and one sample at a time.
+TEST(SourceEngineChecksum, PrismVoicesMatchTheRecordedChecksums)
+{
+    checkPrismCopies("prism-voices", {44100.0, 48000.0, 96000.0}, renderPrism);
 }
 
 namespace
@@ -508,21 +528,7 @@ std::uint64_t renderPrismMoving(int shape, float blend, float drift, double rate
     p.detail2 = 0.15f;
     p.detail3 = blend;
     p.drift = drift;
-    std::vector<Oscillator> two(2);
-    for (Oscillator& o : two)
-    {
-        o.prepare(rate, bank ? &WavetableBank::factory() : nullptr, rate);
-        o.setFrequency(60.0);
-        o.setDriftIdentity(4);
-        o.reset(0.2);
-    }
-    Oscillator::setUnisonSourceParameters(std::span(two.data(), 1), p, fmRecord(0));
-    Oscillator::setUnisonSourceParameters(std::span(two.data() + 1, 1), p, fmRecord(0));
-    for (Oscillator& o : two)
-    {
-        o.setNoteExpression(1.0f, false, 36);
-        o.sourceNoteOn(true);
-    }
+    std::vector<Oscillator> two = startedTwins(p, rate, bank ? &WavetableBank::factory() : nullptr, 60.0, 4, 0.2, 36);
     std::uint64_t h = test::GoldenChecksums::hashStart, hs = test::GoldenChecksums::hashStart;
     std::vector<float> out(200), one(200), positions(200);
     const double pitches[] = {60.0, 250.0, 1000.0, 4000.0, 13000.0};
@@ -585,33 +591,7 @@ std::uint64_t renderPrismMoving(int shape, float blend, float drift, double rate
 // and one sample at a time.
 TEST(SourceEngineChecksum, PrismAtMovingPositionsMatchesTheRecordedChecksums)
 {
-    test::GoldenChecksums golden("prism-moving");
-    struct Lift
-    {
-        ~Lift() { limitLaneWidth(LaneWidth::eight); }
-    } lift;
-    for (const LaneWidth width : {LaneWidth::eight, LaneWidth::one})
-        for (const double rate : {44100.0, 96000.0})
-            for (int shape = 0; shape < 4; ++shape)
-                for (const float blend : {0.0f, 0.25f, 1.0f})
-                    for (const float drift : {0.0f, 0.22f, 6.0f})
-                        for (const bool bank : {true, false})
-                        {
-                            if (!bank && blend != 0.25f)
-                                continue;
-                            const std::string name = "shape " + std::to_string(shape) + " blend "
-                                + std::to_string(blend).substr(0, 4) + " drift " + std::to_string(drift).substr(0, 4)
-                                + (bank ? "" : " no bank") + " at " + std::to_string(static_cast<int>(rate));
-                            limitLaneWidth(width);
-                            std::uint64_t samples = 0;
-                            const std::uint64_t h = renderPrismMoving(shape, blend, drift, rate, bank, &samples);
-                            EXPECT_EQ(h, samples) << name;
-                            EXPECT_TRUE(golden.matches(name, h)) << name << " rendered " << test::GoldenChecksums::hex(h);
-                        }
-    if (test::GoldenChecksums::recording())
-    {
-        EXPECT_TRUE(golden.save()) << golden.path();
-    }
+    checkPrismCopies("prism-moving", {44100.0, 96000.0}, renderPrismMoving);
 }
 
 namespace
@@ -633,21 +613,7 @@ std::uint64_t renderCrosswindMoving(int shape, float ratio, float sync, float dr
     p.detail2 = 0.3f;
     p.detail3 = sync;
     p.drift = drift;
-    std::vector<Oscillator> two(2);
-    for (Oscillator& o : two)
-    {
-        o.prepare(rate, &WavetableBank::factory(), rate);
-        o.setFrequency(70.0);
-        o.setDriftIdentity(6);
-        o.reset(0.4);
-    }
-    Oscillator::setUnisonSourceParameters(std::span(two.data(), 1), p, fmRecord(0));
-    Oscillator::setUnisonSourceParameters(std::span(two.data() + 1, 1), p, fmRecord(0));
-    for (Oscillator& o : two)
-    {
-        o.setNoteExpression(1.0f, false, 45);
-        o.sourceNoteOn(true);
-    }
+    std::vector<Oscillator> two = startedTwins(p, rate, &WavetableBank::factory(), 70.0, 6, 0.4, 45);
     std::uint64_t h = test::GoldenChecksums::hashStart, hs = test::GoldenChecksums::hashStart;
     std::vector<float> out(200), one(200), positions(200);
     const double pitches[] = {70.0, 310.0, 1200.0, 4500.0, 14000.0};
@@ -758,21 +724,7 @@ std::uint64_t renderDriftingVoltage(int shape, float colour, float drift, double
     p.detail1 = 0.3f;
     p.detail2 = 0.4f;
     p.drift = drift;
-    std::vector<Oscillator> two(2);
-    for (Oscillator& o : two)
-    {
-        o.prepare(rate, &WavetableBank::factory(), rate);
-        o.setFrequency(50.0);
-        o.setDriftIdentity(7);
-        o.reset(0.1);
-    }
-    Oscillator::setUnisonSourceParameters(std::span(two.data(), 1), p, fmRecord(0));
-    Oscillator::setUnisonSourceParameters(std::span(two.data() + 1, 1), p, fmRecord(0));
-    for (Oscillator& o : two)
-    {
-        o.setNoteExpression(1.0f, false, 40);
-        o.sourceNoteOn(true);
-    }
+    std::vector<Oscillator> two = startedTwins(p, rate, &WavetableBank::factory(), 50.0, 7, 0.1, 40);
     std::uint64_t h = test::GoldenChecksums::hashStart, hs = test::GoldenChecksums::hashStart;
     std::vector<float> out(200), one(200);
     const double pitches[] = {50.0, 140.0, 400.0, 1500.0, 9000.0};
