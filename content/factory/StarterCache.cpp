@@ -41,6 +41,14 @@ struct Manifest
     juce::var files;
 };
 
+// The manifest bytes of an archive that never changes in the process, read
+// from it once it passed its checks (guarded by cacheLock).
+struct KeptManifest
+{
+    std::vector<char> bytes;
+    int archiveEntries = 0;
+};
+
 // One call of ensureEmbeddedLibrary: its archive, manifest and messages.
 class CacheBuild
 {
@@ -61,10 +69,11 @@ public:
         return {};
     }
 
-    juce::File run(const void* archive, std::size_t archiveSize);
+    juce::File run(const void* archive, std::size_t archiveSize, KeptManifest* kept);
 
 private:
     bool readManifest(juce::ZipFile& zip, juce::String& error);
+    bool parseManifest(int archiveEntries, juce::String& error);
     bool verify(const juce::File& folder);
     bool unpack(juce::ZipFile& zip, const juce::File& staging);
     juce::File publish(const juce::File& staging);
@@ -113,13 +122,18 @@ bool CacheBuild::readManifest(juce::ZipFile& zip, juce::String& error)
         error = "Manifest stream unavailable";
         return false;
     }
+    return parseManifest(zip.getNumEntries(), error);
+}
+
+bool CacheBuild::parseManifest(int archiveEntries, juce::String& error)
+{
     platform::JsonReadLimits limits;
     limits.maxBytes = static_cast<std::size_t>(maxEntryBytes);
-    const auto json = platform::parseJsonBytes(manifest.bytes.getData(), size, limits);
+    const auto json = platform::parseJsonBytes(manifest.bytes.getData(), manifest.bytes.getSize(), limits);
     manifest.files = json.getProperty("files", {});
     auto* files = manifest.files.getDynamicObject();
     if (!json.isObject() || !json.getProperty("schema", {}).isInt() || static_cast<int>(json["schema"]) != 1
-        || files == nullptr || files->getProperties().size() != zip.getNumEntries() - 1)
+        || files == nullptr || files->getProperties().size() != archiveEntries - 1)
     {
         error = "Manifest schema or entry count mismatch";
         return false;
@@ -239,22 +253,48 @@ juce::File CacheBuild::publish(const juce::File& staging)
     return cache;
 }
 
-juce::File CacheBuild::run(const void* archive, std::size_t archiveSize)
+juce::File CacheBuild::run(const void* archive, std::size_t archiveSize, KeptManifest* kept)
 {
     platform::ScopedInterProcessFileLock lock(
         files::rootLockName("Tembra3Starter-", parent.getParentDirectory()), files::lockTimeoutMs);
     if (!lock.isHeld())
         return fail("Cache lock unavailable");
 
+    // With the manifest kept from these very bytes, an intact cache needs
+    // neither the archive's directory nor its manifest decompressed again.
+    int keptEntries = 0;
+    if (kept != nullptr)
+    {
+        const juce::ScopedLock hold(cacheLock);
+        keptEntries = kept->archiveEntries;
+        if (keptEntries > 0)
+            manifest.bytes.replaceAll(kept->bytes.data(), kept->bytes.size());
+    }
+    juce::String error;
+    bool cacheChecked = false;
+    if (keptEntries > 0 && parseManifest(keptEntries, error))
+    {
+        if (verify(cache))
+            return cache;
+        cacheChecked = true;
+    }
+
     juce::MemoryInputStream names(archive, archiveSize, false);
     if (!platform::zipEntryNamesAreUtf8(names))
         return fail("Archive entry name is not UTF-8");
     juce::ZipFile zip(new juce::MemoryInputStream(archive, archiveSize, false), true);
-    juce::String error;
+    error = {};
     if (!readManifest(zip, error))
         return fail(error);
+    if (kept != nullptr && keptEntries == 0)
+    {
+        const auto* bytes = static_cast<const char*>(manifest.bytes.getData());
+        const juce::ScopedLock hold(cacheLock);
+        kept->bytes.assign(bytes, bytes + manifest.bytes.getSize());
+        kept->archiveEntries = zip.getNumEntries();
+    }
 
-    if (verify(cache))
+    if (!cacheChecked && verify(cache))
         return cache;
 
     if (!parent.createDirectory() || parent.isSymbolicLink())
@@ -286,7 +326,7 @@ juce::File CacheBuild::run(const void* archive, std::size_t archiveSize)
 juce::File ensureEmbeddedLibrary(
     const juce::File& libraryRoot, const void* archive, std::size_t archiveSize, const juce::String& archiveSha256)
 {
-    return CacheBuild(libraryRoot, archiveSha256).run(archive, archiveSize);
+    return CacheBuild(libraryRoot, archiveSha256).run(archive, archiveSize, nullptr);
 }
 
 juce::File ensureStarterLibrary(const juce::File& libraryRoot)
@@ -297,9 +337,12 @@ juce::File ensureStarterLibrary(const juce::File& libraryRoot)
         return {};
     // The build takes the digest from the file it embeds (NamedResources.cmake).
     static const juce::String digest(TEMBRA_STARTER_ARCHIVE_SHA256);
-    auto folder = ensureEmbeddedLibrary(libraryRoot, data, static_cast<std::size_t>(size), digest);
+    // The embedded archive is the same for the whole process: its manifest
+    // is read once (guarded by cacheLock).
+    static KeptManifest keptManifest;
+    auto folder = CacheBuild(libraryRoot, digest).run(data, static_cast<std::size_t>(size), &keptManifest);
     // A process's first call may unpack, which reads the whole archive; later
-    // checks read only its directory and the manifest.
+    // checks of an intact cache read none of it.
     static std::once_flag released;
     std::call_once(released, [&] { platform::releaseImagePages(data, static_cast<std::size_t>(size)); });
     return folder;
