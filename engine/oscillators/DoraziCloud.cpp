@@ -38,7 +38,7 @@ void DoraziCloud::clear(std::uint32_t newSeed) noexcept
 void DoraziCloud::tuneGrain(Grain& g, double frequency) const noexcept
 {
     const double f = frequency * g.pitchRatio;
-    g.mipLevel = WavetableBank::chooseMipLevel(f, sampleRate);
+    g.mipLevel = std::clamp(WavetableBank::chooseMipLevel(f, sampleRate), 0, WavetableBank::mipLevelCount - 1);
     g.phaseStep = std::min(f / sampleRate, 0.45);
 }
 
@@ -89,6 +89,8 @@ void DoraziCloud::process(const WavetableBank& bank, double frequency, float pos
 
     const int frames = bank.frameCount();
     const float base = std::isfinite(position) ? position : 0.0f;
+    const int last = frames - 1;
+    const float span = static_cast<float>(last);
     float l = 0.0f, r = 0.0f;
     for (int j = 0; j < grainCount; ++j)
     {
@@ -100,12 +102,16 @@ void DoraziCloud::process(const WavetableBank& bank, double frequency, float pos
         if (frames > 0)
         {
             const float p = std::clamp(base + g.positionOffset + g.positionDrift * static_cast<float>(g.life - 0.5), 0.0f, 1.0f);
-            const float x = p * static_cast<float>(frames - 1);
-            const int a = std::clamp(static_cast<int>(x), 0, frames - 1);
-            const int b = std::min(a + 1, frames - 1);
+            const float x = p * span;
+            const int a = std::clamp(static_cast<int>(x), 0, last);
+            const int b = std::min(a + 1, last);
             const float blend = x - static_cast<float>(a);
-            const int level = std::clamp(g.mipLevel, 0, WavetableBank::mipLevelCount - 1);
-            double wrapped = g.phase - std::floor(g.phase);
+            const int level = g.mipLevel; // kept in range where the grain is tuned
+            // The phase starts in 0..1 and wraps by its step (at most 0.45), so
+            // it stays there; anything else is folded back.
+            double wrapped = g.phase;
+            if (!(wrapped >= 0.0 && wrapped < 1.0)) [[unlikely]]
+                wrapped = std::isfinite(wrapped) ? wrapped - std::floor(wrapped) : 0.0;
             const double index = wrapped * WavetableBank::tableSize;
             int i = static_cast<int>(index);
             if (i > WavetableBank::tableSize - 1)

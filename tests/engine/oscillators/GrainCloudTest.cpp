@@ -317,5 +317,36 @@ TEST(GrainCloud, WavetableOutputBitsStayPinned)
     EXPECT_EQ(hash, 0x0d18dcdd9caa942full) << std::hex << hash;
 }
 
+// Hostile pitches and positions, settings, grain counts and seeds changed
+// mid-run, the first note again after a clear: the output bits stay pinned.
+TEST(GrainCloud, HostileAndMovingInputBitsStayPinned)
+{
+    const double pitches[] = { 0.0, -40.0, NAN, INFINITY, 1.0e9, 3.0, 261.6, 18000.0 };
+    const float positions[] = { NAN, -INFINITY, INFINITY, 3.0e38f, -1.0f, 0.999f, 0.25f };
+    std::uint64_t hash = 1469598103934665603ull;
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        auto c = makeCloud(rate, 8, 15.0f, 1.0f, 1.0f, 4242u);
+        float l = 0.0f, r = 0.0f;
+        for (int i = 0; i < 12000; ++i)
+        {
+            if (i % 1500 == 700)
+                c.setSettings(1.0f, 15.0f + static_cast<float>(i % 7) * 40.0f, (i % 3) * 0.5f, (i % 5) * 0.25f);
+            if (i == 4000)
+                c.configure(rate, 5);
+            if (i == 8000)
+                c.clear(77u);
+            const bool hostile = i % 97 < 3;
+            const double f = hostile ? pitches[static_cast<std::size_t>(i % 8)]
+                                     : 110.0 * std::exp2(static_cast<double>(i % 600) / 300.0);
+            const float position = hostile ? positions[static_cast<std::size_t>(i % 7)]
+                                           : 0.5f + 0.5f * std::sin(0.001f * static_cast<float>(i));
+            c.process(bank(), f, position, (i % 400) * 0.006f - 1.2f, l, r);
+            foldBits(hash, l, r);
+        }
+    }
+    EXPECT_EQ(hash, 0x36538042f25a1295ull) << std::hex << hash;
+}
+
 } // namespace
 } // namespace tembra
