@@ -309,6 +309,12 @@ public:
     // FilterCircuitKernels::maxRetunedRun samples run their kernels once over
     // all n.
     static void processPairBlockMixedTwoRetuned(const RetunedPairRun& a, const RetunedPairRun& b, int n) noexcept;
+    // [audio] processPairBlockMixed segment by segment, each segment's retunes
+    // made before it: the same outputs and states. Circuits that pair
+    // (pairsCircuitsTwo with themselves) over at most
+    // FilterCircuitKernels::maxRetunedRun samples run their kernels once over
+    // all n.
+    static void processPairBlockMixedRetuned(const RetunedPairRun& r, int n) noexcept;
     // [any] True when processPairBlockMixedTwo runs these pairs' circuits side by side.
     static bool pairsCircuitsTwo(const CharacterFilter& aLeft, const CharacterFilter& aRight,
                                  const CharacterFilter& bLeft, const CharacterFilter& bRight) noexcept;
@@ -551,10 +557,16 @@ private:
     // d = flush(shapeDrive(flush(x), g, root, style)) over m samples (a style
     // outside 0..3: the flushed input).
     static void driveBlock(const float* x, float* d, int m, float g, float root, DriveStyle style) noexcept;
+    // d[j] = applyDrive(flush(x[j]), drive, style) over m samples: the same
+    // values and drive cache.
+    void driveRun(const float* x, float* d, int m, float drive, DriveStyle style) noexcept;
+    template <bool FlushOut>
+    static void driveCurve(const float* x, float* d, int m, float g, float root, DriveStyle style) noexcept;
     template <bool Mixed>
     static void runPairBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
                              const float* inputRight, float* outLeft, float* outRight, int n, float drive,
                              DriveStyle style, float mix) noexcept;
+    struct RetunedSide; // a retuned pair run's drives and finishing steps (PairRunner.cpp)
     struct SerialPipe; // one voice's serial pipeline, stretch by stretch (CleanBlockRunner.cpp)
     template <bool Mixed, bool Shared = false>
     static bool runCleanBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
@@ -596,6 +608,9 @@ private:
     static void processOtaPairRun(CharacterFilter& left, CharacterFilter& right, const float* dL, const float* dR,
                                   float* yL, float* yR, int m) noexcept;
     float finishSample(float x, float y) noexcept;
+    // out[j] = finishSample(x[j], y[j]) over m samples (out may be y): the
+    // same values and state.
+    void finishRun(const float* x, const float* y, float* out, int m) noexcept;
     bool usesSecondSection() const noexcept;
     bool inLockstepWith(const CharacterFilter& other) const noexcept;
     void updateCombDelay() noexcept;

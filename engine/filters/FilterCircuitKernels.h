@@ -74,6 +74,12 @@ public:
                                          FilterCircuitKernels& bRight, const float* bInLeft, const float* bInRight,
                                          float* bOutLeft, float* bOutRight, const RunRetunes& bRetunes,
                                          int n) noexcept;
+    // [audio] processPairRun over n samples (at most maxRetunedRun) in
+    // segments, retuned at each segment's start: the same outputs and states.
+    // A pipelined pair runs as one pipeline over all n.
+    static void processPairRunRetuned(FilterCircuitKernels& left, FilterCircuitKernels& right, const float* inputLeft,
+                                      const float* inputRight, float* outLeft, float* outRight,
+                                      const RunRetunes& retunes, int n) noexcept;
     // [any] True when processPairRunTwo steps these pairs side by side.
     static bool pipelinesPairTwo(const FilterCircuitKernels& aLeft, const FilterCircuitKernels& aRight,
                                  const FilterCircuitKernels& bLeft, const FilterCircuitKernels& bRight) noexcept;
@@ -151,6 +157,7 @@ private:
                               int m, int factor, float* outLeft, float* outRight) noexcept;
     template <int Stretch>
     struct PipelineStretchOf;
+    struct RetunedPipe; // a pipeline over a retuned run (FilterCircuitPipeline.cpp)
     static void otaPairRun(FilterCircuitKernels& left, FilterCircuitKernels& right, const float* inputLeft,
                            const float* inputRight, float* outLeft, float* outRight, int n) noexcept;
     static void compassStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,

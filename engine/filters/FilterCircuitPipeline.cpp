@@ -132,6 +132,49 @@ struct FilterCircuitKernels::PipelineStretchOf
         finishStretch(left, right, y, start, m, factor, outLeft, outRight);
     }
 };
+
+// A retuned run's pipeline: a retune reaches the first stage's lanes at its
+// segment's first internal sample and the second stage's one step later (the
+// second stage runs a sample behind).
+struct FilterCircuitKernels::RetunedPipe
+{
+    using Pipe = PipelineStretchOf<maxRetunedRun>;
+    RetunedPipe(FilterCircuitKernels& left, FilterCircuitKernels& right, const RunRetunes& r) noexcept
+        : pipe(left, right), retunes(r)
+    {
+    }
+    Pipe pipe;
+    const RunRetunes& retunes;
+    int next = 1;
+    bool secondDue = false;
+    Pipe::Tuning taken {};
+    // The retunes whose segments start at or before internal sample h.
+    bool retuneUpTo(int h) noexcept
+    {
+        bool moved = false;
+        while (next < retunes.count && retunes.ends[next - 1] * pipe.factor <= h)
+        {
+            retunes.retune(retunes.context, next++);
+            moved = true;
+        }
+        return moved;
+    }
+    void step(int h) noexcept
+    {
+        if (secondDue)
+        {
+            pipe.tune(1, taken);
+            secondDue = false;
+        }
+        if (retuneUpTo(h))
+        {
+            taken = pipe.tuning();
+            pipe.tune(0, taken);
+            secondDue = true;
+        }
+        pipe.feed(h);
+    }
+};
 #endif
 
 void FilterCircuitKernels::processPairRunTwo(FilterCircuitKernels& aLeft, FilterCircuitKernels& aRight,
@@ -180,49 +223,8 @@ void FilterCircuitKernels::processPairRunTwoRetuned(FilterCircuitKernels& aLeft,
 #if TEMBRA_CIRCUIT_LANES
     if (n > 0 && n <= maxRetunedRun && pipelinesPairTwo(aLeft, aRight, bLeft, bRight))
     {
-        // One pipeline over the run. A retune reaches the first stage's lanes
-        // at its segment's first internal sample and the second stage's one
-        // step later (the second stage runs a sample behind).
-        using Pipe = PipelineStretchOf<maxRetunedRun>;
-        struct Side
-        {
-            Side(FilterCircuitKernels& left, FilterCircuitKernels& right, const RunRetunes& r) noexcept
-                : pipe(left, right), retunes(r)
-            {
-            }
-            Pipe pipe;
-            const RunRetunes& retunes;
-            int next = 1;
-            bool secondDue = false;
-            typename Pipe::Tuning taken {};
-            // The retunes whose segments start at or before internal sample h.
-            bool retuneUpTo(int h) noexcept
-            {
-                bool moved = false;
-                while (next < retunes.count && retunes.ends[next - 1] * pipe.factor <= h)
-                {
-                    retunes.retune(retunes.context, next++);
-                    moved = true;
-                }
-                return moved;
-            }
-            void step(int h) noexcept
-            {
-                if (secondDue)
-                {
-                    pipe.tune(1, taken);
-                    secondDue = false;
-                }
-                if (retuneUpTo(h))
-                {
-                    taken = pipe.tuning();
-                    pipe.tune(0, taken);
-                    secondDue = true;
-                }
-                pipe.feed(h);
-            }
-        };
-        Side p(aLeft, aRight, aRetunes), q(bLeft, bRight, bRetunes);
+        // One pipeline over the run, the two voices' steps side by side.
+        RetunedPipe p(aLeft, aRight, aRetunes), q(bLeft, bRight, bRetunes);
         (void)p.retuneUpTo(0);
         (void)q.retuneUpTo(0);
         p.pipe.begin(aInLeft, aInRight, 0, n);
@@ -265,6 +267,44 @@ void FilterCircuitKernels::processPairRunTwoRetuned(FilterCircuitKernels& aLeft,
     }
     retuneUpTo(aRetunes, ka, std::numeric_limits<int>::max());
     retuneUpTo(bRetunes, kb, std::numeric_limits<int>::max());
+}
+
+void FilterCircuitKernels::processPairRunRetuned(FilterCircuitKernels& left, FilterCircuitKernels& right,
+                                                 const float* inputLeft, const float* inputRight, float* outLeft,
+                                                 float* outRight, const RunRetunes& retunes, int n) noexcept
+{
+#if TEMBRA_CIRCUIT_LANES
+    if (n > 0 && n <= maxRetunedRun && pipelinesPair(left, right))
+    {
+        RetunedPipe p(left, right, retunes);
+        (void)p.retuneUpTo(0);
+        p.pipe.begin(inputLeft, inputRight, 0, n);
+        for (int h = 1; h < p.pipe.steps; ++h)
+        {
+            p.step(h);
+            circuitQuadLanes::stepStateVariableFour(p.pipe.four);
+            p.pipe.take(h);
+        }
+        p.pipe.end(0, n, outLeft, outRight);
+        (void)p.retuneUpTo(std::numeric_limits<int>::max() / 2);
+        return;
+    }
+#endif
+    // Segment by segment.
+    int k = 1, start = 0;
+    for (;;)
+    {
+        for (; k < retunes.count && retunes.ends[k - 1] <= start; ++k)
+            retunes.retune(retunes.context, k);
+        if (start >= n)
+            break;
+        const int stop = std::min(k < retunes.count ? retunes.ends[k - 1] : n, n);
+        processPairRun(left, right, inputLeft + start, inputRight + start, outLeft + start, outRight + start,
+                       stop - start);
+        start = stop;
+    }
+    for (; k < retunes.count; ++k)
+        retunes.retune(retunes.context, k);
 }
 
 bool FilterCircuitKernels::pipelinesPairTwo(const FilterCircuitKernels& aLeft, const FilterCircuitKernels& aRight,

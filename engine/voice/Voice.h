@@ -1319,6 +1319,15 @@ private:
                                                float* outALeft, float* outARight, Voice& b, const RouterInputs& inB,
                                                const SegmentView& db, float* outBLeft, float* outBRight,
                                                int count) noexcept;
+    // [audio] runFilterSegments from 0 on a voice whose first serial pair
+    // runs its circuits over the stretch (filterStretchPairs with itself), as
+    // processFilterRouterStretchPair runs one voice. The same outputs and states.
+    void processFilterRouterStretch(const RouterInputs& in, const SegmentView& d, float* outLeft, float* outRight,
+                                    int count) noexcept;
+    static void processFilterRouterStretches(Voice& a, const RouterInputs& inA, const SegmentView& da,
+                                             float* outALeft, float* outARight, Voice* b, const RouterInputs& inB,
+                                             const SegmentView& db, float* outBLeft, float* outBRight,
+                                             int count) noexcept;
     void applyFilterSideRetune(std::size_t side, const FilterSideRetune& r) noexcept;
     // The running stretch's kept filter runs (null: none). A control block
     // that would configure filters 1/2 (not only retune them) runs the kept

@@ -212,6 +212,17 @@ Voice::RouterInputs Voice::segmentInputs(const RouterInputs& in, int start) noex
 void Voice::runFilterSegments(const RouterInputs& in, const SegmentView& d, int from, float* outLeft,
                               float* outRight) noexcept
 {
+    // From the start on a circuit that runs over stretches: one run (a
+    // split anywhere gives the same bits).
+    if (from == 0 && d.count > 0)
+    {
+        const int count = d.ends[static_cast<std::size_t>(d.count - 1)];
+        if (filterStretchPairs(*this, *this, count))
+        {
+            processFilterRouterStretch(in, d, outLeft, outRight, count);
+            return;
+        }
+    }
     for (int k = from; k < d.count; ++k)
     {
         const auto i = static_cast<std::size_t>(k);

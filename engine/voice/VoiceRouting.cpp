@@ -633,6 +633,20 @@ void Voice::processFilterRouterStretchPair(Voice& a, const RouterInputs& inA, co
                                            const SegmentView& db, float* outBLeft, float* outBRight,
                                            int count) noexcept
 {
+    processFilterRouterStretches(a, inA, da, outALeft, outARight, &b, inB, db, outBLeft, outBRight, count);
+}
+
+void Voice::processFilterRouterStretch(const RouterInputs& in, const SegmentView& d, float* outLeft,
+                                       float* outRight, int count) noexcept
+{
+    processFilterRouterStretches(*this, in, d, outLeft, outRight, nullptr, in, d, outLeft, outRight, count);
+}
+
+void Voice::processFilterRouterStretches(Voice& a, const RouterInputs& inA, const SegmentView& da,
+                                         float* outALeft, float* outARight, Voice* b, const RouterInputs& inB,
+                                         const SegmentView& db, float* outBLeft, float* outBRight,
+                                         int count) noexcept
+{
     // What processFilterRouterPair does between any two ends, with the first
     // pairs' runs joined: the first pair's inputs do not depend on the
     // router's settings, and neither pair's retunes touch the other pair.
@@ -712,8 +726,15 @@ void Voice::processFilterRouterStretchPair(Voice& a, const RouterInputs& inA, co
             }
         }
     };
-    Side sa(a, inA, da, outALeft, outARight), sb(b, inB, db, outBLeft, outBRight);
+    Side sa(a, inA, da, outALeft, outARight);
     sa.begin(count);
+    if (b == nullptr)
+    {
+        CharacterFilter::processPairBlockMixedRetuned(sa.first(), count);
+        sa.finish(count);
+        return;
+    }
+    Side sb(*b, inB, db, outBLeft, outBRight);
     sb.begin(count);
     CharacterFilter::processPairBlockMixedTwoRetuned(sa.first(), sb.first(), count);
     sa.finish(count);

@@ -19,15 +19,17 @@
 namespace tembra::characterDrive
 {
 // d = flush(curve(g x) / root) over a stretch, x flushed first; as shapeDrive
-// does it, then the flush the state-variable sections give their inputs.
-template <bool Divide, typename Curve>
+// does it, then the flush the state-variable sections give their inputs
+// (FlushOut false: shapeDrive's values as they are, for the circuits).
+template <bool Divide, typename Curve, bool FlushOut = true>
 [[gnu::always_inline]] inline void driveStretch(const float* x, float* d, int m, float g, float root,
                                                 Curve curve) noexcept
 {
     for (int j = 0; j < m; ++j)
     {
         const float v = curve(g * flushLanes(x[j]));
-        d[j] = flushLanes(Divide ? v / root : v);
+        const float w = Divide ? v / root : v;
+        d[j] = FlushOut ? flushLanes(w) : w;
     }
 }
 
@@ -83,7 +85,7 @@ using LaneInts = std::int32_t __attribute__((vector_size(16)));
 
 #if defined(__GNUC__)
 // Four samples of a tanh curve (see tanhStretch).
-template <bool Divide, bool PlainArgument, typename Argument>
+template <bool Divide, bool PlainArgument, typename Argument, bool FlushOut = true>
 [[gnu::always_inline]] inline void tanhGroup(const float* x, float* d, float g, float root,
                                              const fastTanhDetail::SeriesTerms<Lanes>& terms,
                                              Argument argument) noexcept
@@ -116,20 +118,23 @@ template <bool Divide, bool PlainArgument, typename Argument>
                     | sign;
     }
     const Lanes v = std::bit_cast<Lanes>(curve);
-    if constexpr (Divide || !PlainArgument)
+    if constexpr (FlushOut && (Divide || !PlainArgument))
         storeLanes(d, flushLanes4(Divide ? v / root : v));
+    else if constexpr (Divide)
+        storeLanes(d, v / root);
     else
         storeLanes(d, v);
 }
 #endif
 
 // One sample of a tanh curve (see tanhStretch).
-template <bool Divide, typename Argument>
+template <bool Divide, typename Argument, bool FlushOut = true>
 [[gnu::always_inline]] inline void tanhSingle(const float* x, float* d, float g, float root,
                                               Argument argument) noexcept
 {
     const float v = fastTanhLanes(argument(g * flushLanes(*x)));
-    *d = flushLanes(Divide ? v / root : v);
+    const float w = Divide ? v / root : v;
+    *d = FlushOut ? flushLanes(w) : w;
 }
 
 // The tanh curves, with fastTanh's arithmetic: below its series limit the
@@ -140,7 +145,7 @@ template <bool Divide, typename Argument>
 // input times a gain of 1 or more), and so is its series below the limit (at
 // least 0.95 of it, or exactly it where the cubic term underflows) and its
 // ratio (0.33 or more).
-template <bool Divide, bool PlainArgument, typename Argument>
+template <bool Divide, bool PlainArgument, typename Argument, bool FlushOut = true>
 [[gnu::always_inline]] inline void tanhStretch(const float* x, float* d, int m, float g, float root,
                                                Argument argument) noexcept
 {
@@ -155,10 +160,10 @@ template <bool Divide, bool PlainArgument, typename Argument>
     keepInRegister(terms.c9);
     keepInRegister(terms.c11);
     for (; j + 4 <= m; j += 4)
-        tanhGroup<Divide, PlainArgument>(x + j, d + j, g, root, terms, argument);
+        tanhGroup<Divide, PlainArgument, Argument, FlushOut>(x + j, d + j, g, root, terms, argument);
 #endif
     for (; j < m; ++j)
-        tanhSingle<Divide>(x + j, d + j, g, root, argument);
+        tanhSingle<Divide, Argument, FlushOut>(x + j, d + j, g, root, argument);
 }
 
 // The plain tanh drive (DriveStyle::tanh) made four samples ahead of the

@@ -191,19 +191,19 @@ void CharacterFilter::processPairBlockMixedTwo(const MixedPairRun& a, const Mixe
             {
                 xL[j] = flush(r.inputLeft[start + j]);
                 xR[j] = flush(r.inputRight[start + j]);
-                dL[j] = r.left->applyDrive(xL[j], g, r.style);
-                dR[j] = r.right->applyDrive(xR[j], g, r.style);
             }
+            r.left->driveRun(r.inputLeft + start, dL, m, g, r.style);
+            r.right->driveRun(r.inputRight + start, dR, m, g, r.style);
         }
         void finish(int start, int m) noexcept
         {
+            r.left->finishRun(xL, yL, yL, m);
+            r.right->finishRun(xR, yR, yR, m);
             for (int j = 0; j < m; ++j)
             {
                 const float inL = r.inputLeft[start + j], inR = r.inputRight[start + j];
-                const float wetL = r.left->finishSample(xL[j], yL[j]);
-                const float wetR = r.right->finishSample(xR[j], yR[j]);
-                r.outLeft[start + j] = dryWet(inL, wetL, r.mix);
-                r.outRight[start + j] = dryWet(inR, wetR, r.mix);
+                r.outLeft[start + j] = dryWet(inL, yL[j], r.mix);
+                r.outRight[start + j] = dryWet(inR, yR[j], r.mix);
             }
         }
     };
@@ -220,6 +220,82 @@ void CharacterFilter::processPairBlockMixedTwo(const MixedPairRun& a, const Mixe
         sa.finish(start, m);
         sb.finish(start, m);
     }
+}
+
+// A retuned run's circuit path: the pair's drives segment by segment, then
+// (after the kernels' run with its retunes) its finishing steps segment by
+// segment (the retunes touch neither).
+struct CharacterFilter::RetunedSide
+{
+    static constexpr int most = FilterCircuitKernels::maxRetunedRun;
+    explicit RetunedSide(const RetunedPairRun& run) noexcept : r(run) {}
+    const RetunedPairRun& r;
+    float xL[most], xR[most], dL[most], dR[most], yL[most], yR[most]; // written before read
+    // Segment k's stretch [start, end) of n, segment by segment.
+    int segmentEnd(int k, int n) const noexcept
+    {
+        return k + 1 < r.retunes.count ? std::min(r.retunes.ends[k], n) : n;
+    }
+    void drive(int n) noexcept
+    {
+        for (int k = 0, start = 0, end = 0; start < n; ++k, start = end)
+        {
+            end = std::max(start, segmentEnd(k, n));
+            const float g = isFiniteValue(r.drives[k]) ? r.drives[k] : 1.0f;
+            for (int j = start; j < end; ++j)
+            {
+                xL[j] = flush(r.inputLeft[j]);
+                xR[j] = flush(r.inputRight[j]);
+            }
+            r.left->driveRun(r.inputLeft + start, dL + start, end - start, g, r.style);
+            r.right->driveRun(r.inputRight + start, dR + start, end - start, g, r.style);
+        }
+    }
+    void finish(int n) noexcept
+    {
+        for (int k = 0, start = 0, end = 0; start < n; ++k, start = end)
+        {
+            end = std::max(start, segmentEnd(k, n));
+            const float mix = r.mixes[k];
+            r.left->finishRun(xL + start, yL + start, yL + start, end - start);
+            r.right->finishRun(xR + start, yR + start, yR + start, end - start);
+            for (int j = start; j < end; ++j)
+            {
+                const float inL = r.inputLeft[j], inR = r.inputRight[j];
+                r.outLeft[j] = dryWet(inL, yL[j], mix);
+                r.outRight[j] = dryWet(inR, yR[j], mix);
+            }
+        }
+    }
+};
+
+void CharacterFilter::processPairBlockMixedRetuned(const RetunedPairRun& r, int n) noexcept
+{
+    const int count = r.retunes.count;
+    if (n <= 0 || n > FilterCircuitKernels::maxRetunedRun || count < 1
+        || !pairsCircuitsTwo(*r.left, *r.right, *r.left, *r.right))
+    {
+        int k = 1, start = 0;
+        for (;;)
+        {
+            for (; k < count && r.retunes.ends[k - 1] <= start; ++k)
+                r.retunes.retune(r.retunes.context, k);
+            if (start >= n)
+                break;
+            const int stop = std::min(k < count ? r.retunes.ends[k - 1] : n, n);
+            processPairBlockMixed(*r.left, *r.right, r.inputLeft + start, r.inputRight + start, r.outLeft + start,
+                                  r.outRight + start, stop - start, r.drives[k - 1], r.style, r.mixes[k - 1]);
+            start = stop;
+        }
+        for (; k < count; ++k)
+            r.retunes.retune(r.retunes.context, k);
+        return;
+    }
+    RetunedSide side(r);
+    side.drive(n);
+    FilterCircuitKernels::processPairRunRetuned(r.left->circuitKernels, r.right->circuitKernels, side.dL, side.dR,
+                                                side.yL, side.yR, r.retunes, n);
+    side.finish(n);
 }
 
 void CharacterFilter::processPairBlockMixedTwoRetuned(const RetunedPairRun& a, const RetunedPairRun& b, int n) noexcept
@@ -255,52 +331,8 @@ void CharacterFilter::processPairBlockMixedTwoRetuned(const RetunedPairRun& a, c
         retuneUpTo(b, kb, std::numeric_limits<int>::max());
         return;
     }
-    // processPairBlockMixedTwo's circuit path over all n: each pair's drives
-    // segment by segment, both kernels' runs with their retunes, each pair's
-    // finishing steps segment by segment (the retunes touch neither).
-    struct Side
-    {
-        explicit Side(const RetunedPairRun& run) noexcept : r(run) {}
-        const RetunedPairRun& r;
-        float xL[most], xR[most], dL[most], dR[most], yL[most], yR[most]; // written before read
-        // Segment k's stretch [start, end) of n, segment by segment.
-        int segmentEnd(int k, int n) const noexcept
-        {
-            return k + 1 < r.retunes.count ? std::min(r.retunes.ends[k], n) : n;
-        }
-        void drive(int n) noexcept
-        {
-            for (int k = 0, start = 0, end = 0; start < n; ++k, start = end)
-            {
-                end = std::max(start, segmentEnd(k, n));
-                const float g = isFiniteValue(r.drives[k]) ? r.drives[k] : 1.0f;
-                for (int j = start; j < end; ++j)
-                {
-                    xL[j] = flush(r.inputLeft[j]);
-                    xR[j] = flush(r.inputRight[j]);
-                    dL[j] = r.left->applyDrive(xL[j], g, r.style);
-                    dR[j] = r.right->applyDrive(xR[j], g, r.style);
-                }
-            }
-        }
-        void finish(int n) noexcept
-        {
-            for (int k = 0, start = 0, end = 0; start < n; ++k, start = end)
-            {
-                end = std::max(start, segmentEnd(k, n));
-                const float mix = r.mixes[k];
-                for (int j = start; j < end; ++j)
-                {
-                    const float inL = r.inputLeft[j], inR = r.inputRight[j];
-                    const float wetL = r.left->finishSample(xL[j], yL[j]);
-                    const float wetR = r.right->finishSample(xR[j], yR[j]);
-                    r.outLeft[j] = dryWet(inL, wetL, mix);
-                    r.outRight[j] = dryWet(inR, wetR, mix);
-                }
-            }
-        }
-    };
-    Side sa(a), sb(b);
+    // processPairBlockMixedTwo's circuit path over all n (see RetunedSide).
+    RetunedSide sa(a), sb(b);
     sa.drive(n);
     sb.drive(n);
     FilterCircuitKernels::processPairRunTwoRetuned(a.left->circuitKernels, a.right->circuitKernels, sa.dL, sa.dR,
@@ -350,19 +382,19 @@ void CharacterFilter::runPairBlock(CharacterFilter& left, CharacterFilter& right
             {
                 xL[j] = flush(inputLeft[start + j]);
                 xR[j] = flush(inputRight[start + j]);
-                if constexpr (driven)
-                {
-                    dL[j] = left.applyDrive(xL[j], g, style);
-                    dR[j] = right.applyDrive(xR[j], g, style);
-                }
+            }
+            if constexpr (driven)
+            {
+                left.driveRun(inputLeft + start, dL, m, g, style);
+                right.driveRun(inputRight + start, dR, m, g, style);
             }
             run(driven ? dL : xL, driven ? dR : xR, g, yL, yR, m);
+            left.finishRun(xL, yL, yL, m);
+            right.finishRun(xR, yR, yR, m);
             for (int j = 0; j < m; ++j)
             {
-                const float wetL = left.finishSample(xL[j], yL[j]);
-                const float wetR = right.finishSample(xR[j], yR[j]);
-                outLeft[start + j] = put(inputLeft[start + j], wetL);
-                outRight[start + j] = put(inputRight[start + j], wetR);
+                outLeft[start + j] = put(inputLeft[start + j], yL[j]);
+                outRight[start + j] = put(inputRight[start + j], yR[j]);
             }
         }
     };

@@ -136,4 +136,24 @@ float CharacterFilter::finishSample(float x, float y) noexcept
     refreshSettled();
     return out;
 }
+
+void CharacterFilter::finishRun(const float* x, const float* y, float* out, int m) noexcept
+{
+    if (m <= 0)
+        return;
+    // Settled (no fade, switch or declick under way): finishSample's mix of
+    // each sample with the state left as it is.
+    if (bypassMix == bypassTarget && !switchPending && declickOffset == 0.0f)
+    {
+        const float w = clampFloat(bypassMix, 0.0f, 1.0f);
+        for (int j = 0; j < m; ++j)
+            out[j] = flush(flush(y[j]) * (1.0f - w) + x[j] * w);
+        lastOutput = out[m - 1];
+        hasOutput = true;
+        refreshSettled();
+        return;
+    }
+    for (int j = 0; j < m; ++j)
+        out[j] = finishSample(x[j], y[j]);
+}
 } // namespace tembra

@@ -33,6 +33,7 @@ using tembra::SynthEngine;
 using tembra::SynthParameters;
 
 constexpr double rate = 48000.0;
+double renderRate = rate; // the rate renderScenario prepares at
 constexpr int preparedBlock = 512;
 
 MidiEvent note(int type, int number, int offset)
@@ -127,7 +128,7 @@ std::uint64_t renderScenario(const Scenario& s, bool sampleBySample = false, int
         engine->setFilterPairing(pairing->filters);
     }
     auto params = std::make_unique<SynthParameters>();
-    engine->prepare(rate, preparedBlock);
+    engine->prepare(renderRate, preparedBlock);
     params->voiceLimit = 16;
     s.setup(*params);
     engine->setVisualTelemetryEnabled(s.telemetry);
@@ -885,6 +886,101 @@ TEST(EngineOutputChecksum, CircuitsKeptBehindTheirControlBlocksRenderTheSameBits
         {
             EXPECT_EQ(pairedFilters, 0u);
         }
+    }
+}
+
+// Kept circuits whose filters run alone: the filter pairing off, or a lone
+// note beside nothing. Bits recorded from the segment-by-segment runs, two
+// rates, moving and hostile controls, notes starting and ending mid-block,
+// every quality, every drive curve (and one outside them) at the top of the
+// range.
+TEST(EngineOutputChecksum, CircuitsKeptAloneRenderTheRecordedBits)
+{
+    using tembra::DriveStyle;
+    using tembra::ModDestination;
+    using tembra::ModSource;
+    const auto route = enableRoute;
+    const auto prism = [route](SynthParameters& p) {
+        prismCircuitFirst(p, 4.0f);
+        route(p, 0, ModSource::lfo1, ModDestination::filter1Cutoff, 0.4f);
+    };
+    const auto keyTracked = [prism, route](SynthParameters& p) {
+        prism(p);
+        p.filterPair12.keyTracking = 0.8f;
+        route(p, 1, ModSource::env2, ModDestination::filter1Cutoff, -0.3f);
+    };
+    const auto resonanceMoves = [prism, route](SynthParameters& p) {
+        prism(p);
+        p.lfos[1].rateHz = 7.0f;
+        route(p, 1, ModSource::lfo2, ModDestination::filter1Resonance, 0.3f);
+    };
+    const auto stateVariableSecondFirst = [route](SynthParameters& p) {
+        stateVariableHighPassFirst(p);
+        route(p, 0, ModSource::env2, ModDestination::filter2Cutoff, 0.5f);
+    };
+    const auto hostile = drivenAtTheTop(prism);
+    const auto styled = [hostile](int style) {
+        return [hostile, style](SynthParameters& p) {
+            hostile(p);
+            p.filterPair12.driveStyle = static_cast<DriveStyle>(style);
+        };
+    };
+    const auto knob = [](SynthParameters& p, int block) {
+        p.filterPair12.cutoffHz = 600.0f + 97.0f * static_cast<float>(block % 11);
+    };
+    const auto hostileKnob = [](SynthParameters& p, int block) {
+        constexpr float values[] = { 1.0e9f, 0.0f, std::numeric_limits<float>::quiet_NaN(), -50.0f,
+                                     std::numeric_limits<float>::infinity(), 3000.0f };
+        p.filterPair12.cutoffHz = values[block % 6];
+        p.filterPair12.resonance = block % 4 == 3 ? std::numeric_limits<float>::quiet_NaN() : 0.8f;
+    };
+    struct AloneCase
+    {
+        Scenario scenario;
+        double rate;
+        bool filterPairing; // on: only the lone note runs alone
+        std::uint64_t expected;
+    };
+    const AloneCase cases[] = {
+        { { "chord8 prism, LFO on the cutoff", prism, 8, false, false, false, false }, 48000.0, false, 0xc617efa73ed82155ull },
+        { { "chord5 prism, odd blocks", prism, 5, true, false, false, false }, 44100.0, false, 0x038c51a8a20bc721ull },
+        { { "one note prism, odd blocks", prism, 1, true, false, false, false }, 48000.0, true, 0xa3cd2b2463cda225ull },
+        { { "one note prism key tracked", keyTracked, 1, false, false, false, true }, 96000.0, true, 0x0131675969603b55ull },
+        { { "one note prism high", atQuality(prism, 2), 1, false, false, false, false }, 44100.0, true, 0x4adc92c082ed4b11ull },
+        { { "one note prism eco", atQuality(prism, 0), 1, true, false, false, false }, 48000.0, true, 0x6672ebfeac4137e5ull },
+        { { "one note prism, moving resonance", resonanceMoves, 1, true, false, false, false }, 48000.0, true,
+          0x984e4efcde3432c5ull },
+        { { "one note prism tanh at the top", styled(2), 1, false, false, false, false }, 44100.0, true, 0xc622de2e492adea5ull },
+        { { "one note prism, hostile knob values", hostile, 1, true, false, false, false, false, hostileKnob },
+          48000.0, true, 0x655fbdb2ecc951f1ull },
+        { { "chord3 prism, odd blocks", prism, 3, true, false, false, false }, 96000.0, true, 0x187e1b512602670dull },
+        { { "chord6 prism key tracked, odd blocks", keyTracked, 6, true, false, false, true, true }, 48000.0, false,
+          0x59dea68a50365641ull },
+        { { "chord5 prism, moving resonance", resonanceMoves, 5, true, false, false, false }, 44100.0, false, 0xa7903a4730c93f69ull },
+        { { "chord5 state variable high-pass first", stateVariableSecondFirst, 5, true, false, false, false },
+          48000.0, false, 0x891077ab88eaef81ull },
+        { { "chord4 prism eco", atQuality(prism, 0), 4, true, false, false, false }, 44100.0, false, 0x98b1091cb145e0f5ull },
+        { { "chord4 prism high", atQuality(prism, 2), 4, false, false, false, false }, 48000.0, false, 0x34fe096e537ced89ull },
+        { { "chord3 prism clean drive at the top", styled(0), 3, true, false, false, false }, 48000.0, false, 0x75f476e08d145fc5ull },
+        { { "chord3 prism soft clip at the top", styled(1), 3, false, false, false, false }, 44100.0, false, 0x48457572fff65241ull },
+        { { "chord3 prism tanh at the top", styled(2), 3, true, false, false, false }, 48000.0, false, 0x63b8285bbabea339ull },
+        { { "chord3 prism asymmetric at the top", styled(3), 3, false, false, false, false }, 48000.0, false,
+          0xbb998146394d7749ull },
+        { { "chord3 prism unknown drive curve", styled(9), 3, true, false, false, false }, 48000.0, false, 0x66d624a7a61eeb41ull },
+        { { "chord6 prism, automated cutoff", prism, 6, true, false, false, false, false, knob }, 48000.0, false,
+          0x44472f0e5d981209ull },
+        { { "chord5 prism, hostile knob values", hostile, 5, false, false, false, false, false, hostileKnob },
+          44100.0, false, 0x692c438f0aeded8dull },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.scenario.name);
+        std::uint64_t decimated = 0, filters = 0;
+        const PairingRun pairing { true, &decimated, c.filterPairing, &filters };
+        renderRate = c.rate;
+        const std::uint64_t h = renderScenario(c.scenario, false, 40, nullptr, &pairing);
+        renderRate = rate;
+        EXPECT_EQ(h, c.expected) << "got " << tembra::test::GoldenChecksums::hex(h);
     }
 }
 
