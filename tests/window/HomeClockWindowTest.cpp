@@ -62,6 +62,33 @@ TEST_F(HomeClockWindow, TheVBlankTakesOverFromTheStartUpTimer)
                                 juce::File(TEMBRA_TEST_OUTPUT_DIR).getChildFile("home_window.png"));
 }
 
+// On another page HOME's v-blank callback is detached; back on HOME the
+// frames come from the v-blank again.
+TEST_F(HomeClockWindow, AnotherPageDetachesTheVBlankAndHomeResumesItsFrames)
+{
+    auto& e = open();
+    e.setHeadlessShowing(false);
+    e.setClock(nullptr);
+    auto& home = e.getDashboard();
+    showUntilVBlankDriven(e);
+    ASSERT_TRUE(home.frameClockAttached());
+
+    e.showEditorPage(static_cast<int>(Tembra3AudioProcessorEditor::Tab::modulation));
+    runLoopTurns(5);
+    EXPECT_FALSE(home.isShowing());
+    EXPECT_FALSE(home.frameClockAttached());
+    const int framesHidden = home.getRefreshCounts().frames;
+    runLoopTurns(20);
+    EXPECT_EQ(home.getRefreshCounts().frames, framesHidden) << "no frame while another page shows";
+
+    e.showEditorPage(static_cast<int>(Tembra3AudioProcessorEditor::Tab::home));
+    EXPECT_TRUE(home.frameClockAttached());
+    const double before = home.getAnimation().visualClock;
+    runLoopUntil([&] { return home.getAnimation().visualClock > before + 0.05; });
+    EXPECT_GT(home.getAnimation().visualClock, before) << "frames come from the v-blank again";
+    EXPECT_FALSE(home.isTimerRunning());
+}
+
 // At rest the v-blank's frames repaint the four corner squares of the turning
 // halos, each copied to the window as a picture of its own over the page's
 // kept pictures: the page on screen after them is what a repaint of the

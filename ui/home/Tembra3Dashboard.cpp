@@ -13,6 +13,7 @@
 #include "ui/modulation/MsegEditor.h"
 #include "ui/modulation/Tembra3EnvelopeEditor.h"
 #include "ui/foundation/ShowingCheck.h"
+#include "ui/foundation/VisibilityWatch.h"
 #include "ui/shell/EditorPassMemo.h"
 
 namespace
@@ -48,11 +49,27 @@ Tembra3Dashboard::Tembra3Dashboard(Tembra3AudioProcessor& p, Tembra3SkinId skin)
 
     startTimerHz(tembra::ui::home::startupTimerHz);
     vblankAttachment.reset();
-    vblankAttachment = std::make_unique<juce::VBlankAttachment>(this, [this] { vblankTick(clock() / 1000.0); });
+    attachFrameClock();
+    visibilityWatch = std::make_unique<tembra::ui::VisibilityWatch>(*this, [this] { attachFrameClock(); });
+}
+
+void Tembra3Dashboard::attachFrameClock()
+{
+    const bool visible = tembra::ui::VisibilityWatch::visibleInTree(*this);
+    if (!visible)
+        vblankAttachment.reset();
+    else if (vblankAttachment == nullptr)
+        vblankAttachment = std::make_unique<juce::VBlankAttachment>(this, [this] { vblankTick(clock() / 1000.0); });
+}
+
+void Tembra3Dashboard::parentHierarchyChanged()
+{
+    attachFrameClock();
 }
 
 Tembra3Dashboard::~Tembra3Dashboard()
 {
+    visibilityWatch.reset();
     vblankAttachment.reset();
     stopTimer();
     setCachedComponentImage(nullptr);

@@ -59,6 +59,7 @@ namespace tembra::ui
 {
 class StateChangeCounter;
 class SurfaceLiveTest;
+class VisibilityWatch;
 }
 namespace tembra::ui::home
 {
@@ -119,6 +120,7 @@ public:
     std::function<void(std::unique_ptr<juce::Component>, juce::Rectangle<int>)> launchCallOut;
 
     void visibilityChanged() override;
+    void parentHierarchyChanged() override;
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
@@ -286,6 +288,9 @@ public:
     // The frame clock believes a recent "not minimised" answer of the window
     // (tembra::ui::showingRecently): the editor's tick asks it each tick.
     bool pageShowing(bool frameClock = false) const;
+    // Whether the v-blank callback is attached: only while the page and its
+    // parents are visible (another page showing asks it nothing).
+    bool frameClockAttached() const noexcept { return vblankAttachment != nullptr; }
 
     // What the last tick decided to repaint.
     struct RepaintPlan
@@ -694,6 +699,8 @@ private:
     int trailKind = -1, trailBank = -1;
 
     std::unique_ptr<juce::VBlankAttachment> vblankAttachment;
+    std::unique_ptr<tembra::ui::VisibilityWatch> visibilityWatch;
+    void attachFrameClock();
     tembra::ui::home::HomeFramePacer pacer;
     bool vblankDriven = false;
     double lastFrameMs = 0.0;

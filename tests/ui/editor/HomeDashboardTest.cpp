@@ -965,3 +965,36 @@ TEST_F(HomeDashboardInWindow, WhileAChordSoundsTheFramesShowWhatAFreshPaintDraws
     juce::Rectangle<int> where;
     EXPECT_EQ(differingPixels(kept, fresh, &where), 0) << "within " << where.toString();
 }
+
+TEST_F(HomeDashboard, TheVBlankCallbackIsAttachedOnlyWhileThePageAndItsParentsAreVisible)
+{
+    auto& page = home();
+    auto* holder = page.getParentComponent();
+    ASSERT_NE(holder, nullptr);
+    EXPECT_FALSE(page.frameClockAttached()) << "an editor no host has shown";
+    editor->setVisible(true); // as the host shows it
+    for (auto* c = holder; c != nullptr; c = c->getParentComponent())
+        ASSERT_TRUE(c->isVisible()) << c->getName();
+    EXPECT_TRUE(page.frameClockAttached());
+
+    holder->setVisible(false); // another page shows
+    EXPECT_FALSE(page.frameClockAttached());
+    holder->setVisible(true);
+    EXPECT_TRUE(page.frameClockAttached());
+
+    page.setVisible(false);
+    EXPECT_FALSE(page.frameClockAttached());
+    page.setVisible(true);
+    EXPECT_TRUE(page.frameClockAttached());
+
+    // Hidden under one parent, then moved to a visible one.
+    holder->setVisible(false);
+    juce::Component other;
+    other.setVisible(true);
+    other.addChildComponent(page);
+    EXPECT_TRUE(page.frameClockAttached());
+    holder->addChildComponent(page);
+    EXPECT_FALSE(page.frameClockAttached());
+    holder->setVisible(true);
+    EXPECT_TRUE(page.frameClockAttached());
+}
