@@ -328,6 +328,51 @@ auto drivenAtTheTop(Setup setup)
     };
 }
 
+// Kept circuits: a "Prism" circuit first in series with an LFO on its cutoff,
+// key tracked with an envelope on the cutoff too, or with an LFO on its
+// resonance; a "State Variable" high-pass first with an envelope on the
+// second's cutoff.
+void keptPrism(SynthParameters& p)
+{
+    prismCircuitFirst(p, 4.0f);
+    enableRoute(p, 0, tembra::ModSource::lfo1, tembra::ModDestination::filter1Cutoff, 0.4f);
+}
+
+void keptPrismKeyTracked(SynthParameters& p)
+{
+    keptPrism(p);
+    p.filterPair12.keyTracking = 0.8f;
+    enableRoute(p, 1, tembra::ModSource::env2, tembra::ModDestination::filter1Cutoff, -0.3f);
+}
+
+void keptPrismResonanceMoves(SynthParameters& p)
+{
+    keptPrism(p);
+    p.lfos[1].rateHz = 7.0f;
+    enableRoute(p, 1, tembra::ModSource::lfo2, tembra::ModDestination::filter1Resonance, 0.3f);
+}
+
+void keptStateVariableSecondFirst(SynthParameters& p)
+{
+    stateVariableHighPassFirst(p);
+    enableRoute(p, 0, tembra::ModSource::env2, tembra::ModDestination::filter2Cutoff, 0.5f);
+}
+
+// The cutoff knob automated before every block; knob values a host may hand
+// over instead: beyond the range, zero, not finite.
+void automatedCutoff(SynthParameters& p, int block)
+{
+    p.filterPair12.cutoffHz = 600.0f + 97.0f * static_cast<float>(block % 11);
+}
+
+void hostileCutoffKnob(SynthParameters& p, int block)
+{
+    constexpr float values[] = { 1.0e9f, 0.0f, std::numeric_limits<float>::quiet_NaN(), -50.0f,
+                                 std::numeric_limits<float>::infinity(), 3000.0f };
+    p.filterPair12.cutoffHz = values[block % 6];
+    p.filterPair12.resonance = block % 4 == 3 ? std::numeric_limits<float>::quiet_NaN() : 0.8f;
+}
+
 void matrixRoutes(SynthParameters& p)
 {
     p.lfos[0].scope = 0;
@@ -806,40 +851,15 @@ TEST(EngineOutputChecksum, VoicesRunningTheirCircuitsTwoAtATimeRenderTheSameBits
 // rate, a driven circuit fed a loud input at the top of the range.
 TEST(EngineOutputChecksum, CircuitsKeptBehindTheirControlBlocksRenderTheSameBits)
 {
-    using tembra::ModDestination;
-    using tembra::ModSource;
-    const auto route = enableRoute;
-    const auto prism = [route](SynthParameters& p) {
-        prismCircuitFirst(p, 4.0f);
-        route(p, 0, ModSource::lfo1, ModDestination::filter1Cutoff, 0.4f);
-    };
-    const auto keyTracked = [prism, route](SynthParameters& p) {
-        prism(p);
-        p.filterPair12.keyTracking = 0.8f;
-        route(p, 1, ModSource::env2, ModDestination::filter1Cutoff, -0.3f);
-    };
-    const auto resonanceMoves = [prism, route](SynthParameters& p) {
-        prism(p);
-        p.lfos[1].rateHz = 7.0f;
-        route(p, 1, ModSource::lfo2, ModDestination::filter1Resonance, 0.3f);
-    };
-    const auto stateVariableSecondFirst = [route](SynthParameters& p) {
-        stateVariableHighPassFirst(p);
-        route(p, 0, ModSource::env2, ModDestination::filter2Cutoff, 0.5f);
-    };
+    const auto prism = keptPrism;
+    const auto keyTracked = keptPrismKeyTracked;
+    const auto resonanceMoves = keptPrismResonanceMoves;
+    const auto stateVariableSecondFirst = keptStateVariableSecondFirst;
     const auto eco = atQuality(prism, 0);
     const auto high = atQuality(prism, 2);
     const auto hostile = drivenAtTheTop(prism);
-    const auto knob = [](SynthParameters& p, int block) {
-        p.filterPair12.cutoffHz = 600.0f + 97.0f * static_cast<float>(block % 11);
-    };
-    // Knob values a host may hand over: beyond the range, zero, not finite.
-    const auto hostileKnob = [](SynthParameters& p, int block) {
-        constexpr float values[] = { 1.0e9f, 0.0f, std::numeric_limits<float>::quiet_NaN(), -50.0f,
-                                     std::numeric_limits<float>::infinity(), 3000.0f };
-        p.filterPair12.cutoffHz = values[block % 6];
-        p.filterPair12.resonance = block % 4 == 3 ? std::numeric_limits<float>::quiet_NaN() : 0.8f;
-    };
+    const auto knob = automatedCutoff;
+    const auto hostileKnob = hostileCutoffKnob;
     // How many stretches run their filters two at a time: many; none (every
     // control block configures the filters); any.
     enum class Pairs { many, none, any };
@@ -897,27 +917,10 @@ TEST(EngineOutputChecksum, CircuitsKeptBehindTheirControlBlocksRenderTheSameBits
 TEST(EngineOutputChecksum, CircuitsKeptAloneRenderTheRecordedBits)
 {
     using tembra::DriveStyle;
-    using tembra::ModDestination;
-    using tembra::ModSource;
-    const auto route = enableRoute;
-    const auto prism = [route](SynthParameters& p) {
-        prismCircuitFirst(p, 4.0f);
-        route(p, 0, ModSource::lfo1, ModDestination::filter1Cutoff, 0.4f);
-    };
-    const auto keyTracked = [prism, route](SynthParameters& p) {
-        prism(p);
-        p.filterPair12.keyTracking = 0.8f;
-        route(p, 1, ModSource::env2, ModDestination::filter1Cutoff, -0.3f);
-    };
-    const auto resonanceMoves = [prism, route](SynthParameters& p) {
-        prism(p);
-        p.lfos[1].rateHz = 7.0f;
-        route(p, 1, ModSource::lfo2, ModDestination::filter1Resonance, 0.3f);
-    };
-    const auto stateVariableSecondFirst = [route](SynthParameters& p) {
-        stateVariableHighPassFirst(p);
-        route(p, 0, ModSource::env2, ModDestination::filter2Cutoff, 0.5f);
-    };
+    const auto prism = keptPrism;
+    const auto keyTracked = keptPrismKeyTracked;
+    const auto resonanceMoves = keptPrismResonanceMoves;
+    const auto stateVariableSecondFirst = keptStateVariableSecondFirst;
     const auto hostile = drivenAtTheTop(prism);
     const auto styled = [hostile](int style) {
         return [hostile, style](SynthParameters& p) {
@@ -925,15 +928,8 @@ TEST(EngineOutputChecksum, CircuitsKeptAloneRenderTheRecordedBits)
             p.filterPair12.driveStyle = static_cast<DriveStyle>(style);
         };
     };
-    const auto knob = [](SynthParameters& p, int block) {
-        p.filterPair12.cutoffHz = 600.0f + 97.0f * static_cast<float>(block % 11);
-    };
-    const auto hostileKnob = [](SynthParameters& p, int block) {
-        constexpr float values[] = { 1.0e9f, 0.0f, std::numeric_limits<float>::quiet_NaN(), -50.0f,
-                                     std::numeric_limits<float>::infinity(), 3000.0f };
-        p.filterPair12.cutoffHz = values[block % 6];
-        p.filterPair12.resonance = block % 4 == 3 ? std::numeric_limits<float>::quiet_NaN() : 0.8f;
-    };
+    const auto knob = automatedCutoff;
+    const auto hostileKnob = hostileCutoffKnob;
     struct AloneCase
     {
         Scenario scenario;
