@@ -61,6 +61,12 @@ public:
     void process(const WavetableBank& bank, double frequency, float position, float pan, float& left,
                  float& right) noexcept;
 
+    // [audio] Wavetable mode over n samples at one frequency and pan: the same
+    // samples as n process calls, at positions[i] (or position when positions
+    // is null). The grains step side by side where the processor offers AVX2.
+    void processRun(const WavetableBank& bank, double frequency, const float* positions, float position,
+                    float pan, float* left, float* right, int n) noexcept;
+
     // [audio] Instrument mode over an instrument playback that offers
     //   bool hasActiveInstrumentVoice() const and
     //   void readInstrumentGrain(const SamplePlaybackData&, double offset, float& l, float& r) const
@@ -130,5 +136,11 @@ private:
     void startGrain(Grain& g, bool instrument, double frequency, double life) noexcept;
     void tuneGrain(Grain& g, double frequency) const noexcept;
     void initialise(bool instrument, double frequency) noexcept;
+    double clampedFrequency(double frequency) const noexcept;
+    void runLanes(const WavetableBank& bank, double frequency, const float* positions, float position, float pan,
+                  float* left, float* right, int n) noexcept;
+    template <int Groups>
+    void runLanesOf(const WavetableBank& bank, double frequency, const float* positions, float position, float pan,
+                    float* left, float* right, int n) noexcept;
 };
 } // namespace tembra

@@ -756,6 +756,15 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                 const float pan = smoothers.oscPan[k].current;
                 const double frequency = oscillators[k][0].frequency();
                 const bool shape = plan.sculptDepth[k] > 0.0f && plan.sculpting;
+                // The cloud sounds at every sample of the run: it renders the run in calls of 64.
+                bool run = true;
+                for (int j = 0; j < n && run; ++j)
+                {
+                    const auto i = at + static_cast<std::size_t>(j);
+                    run = (levelGlides[k] ? glidingScales[k][i] : plan.gains[k]) > 1.0e-6f
+                          && (cloudGlides ? cloudAmounts[i] : cloudAmount) > 0.0f;
+                }
+                std::array<float, 64> runL, runR;
                 for (int j = 0; j < n; ++j)
                 {
                     const auto i = at + static_cast<std::size_t>(j);
@@ -766,8 +775,18 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                     if (gain > 1.0e-6f && amount > 0.0f)
                     {
                         float cl = 0.0f, cr = 0.0f;
-                        doraziClouds[k].process(*banks[k], frequency, moved ? samplePositions[k][i] : positions[k], pan, cl,
-                                                cr);
+                        if (run)
+                        {
+                            const auto slot = static_cast<std::size_t>(j % 64);
+                            if (slot == 0)
+                                doraziClouds[k].processRun(*banks[k], frequency, moved ? samplePositions[k].data() + i : nullptr,
+                                                           positions[k], pan, runL.data(), runR.data(), std::min(64, n - j));
+                            cl = runL[slot];
+                            cr = runR[slot];
+                        }
+                        else
+                            doraziClouds[k].process(*banks[k], frequency, moved ? samplePositions[k][i] : positions[k], pan,
+                                                    cl, cr);
                         if (shape)
                         {
                             cl = vectorSculpt(cl, plan.sculptWeights, plan.sculptDepth[k]);

@@ -4,6 +4,7 @@
 // mode's silence and window normalisation, finite output for extreme
 // settings, without allocation, and the wavetable output bits.
 #include "engine/oscillators/DoraziCloud.h"
+#include "engine/oscillators/sources/WideLanes.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -346,6 +347,88 @@ TEST(GrainCloud, HostileAndMovingInputBitsStayPinned)
         }
     }
     EXPECT_EQ(hash, 0x36538042f25a1295ull) << std::hex << hash;
+}
+
+// Runs of held frequency and pan over held and moving positions, runs of every
+// length from 1 to 150 across grain restarts, hostile pitches and positions at
+// run starts, settings, grain counts and seeds changed between runs, the
+// instrument mode between runs, banks of 0, 1, 2 and 4 frames, two rates: the
+// run renderer's bits stay those of one process call a sample.
+std::uint64_t runChecksum(bool runs)
+{
+    std::vector<std::vector<float>> frames;
+    for (int k = 0; k < 4; ++k)
+    {
+        std::vector<float> w(2048);
+        for (std::size_t i = 0; i < w.size(); ++i)
+            w[i] = std::sin(6.2831853f * static_cast<float>(static_cast<std::size_t>(k + 1) * i) / 2048.0f) * (1.0f - 0.2f * static_cast<float>(k));
+        frames.push_back(w);
+    }
+    const auto four = WavetableBank::fromFrames(frames, "four", false);
+    const auto one = WavetableBank::fromFrames({ frames[1] }, "one", false);
+    const WavetableBank empty;
+    const WavetableBank* banks[] = { &bank(), four.get(), one.get(), &empty };
+    const double pitches[] = { 0.0, -40.0, NAN, INFINITY, 1.0e9, 3.0, 261.6, 18000.0, 27.5 };
+    const float positions[] = { NAN, -INFINITY, INFINITY, 3.0e38f, -1.0f, 0.999f, 0.25f, 1.0f };
+    std::uint64_t hash = 1469598103934665603ull;
+    std::vector<float> moving(160), left(160), right(160);
+    for (double rate : { 44100.0, 96000.0 })
+        for (int grains : { 4, 6, 8, 3 })
+            for (const WavetableBank* b : banks)
+            {
+                auto c = makeCloud(rate, grains, 15.0f + static_cast<float>(grains) * 5.0f, 1.0f, 0.9f,
+                                   static_cast<std::uint32_t>(grains * 131) + static_cast<std::uint32_t>(rate));
+                FakePlayback playback;
+                int at = 0;
+                for (int run = 0; run < 220; ++run)
+                {
+                    const int n = 1 + (run * 37 + grains) % 150;
+                    const bool hostile = run % 23 == 5;
+                    const double f = hostile ? pitches[static_cast<std::size_t>(run % 9)]
+                                             : 80.0 * std::exp2(static_cast<double>(run % 40) / 9.0);
+                    const float pan = run % 31 == 7 ? NAN : (run % 9) * 0.3f - 1.3f;
+                    const bool moves = run % 3 != 0;
+                    const float held = hostile ? positions[static_cast<std::size_t>(run % 8)]
+                                               : 0.5f + 0.45f * std::sin(0.01f * static_cast<float>(run));
+                    for (int j = 0; j < n; ++j)
+                        moving[static_cast<std::size_t>(j)] =
+                            (run % 17 == 4 && j % 5 == 2) ? positions[static_cast<std::size_t>(j % 8)]
+                                                         : 0.5f + 0.6f * std::sin(0.0007f * static_cast<float>(at + j));
+                    if (run % 40 == 13)
+                        c.setSettings(1.0f, 15.0f + static_cast<float>(run % 7) * 35.0f, (run % 3) * 0.5f, (run % 5) * 0.25f);
+                    if (run == 90)
+                        c.configure(rate, 8 - grains % 4);
+                    if (run == 150)
+                        c.clear(1234u + static_cast<std::uint32_t>(grains));
+                    if (run % 50 == 25)
+                    {
+                        float l = 0.0f, r = 0.0f;
+                        for (int i = 0; i < 30; ++i)
+                            c.processInstrument(SamplePlaybackData {}, playback, 0.1f, l, r);
+                    }
+                    if (runs)
+                        c.processRun(*b, f, moves ? moving.data() : nullptr, held, pan, left.data(), right.data(), n);
+                    else
+                        for (int j = 0; j < n; ++j)
+                            c.process(*b, f, moves ? moving[static_cast<std::size_t>(j)] : held, pan,
+                                      left[static_cast<std::size_t>(j)], right[static_cast<std::size_t>(j)]);
+                    for (int j = 0; j < n; ++j)
+                        foldBits(hash, left[static_cast<std::size_t>(j)], right[static_cast<std::size_t>(j)]);
+                    at += n;
+                }
+            }
+    return hash;
+}
+
+// Recorded on the renderer of one sample a call, before the runs had lanes.
+TEST(GrainCloud, RunsMatchTheRecordedChecksum)
+{
+    constexpr std::uint64_t recorded = 0x6454ce7e054d10ffull;
+    EXPECT_EQ(runChecksum(false), recorded) << std::hex << runChecksum(false);
+    EXPECT_EQ(runChecksum(true), recorded) << std::hex << runChecksum(true);
+    limitLaneWidth(LaneWidth::one);
+    EXPECT_EQ(runChecksum(true), recorded) << std::hex << runChecksum(true);
+    limitLaneWidth(LaneWidth::eight);
 }
 
 } // namespace
