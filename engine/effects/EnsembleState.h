@@ -23,6 +23,9 @@ struct EnsembleState
     std::array<float, 6> driftTarget {}, drift {};
     float driftCoefficient = 0.0f;
     float toneCoefficient = 0.0f, lowCutCoefficient = 0.0f, driveGain = 1.0f;
+    // TONE, LOW CUT and DRIVE (as bits) and the rate the three were worked out for.
+    std::uint32_t toneBits = 0, lowCutBits = 0, driveBits = 0;
+    double coefficientRate = 0.0;
     // The tri chorus's centre gain and the CENTER LEVEL it was worked out for.
     float centreLevel = 0.0f, centreGain = 1.6f;
     // The phase steps and the RATE, SECOND RATE (as bits) and sample rate they

@@ -278,6 +278,10 @@ private:
 
     // Chorus ensemble and stack unison (23)
     void ensemble(float& left, float& right) noexcept;
+    // One sample of a mode family (multi voice, tri chorus, dimension) with
+    // the sine shape or another, its voice count fixed where the family fixes it.
+    template <int Family, bool SineShape>
+    void ensembleVoices(float& left, float& right) noexcept;
     void stackUnison(float& left, float& right) noexcept;
 
     // Phaser (24) and flanger (25)

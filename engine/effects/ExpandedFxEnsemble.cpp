@@ -30,7 +30,8 @@ constexpr double twoPi = 6.283185307179586;
 enum EnsembleMode
 {
     multiVoice = 0,
-    triChorus = 1
+    triChorus = 1,
+    dimension = 2 // modes 2-5, a quarter to all of DEPTH
 };
 
 // view.read(channel, delay) with the positions wrapped once, where every
@@ -107,17 +108,44 @@ void ExpandedFx::ensemble(float& left, float& right) noexcept
         stackUnison(left, right);
         return;
     }
-    EnsembleState& s = ensembleState;
+    const bool sineShape = static_cast<int>(controls[6]) == 0;
     const int mode = parameters.mode;
+    if (mode == multiVoice)
+        sineShape ? ensembleVoices<multiVoice, true>(left, right) : ensembleVoices<multiVoice, false>(left, right);
+    else if (mode == triChorus)
+        sineShape ? ensembleVoices<triChorus, true>(left, right) : ensembleVoices<triChorus, false>(left, right);
+    else
+        sineShape ? ensembleVoices<dimension, true>(left, right) : ensembleVoices<dimension, false>(left, right);
+}
+
+template <int Family, bool SineShape>
+void ExpandedFx::ensembleVoices(float& left, float& right) noexcept
+{
+    EnsembleState& s = ensembleState;
+    const int mode = parameters.mode; // within the family: the dimension's depth
+    constexpr bool tri = Family == triChorus;
+    constexpr bool crosses = Family == dimension; // odd voices read the other channel
     const double fs = sampleRate;
     const auto& d = details;
-    const int V = mode == triChorus ? 3 : (mode == multiVoice ? std::clamp(static_cast<int>(std::round(controls[5])), 2, 6) : 4);
+    constexpr int fixedVoices = tri ? 3 : (crosses ? 4 : 0);
+    const int V = fixedVoices != 0 ? fixedVoices : std::clamp(static_cast<int>(std::round(controls[5])), 2, 6);
 
     if (sampleCounter % 32 == 0)
     {
-        s.toneCoefficient = static_cast<float>(1.0 - std::exp(-twoPi * std::min(0.45 * fs, static_cast<double>(d[0])) / fs));
-        s.lowCutCoefficient = static_cast<float>(1.0 - std::exp(-twoPi * d[1] / fs));
-        s.driveGain = static_cast<float>(std::pow(10.0, d[11] / 20.0));
+        // Each coefficient is a function of its setting's bits and the rate alone.
+        const auto toneBits = std::bit_cast<std::uint32_t>(d[0]);
+        const auto lowCutBits = std::bit_cast<std::uint32_t>(d[1]);
+        const auto driveBits = std::bit_cast<std::uint32_t>(d[11]);
+        if (!(fs == s.coefficientRate) || toneBits != s.toneBits || lowCutBits != s.lowCutBits || driveBits != s.driveBits)
+        {
+            s.coefficientRate = fs;
+            s.toneBits = toneBits;
+            s.lowCutBits = lowCutBits;
+            s.driveBits = driveBits;
+            s.toneCoefficient = static_cast<float>(1.0 - std::exp(-twoPi * std::min(0.45 * fs, static_cast<double>(d[0])) / fs));
+            s.lowCutCoefficient = static_cast<float>(1.0 - std::exp(-twoPi * d[1] / fs));
+            s.driveGain = static_cast<float>(std::pow(10.0, d[11] / 20.0));
+        }
     }
     for (std::size_t k = 0; k < 6; ++k)
     {
@@ -129,7 +157,7 @@ void ExpandedFx::ensemble(float& left, float& right) noexcept
         s.drift[k] += (s.driftTarget[k] - s.drift[k]) * s.driftCoefficient;
     }
 
-    const float depth = mode <= triChorus ? controls[1] : static_cast<float>(mode - 1) * 0.25f * controls[1];
+    const float depth = !crosses ? controls[1] : static_cast<float>(mode - 1) * 0.25f * controls[1];
     const int shape = static_cast<int>(controls[6]);
     const float spreadDepth = std::min(controls[1], 4.0f) * 0.16f;
     // What each voice needs from the controls alone, worked out once for both channels.
@@ -137,7 +165,7 @@ void ExpandedFx::ensemble(float& left, float& right) noexcept
     for (int i = 0; i < V; ++i)
     {
         const auto u = static_cast<std::size_t>(i);
-        voiceDepth[u] = mode == triChorus ? depth * d[6 + u] / 100.0f : depth;
+        voiceDepth[u] = tri ? depth * d[6 + u] / 100.0f : depth;
     }
     if (V != s.offsetVoices)
     {
@@ -151,80 +179,78 @@ void ExpandedFx::ensemble(float& left, float& right) noexcept
     }
     const auto& voiceOffset = s.voiceOffset;
     const auto& voiceSpread = s.voiceSpread;
-    if (mode == triChorus && !(d[10] == s.centreLevel))
+    if (tri && !(d[10] == s.centreLevel))
     {
         s.centreLevel = d[10];
         s.centreGain = 1.6f * static_cast<float>(std::pow(10.0, d[10] / 20.0));
     }
     const float centreGain = s.centreGain;
+    // Each voice's offset into the sweep on each channel; the tri chorus's
+    // centre voice has none (its sweep is the same on both channels).
+    const double stereoOffset[2] = {0 * d[3] / 360.0, 1 * d[3] / 360.0};
+    const auto voiceStereoOffset = [&](int c, int i) noexcept {
+        const double e = stereoOffset[c];
+        if constexpr (tri)
+            return i == 1 ? 0.0 : e * 0.15;
+        else
+            return e;
+    };
     // The sines every voice needs this sample (its LFO and blend for the sine
     // shape, its second LFO), worked out together; each is static_cast<float>(std::sin).
-    // The tri chorus's centre voice has no stereo offset: its sweep is the same on both channels.
-    const bool sineShape = shape == 0;
     // Filled below before any read: no clearing each sample (a string store
     // the processor starts slowly).
     std::array<double, 36> sineArguments;
     std::array<float, 36> sines;
-    std::array<std::array<int, 6>, 2> sineAt;
     int sineCount = 0;
+    const double secondSweep = twoPi * s.secondPhase;
     for (int c = 0; c < 2; ++c)
-    {
-        const double stereoOffset = c * d[3] / 360.0;
         for (int i = 0; i < V; ++i)
         {
             const auto u = static_cast<std::size_t>(i);
-            double e = stereoOffset;
-            if (mode == triChorus)
-                e = i == 1 ? 0.0 : e * 0.15;
-            sineAt[static_cast<std::size_t>(c)][u] = sineCount;
-            if (sineShape && !(mode == triChorus && i == 1 && c == 1))
+            const double e = voiceStereoOffset(c, i);
+            if (SineShape && !(tri && i == 1 && c == 1))
             {
                 sineArguments[static_cast<std::size_t>(sineCount++)] = fxLfoSineArgument(e + voiceOffset[u] + s.chorusPhase);
                 sineArguments[static_cast<std::size_t>(sineCount++)] = twoPi * wrapFxPhase(s.voicePhases[u] + 0.27 * e);
             }
-            sineArguments[static_cast<std::size_t>(sineCount++)] = 0.31 * c + twoPi * s.secondPhase + 2.119 * i;
+            sineArguments[static_cast<std::size_t>(sineCount++)] = 0.31 * c + secondSweep + 2.119 * i;
         }
-    }
     fxLaneSines(sineArguments.data(), sines.data(), sineCount);
 
     float centreSweep = 0.0f;
     const FxHistoryView view = historyView();
     float out[2];
+    const float* voiceSines = sines.data();
     for (int c = 0; c < 2; ++c)
     {
         float sum = 0.0f, weight = 0.0f;
-        const double stereoOffset = c * d[3] / 360.0;
         for (int i = 0; i < V; ++i)
         {
             const auto u = static_cast<std::size_t>(i);
             const float l = voiceDepth[u];
-            double e = stereoOffset;
-            if (mode == triChorus)
-                e = i == 1 ? 0.0 : e * 0.15;
-            const float* voiceSines = sines.data() + sineAt[static_cast<std::size_t>(c)][u];
             float m;
-            if (mode == triChorus && i == 1 && c == 1)
+            if (tri && i == 1 && c == 1)
                 m = centreSweep;
             else
             {
-                if (sineShape)
+                if constexpr (SineShape)
                 {
                     m = 0.88f * voiceSines[0] + 0.12f * voiceSines[1];
                     voiceSines += 2;
                 }
                 else
-                    m = lfo(e + voiceOffset[u] + s.chorusPhase, shape);
-                if (mode == triChorus && i == 1)
+                    m = lfo(voiceStereoOffset(c, i) + voiceOffset[u] + s.chorusPhase, shape);
+                if (tri && i == 1)
                     centreSweep = m;
             }
-            const float W = voiceSines[0];
+            const float W = *voiceSines++;
             const float K = voiceSpread[u];
             float o;
-            if (mode == triChorus)
+            if constexpr (tri)
                 o = i == 1 ? centreGain : (i == 2 * c ? 1.0f : 0.15f);
             else
                 o = 0.15f + 0.85f * (c == 1 ? K : 1.0f - K);
-            const int line = mode >= 2 ? (c ^ (i & 1)) : c;
+            const int line = crosses ? (c ^ (i & 1)) : c;
             const float t = std::max(s.drift[u] * l * d[2] * 0.002f + d[5] * W + l * m + (K - 0.5f) * spreadDepth + controls[2], 0.5f);
             sum += o * readVoiceTap(view, line, t * fs / 1000.0);
             weight += o;

@@ -88,7 +88,13 @@ constexpr double absoluteMargin = 0x1p-72;
             v = _mm256_loadu_pd(padded);
         }
         int accepted = 0;
-        _mm_store_ps(y, fourSines(v, accepted));
+        const __m128 four = fourSines(v, accepted);
+        if (lanes == 4 && accepted == 15)
+        {
+            _mm_storeu_ps(out + k, four);
+            continue;
+        }
+        _mm_store_ps(y, four);
         for (int j = 0; j < lanes; ++j)
             out[k + j] = (accepted & (1 << j)) != 0 ? y[j] : static_cast<float>(std::sin(x[k + j]));
     }
