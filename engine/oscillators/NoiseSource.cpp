@@ -9,7 +9,7 @@ namespace tembra
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
+constexpr double noiseTwoPi = 6.283185307179586;
 
 float clampUnit(float v) noexcept
 {
@@ -52,7 +52,7 @@ float NoiseState::next(int type, std::uint32_t& seed, float brownPole, float bro
 void brownNoiseCoefficients(double rate, float& pole, float& gain) noexcept
 {
     const double r = rate >= 1.0 ? rate : 1.0;
-    const double c = std::exp(-twoPi * 20.0 / r);
+    const double c = std::exp(-noiseTwoPi * 20.0 / r);
     pole = static_cast<float>(c);
     gain = static_cast<float>(std::sqrt(std::max(1.0 - c * c, 0.0)));
 }
@@ -60,9 +60,9 @@ void brownNoiseCoefficients(double rate, float& pole, float& gain) noexcept
 void NoiseTextures::prepare(double rate) noexcept
 {
     sampleRate = std::isfinite(rate) ? std::max(rate, 8000.0) : 8000.0;
-    darkPole = static_cast<float>(std::exp(-twoPi * 650.0 / sampleRate));
-    airPole = static_cast<float>(std::exp(-twoPi * 3500.0 / sampleRate));
-    swellPole = static_cast<float>(std::exp(-twoPi * 3.0 / sampleRate));
+    darkPole = static_cast<float>(std::exp(-noiseTwoPi * 650.0 / sampleRate));
+    airPole = static_cast<float>(std::exp(-noiseTwoPi * 3500.0 / sampleRate));
+    swellPole = static_cast<float>(std::exp(-noiseTwoPi * 3.0 / sampleRate));
     clickDecay = static_cast<float>(std::exp(-1.0 / (sampleRate * 0.002)));
     holdLength = std::max(1, static_cast<int>(sampleRate / 2400.0));
     clear();
@@ -126,7 +126,7 @@ float NoiseTextures::process(int type, float x) noexcept
     case 9: y = 0.8f * x * click + 0.12f * hp; break;
     case 10: y = low * (std::min(15.0f * std::fabs(swellState), 0.65f) + 0.35f); break;
     case 11:
-        y = 2.5f * darkState * (0.4f * static_cast<float>(std::sin(twoPi * oceanPhase)) + 0.55f);
+        y = 2.5f * darkState * (0.4f * static_cast<float>(std::sin(noiseTwoPi * oceanPhase)) + 0.55f);
         break;
     case 12: y = heldValue * 0.65f; break;
     case 13: y = 2.0f * (airState - darkState) + 0.2f * x * click; break;
