@@ -553,6 +553,7 @@ void Tembra3AudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
         preparedSampleRate.store(sampleRate, std::memory_order_release);
         prepareRefused.store(false, std::memory_order_release);
         prepared.store(true, std::memory_order_release);
+        firstPrepareDone();
     }
     catch (...)
     {

@@ -12,6 +12,7 @@ namespace
 {
 std::atomic<int> instances {0};
 std::atomic<int> madeSoFar {0};
+std::atomic<bool> settled {false};
 } // namespace
 
 InstanceMemory::InstanceMemory() noexcept
@@ -28,6 +29,18 @@ InstanceMemory::~InstanceMemory()
         (void) ::malloc_trim(0);
 #endif
     }
+}
+
+void InstanceMemory::firstPrepareDone() noexcept
+{
+    if (prepareSeen)
+        return;
+    prepareSeen = true;
+    if (live() != 1 || settled.exchange(true, std::memory_order_acq_rel))
+        return;
+#if defined(__GLIBC__)
+    (void) ::malloc_trim(0);
+#endif
 }
 
 int InstanceMemory::live() noexcept
