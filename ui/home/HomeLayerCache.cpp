@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace tembra::ui::home
 {
@@ -33,6 +35,43 @@ void copyPixels(const juce::Image& from, juce::Image& to, const juce::RectangleL
             std::memcpy(target.getPixelPointer(r.getX(), y), source.getPixelPointer(r.getX(), y), bytes);
     }
 }
+// A fill clipped to a rectangle stops 1/256 short of the clip's right edge,
+// and a scaled picture's rows step from where the clip starts: a rectangle
+// painted alone would leave its edge columns a level off what a paint of the
+// whole page draws there. Each rectangle is painted a pixel wider on either
+// side, and the pixels of those columns outside the rectangles are put back
+// as they were when the paint ends.
+class WidenedPaint
+{
+public:
+    WidenedPaint(juce::Image& picture, const juce::RectangleList<int>& areas) : image(picture)
+    {
+        for (const auto& r : areas)
+            painted.add(r.expanded(1, 0).getIntersection(image.getBounds()));
+        juce::RectangleList<int> ring(painted);
+        ring.subtract(areas);
+        for (const auto& r : ring)
+            kept.push_back({ r, image.getClippedImage(r).createCopy() });
+    }
+    ~WidenedPaint()
+    {
+        juce::Image::BitmapData target(image, juce::Image::BitmapData::writeOnly);
+        for (const auto& [r, pixels] : kept)
+        {
+            const juce::Image::BitmapData source(pixels, juce::Image::BitmapData::readOnly);
+            const auto bytes = static_cast<size_t>(r.getWidth() * target.pixelStride);
+            for (int y = 0; y < r.getHeight(); ++y)
+                std::memcpy(target.getPixelPointer(r.getX(), r.getY() + y), source.getLinePointer(y), bytes);
+        }
+    }
+    juce::RectangleList<int> painted;
+
+private:
+    juce::Image& image;
+    std::vector<std::pair<juce::Rectangle<int>, juce::Image>> kept;
+    JUCE_DECLARE_NON_COPYABLE(WidenedPaint)
+};
+
 // Whether the damage covers under a quarter of the clip's bounds: a few
 // rectangles far apart.
 bool scattered(const juce::RectangleList<int>& damage, juce::Rectangle<int> clip)
@@ -121,16 +160,18 @@ void HomeLayerCache::draw(juce::Graphics& g, const Key& key, const Painter& base
         if (!baseNeed.isEmpty())
         {
             baseValid.add(baseNeed);
+            const WidenedPaint widened(baseImage, baseNeed);
             juce::Graphics bg(baseImage);
-            bg.reduceClipRegion(baseNeed);
+            bg.reduceClipRegion(widened.painted);
             bg.addTransform(pageToPixels());
             const juce::ScopedValueSetter<bool> drawing(inBase, true);
             base(bg);
         }
+        const WidenedPaint widened(shownImage, need);
         juce::Graphics sg(shownImage);
-        sg.reduceClipRegion(need);
+        sg.reduceClipRegion(widened.painted);
         if (owner.isOpaque())
-            copyPixels(baseImage, shownImage, need);
+            copyPixels(baseImage, shownImage, widened.painted);
         else
             sg.drawImageAt(baseImage, 0, 0);
         sg.addTransform(pageToPixels());
