@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 using tembra::test::editor::EditorFixture;
 using tembra::test::window::differingPixels;
@@ -215,4 +216,45 @@ TEST_F(HomeClockWindow, RepaintsWithEdgesInsidePixelsShowWhatAWholeRepaintDraws)
     juce::Rectangle<int> where;
     EXPECT_EQ(differingPixels(kept, fresh, e.getScreenBounds().getIntersection(kept.getBounds()), 0, where), 0)
         << "within " << where.toString();
+}
+
+// Over a whole breath of the accent every gradient stop moves, each publish
+// repainting only the bands of the controls its moved stops reach: the
+// window then shows what a repaint of the whole window draws.
+TEST_F(HomeClockWindow, OverAWholeBreathTheAccentBandsShowWhatAWholeRepaintDraws)
+{
+    auto& e = open();
+    e.setHeadlessShowing(false);
+    processor->getProjectOptions().setUiVectorAtmosphere(0); // nothing turns but the accent
+    processor->getProjectOptions().setUiVisualQuality(2);
+    showUntilVBlankDriven(e);
+    runLoopTurns(10);
+
+    auto* look = dynamic_cast<Tembra3LookAndFeel*>(&e.getLookAndFeel());
+    ASSERT_NE(look, nullptr);
+    std::vector<bool> moved(static_cast<std::size_t>(look->animatedAccent.getNumColours()), false);
+    auto last = look->animatedAccent;
+    for (int publish = 0; publish < 400; ++publish)
+    {
+        clock.advance(publish % 2 == 0 ? 60.0 : 190.0); // 50 s of the 48 s breath
+        runLoopTurns(1);
+        for (int i = 0; i < last.getNumColours(); ++i)
+            if (look->animatedAccent.getColour(i) != last.getColour(i))
+                moved[static_cast<std::size_t>(i)] = true;
+        last = look->animatedAccent;
+    }
+    ASSERT_EQ(std::count(moved.begin(), moved.end(), true), static_cast<long>(moved.size())) << "every stop moved";
+    runLoopTurns(5);
+
+    const auto editorArea = e.getScreenBounds();
+    const auto kept = tembra::screengrab::captureScreen();
+    ASSERT_TRUE(kept.isValid());
+    window.repaint();
+    runLoopTurns(10);
+    const auto fresh = tembra::screengrab::captureScreen();
+    ASSERT_TRUE(fresh.isValid());
+    juce::Rectangle<int> where;
+    const auto area = editorArea.getIntersection(kept.getBounds());
+    // A stop moves a level at a time: a band too narrow leaves pixels a level off.
+    EXPECT_EQ(differingPixels(kept, fresh, area, 0, where), 0) << "within " << where.toString();
 }
