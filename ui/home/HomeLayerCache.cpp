@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 namespace tembra::ui::home
@@ -44,31 +43,45 @@ void copyPixels(const juce::Image& from, juce::Image& to, const juce::RectangleL
 class WidenedPaint
 {
 public:
-    WidenedPaint(juce::Image& picture, const juce::RectangleList<int>& areas) : image(picture)
+    // `store` keeps the put-back pixels between paints (no allocation once grown).
+    WidenedPaint(juce::Image& picture, const juce::RectangleList<int>& areas, std::vector<std::uint8_t>& store)
+        : image(picture), pixels(store)
     {
         for (const auto& r : areas)
             painted.add(r.expanded(1, 0).getIntersection(image.getBounds()));
-        juce::RectangleList<int> ring(painted);
+        ring = painted;
         ring.subtract(areas);
+        std::size_t bytes = 0;
         for (const auto& r : ring)
-            kept.push_back({ r, image.getClippedImage(r).createCopy() });
+            bytes += static_cast<std::size_t>(r.getWidth()) * static_cast<std::size_t>(r.getHeight()) * 4u;
+        if (pixels.size() < bytes)
+            pixels.resize(bytes);
+        const juce::Image::BitmapData source(image, juce::Image::BitmapData::readOnly);
+        auto* out = pixels.data();
+        for (const auto& r : ring)
+        {
+            const auto row = static_cast<std::size_t>(r.getWidth() * source.pixelStride);
+            for (int y = r.getY(); y < r.getBottom(); ++y, out += row)
+                std::memcpy(out, source.getPixelPointer(r.getX(), y), row);
+        }
     }
     ~WidenedPaint()
     {
         juce::Image::BitmapData target(image, juce::Image::BitmapData::writeOnly);
-        for (const auto& [r, pixels] : kept)
+        const auto* in = pixels.data();
+        for (const auto& r : ring)
         {
-            const juce::Image::BitmapData source(pixels, juce::Image::BitmapData::readOnly);
-            const auto bytes = static_cast<size_t>(r.getWidth() * target.pixelStride);
-            for (int y = 0; y < r.getHeight(); ++y)
-                std::memcpy(target.getPixelPointer(r.getX(), r.getY() + y), source.getLinePointer(y), bytes);
+            const auto row = static_cast<std::size_t>(r.getWidth() * target.pixelStride);
+            for (int y = r.getY(); y < r.getBottom(); ++y, in += row)
+                std::memcpy(target.getPixelPointer(r.getX(), y), in, row);
         }
     }
     juce::RectangleList<int> painted;
 
 private:
     juce::Image& image;
-    std::vector<std::pair<juce::Rectangle<int>, juce::Image>> kept;
+    std::vector<std::uint8_t>& pixels;
+    juce::RectangleList<int> ring;
     JUCE_DECLARE_NON_COPYABLE(WidenedPaint)
 };
 
@@ -160,14 +173,14 @@ void HomeLayerCache::draw(juce::Graphics& g, const Key& key, const Painter& base
         if (!baseNeed.isEmpty())
         {
             baseValid.add(baseNeed);
-            const WidenedPaint widened(baseImage, baseNeed);
+            const WidenedPaint widened(baseImage, baseNeed, keptColumns);
             juce::Graphics bg(baseImage);
             bg.reduceClipRegion(widened.painted);
             bg.addTransform(pageToPixels());
             const juce::ScopedValueSetter<bool> drawing(inBase, true);
             base(bg);
         }
-        const WidenedPaint widened(shownImage, need);
+        const WidenedPaint widened(shownImage, need, keptColumns);
         juce::Graphics sg(shownImage);
         sg.reduceClipRegion(widened.painted);
         if (owner.isOpaque())
