@@ -258,12 +258,6 @@ bool HomeLayerCache::invalidate(const juce::Rectangle<int>& area)
     shownValid.subtract(pixels);
     if (!marksOnly)
         baseValid.subtract(pixels);
-    // The window's renderer draws a path's curved edges a little differently
-    // with where its repaint picture starts (the offset's float rounding): a
-    // repaint here takes the window's first pixel along, so the picture starts
-    // where a whole repaint's does and the page shows the same pixels.
-    if (auto* top = owner.getTopLevelComponent(); top != &owner)
-        top->repaint(0, 0, 1, 1);
     return true;
 }
 

@@ -49,10 +49,6 @@ void repaintAccentedControls(juce::Component& host, const tembra::ui::accentuse:
     auto areas = tembra::ui::accentuse::movedAreas(host, move);
     if (areas.isEmpty())
         return;
-    // The window's picture then starts at its first pixel whatever moved, so
-    // the knobs' kept shape masks stay placed as they were.
-    if (auto* top = host.getTopLevelComponent(); top != &host)
-        top->repaint(0, 0, 1, 1);
     areas.consolidate();
     if (areas.getNumRectangles() <= maxSeparateAccentAreas)
     {
