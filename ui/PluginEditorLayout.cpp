@@ -226,11 +226,18 @@ void Tembra3AudioProcessorEditor::paint(juce::Graphics& g)
             paintHeaderBand(g);
     }
 
-    g.setColour(palette.outline);
-    g.drawHorizontalLine(canvas::footerTop, 0.0f, static_cast<float>(canvas::width));
-    g.setColour(palette.textMuted);
-    g.setFont(tembra::ui::style::font(9.0f, false));
-    g.drawText(tembra::ui::i18n::tr("UI SCALE"), canvas::scaleCaption, juce::Justification::centredRight, true);
+    // A page's repaint (HOME's halo frames) leaves the footer line and caption out.
+    if (g.clipRegionIntersects({ 0, canvas::footerTop, canvas::width, 1 }))
+    {
+        g.setColour(palette.outline);
+        g.drawHorizontalLine(canvas::footerTop, 0.0f, static_cast<float>(canvas::width));
+    }
+    if (g.clipRegionIntersects(canvas::scaleCaption))
+    {
+        g.setColour(palette.textMuted);
+        g.setFont(tembra::ui::style::font(9.0f, false));
+        g.drawText(tembra::ui::i18n::tr("UI SCALE"), canvas::scaleCaption, juce::Justification::centredRight, true);
+    }
 }
 
 void Tembra3AudioProcessorEditor::paintHeaderBand(juce::Graphics& g)

@@ -59,14 +59,19 @@ int Tembra3ProjectOptions::validPolyphony(int voices) noexcept
 
 int Tembra3ProjectOptions::getUiSkinIndex() const { return juce::jlimit(0, 14, readInt("uiSkin", 0)); }
 void Tembra3ProjectOptions::setUiSkinIndex(int skin) { write("uiSkin", juce::jlimit(0, 14, skin)); }
-// The editor reads these two every tick: their names are looked up in the string pool once.
+// The editor reads these every tick: their names are looked up in the string pool once.
 int Tembra3ProjectOptions::getUiVisualQuality() const
 {
     static const juce::Identifier key { "uiVisualQuality" };
     return juce::jlimit(0, 4, readInt(key, 2));
 }
 void Tembra3ProjectOptions::setUiVisualQuality(int quality) { write("uiVisualQuality", juce::jlimit(0, 4, quality)); }
-int Tembra3ProjectOptions::getUiVectorAtmosphere() const { return readInt("uiVectorAtmosphere", 7) & 7; }
+// HOME reads the atmosphere every frame.
+int Tembra3ProjectOptions::getUiVectorAtmosphere() const
+{
+    static const juce::Identifier key { "uiVectorAtmosphere" };
+    return readInt(key, 7) & 7;
+}
 void Tembra3ProjectOptions::setUiVectorAtmosphere(int bits) { write("uiVectorAtmosphere", bits & 7); }
 int Tembra3ProjectOptions::getUiVectorSurfaceStyle() const { return readInt("uiVectorSurfaceStyle", 0) > 0 ? 1 : 0; }
 void Tembra3ProjectOptions::setUiVectorSurfaceStyle(int style) { write("uiVectorSurfaceStyle", style > 0 ? 1 : 0); }

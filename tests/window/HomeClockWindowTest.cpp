@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 using tembra::test::editor::EditorFixture;
 using tembra::test::window::differingPixels;
@@ -135,8 +136,8 @@ TEST_F(HomeClockWindow, AtRestTheHaloFramesShowWhatAWholeRepaintDraws)
 
 // After many accent publishes (the breathing gradient's stops move a level
 // at a time, and each publish repaints what reads it) the window shows what
-// a repaint of the whole window draws, to a level (a few dozen pixels on the
-// repainted box's edges, under the editor's scale, read a level apart).
+// a repaint of the whole window draws, to a level (a few pixels inside the
+// repainted box, under the editor's scale, read a level apart).
 TEST_F(HomeClockWindow, AfterAccentPublishesThePageShowsWhatAWholeRepaintDraws)
 {
     auto& e = open();
@@ -174,4 +175,86 @@ TEST_F(HomeClockWindow, AfterAccentPublishesThePageShowsWhatAWholeRepaintDraws)
     juce::Rectangle<int> where;
     EXPECT_EQ(differingPixels(kept, fresh, editorArea.getIntersection(kept.getBounds()), 1, where), 0)
         << "within " << where.toString();
+}
+
+// Under the editor's scale a repaint's edges fall partway across device
+// pixels. Bands of the editor (through the window alone) and of the page
+// (through the page's kept pictures too), repainted over and over with
+// nothing changed, leave what a whole repaint draws, to the last level.
+TEST_F(HomeClockWindow, RepaintsWithEdgesInsidePixelsShowWhatAWholeRepaintDraws)
+{
+    auto& e = open();
+    e.setHeadlessShowing(false);
+    processor->getProjectOptions().setUiVectorAtmosphere(0); // nothing turns
+    processor->getProjectOptions().setUiVisualQuality(2);
+    showUntilVBlankDriven(e);
+    runLoopTurns(10);
+    auto& home = e.getDashboard();
+    const float scale = e.getAppliedScale();
+    ASSERT_NE(scale, 1.0f) << "the 1440 x 900 screen scales the editor";
+
+    // Bands 37 x 29 units apart: at a scale of about 0.9 their edges fall
+    // at every fraction of a pixel.
+    for (int pass = 0; pass < 6; ++pass)
+    {
+        for (int x = 13; x < home.getWidth(); x += 150)
+            home.repaint(x, 0, 37, home.getHeight());
+        for (int y = 7; y < home.getHeight(); y += 110)
+            home.repaint(0, y, home.getWidth(), 29);
+        for (int x = 21; x < e.getWidth(); x += 150)
+            e.repaint(x, 0, 37, e.getHeight());
+        runLoopTurns(2);
+    }
+    runLoopTurns(5);
+    const auto kept = tembra::screengrab::captureScreen();
+    ASSERT_TRUE(kept.isValid());
+    home.repaint(); // the page's pictures drawn anew as well
+    window.repaint();
+    runLoopTurns(10);
+    const auto fresh = tembra::screengrab::captureScreen();
+    ASSERT_TRUE(fresh.isValid());
+    juce::Rectangle<int> where;
+    EXPECT_EQ(differingPixels(kept, fresh, e.getScreenBounds().getIntersection(kept.getBounds()), 0, where), 0)
+        << "within " << where.toString();
+}
+
+// Over a whole breath of the accent every gradient stop moves, each publish
+// repainting only the bands of the controls its moved stops reach: the
+// window then shows what a repaint of the whole window draws.
+TEST_F(HomeClockWindow, OverAWholeBreathTheAccentBandsShowWhatAWholeRepaintDraws)
+{
+    auto& e = open();
+    e.setHeadlessShowing(false);
+    processor->getProjectOptions().setUiVectorAtmosphere(0); // nothing turns but the accent
+    processor->getProjectOptions().setUiVisualQuality(2);
+    showUntilVBlankDriven(e);
+    runLoopTurns(10);
+
+    auto* look = dynamic_cast<Tembra3LookAndFeel*>(&e.getLookAndFeel());
+    ASSERT_NE(look, nullptr);
+    std::vector<bool> moved(static_cast<std::size_t>(look->animatedAccent.getNumColours()), false);
+    auto last = look->animatedAccent;
+    for (int publish = 0; publish < 400; ++publish)
+    {
+        clock.advance(publish % 2 == 0 ? 60.0 : 190.0); // 50 s of the 48 s breath
+        runLoopTurns(1);
+        for (int i = 0; i < last.getNumColours(); ++i)
+            if (look->animatedAccent.getColour(i) != last.getColour(i))
+                moved[static_cast<std::size_t>(i)] = true;
+        last = look->animatedAccent;
+    }
+    ASSERT_EQ(std::count(moved.begin(), moved.end(), true), static_cast<long>(moved.size())) << "every stop moved";
+    runLoopTurns(5);
+
+    const auto editorArea = e.getScreenBounds();
+    const auto kept = tembra::screengrab::captureScreen();
+    ASSERT_TRUE(kept.isValid());
+    window.repaint();
+    runLoopTurns(10);
+    const auto fresh = tembra::screengrab::captureScreen();
+    ASSERT_TRUE(fresh.isValid());
+    juce::Rectangle<int> where;
+    const auto area = editorArea.getIntersection(kept.getBounds());
+    // A stop moves a level at a time: a band too narrow leaves pixels a level off.
+    EXPECT_EQ(differingPixels(kept, fresh, area, 0, where), 0) << "within " << where.toString();
 }

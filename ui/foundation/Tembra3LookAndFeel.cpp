@@ -159,9 +159,9 @@ void Tembra3LookAndFeel::setAccentFill(juce::Graphics& g, const juce::Component&
         g.setColour(accentFor(component).withAlpha(alpha));
         return;
     }
-    tembra::ui::accentuse::used(component);
     if (area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
     {
+        tembra::ui::accentuse::used(component);
         g.setColour(animatedAccent.getColour(0).withAlpha(alpha));
         return;
     }
@@ -179,6 +179,7 @@ void Tembra3LookAndFeel::setAccentFill(juce::Graphics& g, const juce::Component&
         if (dynamic_cast<const juce::ScrollBar*>(&component) != nullptr)
             std::swap(gradient.point1, gradient.point2);
     }
+    tembra::ui::accentuse::usedGradient(component, gradient.point1, gradient.point2);
     gradient.multiplyOpacity(alpha);
     g.setGradientFill(gradient);
 }

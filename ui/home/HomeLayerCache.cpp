@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace tembra::ui::home
 {
@@ -33,6 +34,57 @@ void copyPixels(const juce::Image& from, juce::Image& to, const juce::RectangleL
             std::memcpy(target.getPixelPointer(r.getX(), y), source.getPixelPointer(r.getX(), y), bytes);
     }
 }
+// A fill clipped to a rectangle stops 1/256 short of the clip's right edge,
+// and a scaled picture's rows step from where the clip starts: a rectangle
+// painted alone would leave its edge columns a level off what a paint of the
+// whole page draws there. Each rectangle is painted a pixel wider on either
+// side, and the pixels of those columns outside the rectangles are put back
+// as they were when the paint ends.
+class WidenedPaint
+{
+public:
+    // `store` keeps the put-back pixels between paints (no allocation once grown).
+    WidenedPaint(juce::Image& picture, const juce::RectangleList<int>& areas, std::vector<std::uint8_t>& store)
+        : image(picture), pixels(store)
+    {
+        for (const auto& r : areas)
+            painted.add(r.expanded(1, 0).getIntersection(image.getBounds()));
+        ring = painted;
+        ring.subtract(areas);
+        std::size_t bytes = 0;
+        for (const auto& r : ring)
+            bytes += static_cast<std::size_t>(r.getWidth()) * static_cast<std::size_t>(r.getHeight()) * 4u;
+        if (pixels.size() < bytes)
+            pixels.resize(bytes);
+        const juce::Image::BitmapData source(image, juce::Image::BitmapData::readOnly);
+        auto* out = pixels.data();
+        for (const auto& r : ring)
+        {
+            const auto row = static_cast<std::size_t>(r.getWidth() * source.pixelStride);
+            for (int y = r.getY(); y < r.getBottom(); ++y, out += row)
+                std::memcpy(out, source.getPixelPointer(r.getX(), y), row);
+        }
+    }
+    ~WidenedPaint()
+    {
+        juce::Image::BitmapData target(image, juce::Image::BitmapData::writeOnly);
+        const auto* in = pixels.data();
+        for (const auto& r : ring)
+        {
+            const auto row = static_cast<std::size_t>(r.getWidth() * target.pixelStride);
+            for (int y = r.getY(); y < r.getBottom(); ++y, in += row)
+                std::memcpy(target.getPixelPointer(r.getX(), y), in, row);
+        }
+    }
+    juce::RectangleList<int> painted;
+
+private:
+    juce::Image& image;
+    std::vector<std::uint8_t>& pixels;
+    juce::RectangleList<int> ring;
+    JUCE_DECLARE_NON_COPYABLE(WidenedPaint)
+};
+
 // Whether the damage covers under a quarter of the clip's bounds: a few
 // rectangles far apart.
 bool scattered(const juce::RectangleList<int>& damage, juce::Rectangle<int> clip)
@@ -121,16 +173,18 @@ void HomeLayerCache::draw(juce::Graphics& g, const Key& key, const Painter& base
         if (!baseNeed.isEmpty())
         {
             baseValid.add(baseNeed);
+            const WidenedPaint widened(baseImage, baseNeed, keptColumns);
             juce::Graphics bg(baseImage);
-            bg.reduceClipRegion(baseNeed);
+            bg.reduceClipRegion(widened.painted);
             bg.addTransform(pageToPixels());
             const juce::ScopedValueSetter<bool> drawing(inBase, true);
             base(bg);
         }
+        const WidenedPaint widened(shownImage, need, keptColumns);
         juce::Graphics sg(shownImage);
-        sg.reduceClipRegion(need);
+        sg.reduceClipRegion(widened.painted);
         if (owner.isOpaque())
-            copyPixels(baseImage, shownImage, need);
+            copyPixels(baseImage, shownImage, widened.painted);
         else
             sg.drawImageAt(baseImage, 0, 0);
         sg.addTransform(pageToPixels());
@@ -204,12 +258,6 @@ bool HomeLayerCache::invalidate(const juce::Rectangle<int>& area)
     shownValid.subtract(pixels);
     if (!marksOnly)
         baseValid.subtract(pixels);
-    // The window's renderer draws a path's curved edges a little differently
-    // with where its repaint picture starts (the offset's float rounding): a
-    // repaint here takes the window's first pixel along, so the picture starts
-    // where a whole repaint's does and the page shows the same pixels.
-    if (auto* top = owner.getTopLevelComponent(); top != &owner)
-        top->repaint(0, 0, 1, 1);
     return true;
 }
 

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace tembra::ui::home
 {
@@ -94,6 +95,7 @@ private:
     Key current;
     juce::Image baseImage, shownImage;
     juce::RectangleList<int> baseValid, shownValid; // device pixels of the pictures
+    std::vector<std::uint8_t> keptColumns;           // a widened paint's put-back pixels
     bool marksOnly = false;
     bool throughParent = false; // inside paint(), the parent's call
     bool inBase = false;        // inside draw(), drawing the base picture

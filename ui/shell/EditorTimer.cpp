@@ -44,9 +44,11 @@ namespace
 constexpr int maxSeparateAccentAreas = 100;
 constexpr int maxAccentRows = 16;
 
-void repaintAccentedControls(juce::Component& host)
+void repaintAccentedControls(juce::Component& host, const tembra::ui::accentuse::Move& move)
 {
-    auto areas = tembra::ui::accentuse::accentedAreas(host);
+    auto areas = tembra::ui::accentuse::movedAreas(host, move);
+    if (areas.isEmpty())
+        return;
     areas.consolidate();
     if (areas.getNumRectangles() <= maxSeparateAccentAreas)
     {
@@ -277,9 +279,9 @@ void Tembra3AudioProcessorEditor::updateVisualFeedback()
             // colours, and then nothing is repainted.
             const auto gradient = tembra::ui::accentGradient({ 0.0f, 0.0f, 1.0f, 1.0f }, tick.accentPhase, false, false, 1.0f);
             const auto logo = tembra::ui::logoAccent(tick.accentPhase);
-            const bool accentMoved = gradient != lookAndFeel.animatedAccent
-                                     || tembra::ui::breathingAccent(tick.accentPhase)
-                                            != tembra::ui::breathingAccent(lookAndFeel.animationTime);
+            const auto move = tembra::ui::accentuse::Move::between(
+                lookAndFeel.animatedAccent, gradient,
+                tembra::ui::breathingAccent(tick.accentPhase) != tembra::ui::breathingAccent(lookAndFeel.animationTime));
             const bool logoMoved = logo != lookAndFeel.logoAccentColour;
             lookAndFeel.animationTime = tick.accentPhase;
             lookAndFeel.animatedAccent = gradient;
@@ -287,8 +289,8 @@ void Tembra3AudioProcessorEditor::updateVisualFeedback()
             // Only the spectral skin draws the logo's "3" in the moving colour.
             if (logoMoved && lookAndFeel.getSkin() == Tembra3SkinId::spectral)
                 logoButton.repaint(logoButton.accentGlyphArea());
-            if (accentMoved && currentSkinIndex == 0)
-                repaintAccentedControls(inspectorHost);
+            if (move.any() && currentSkinIndex == 0)
+                repaintAccentedControls(inspectorHost, move);
         }
     }
 
