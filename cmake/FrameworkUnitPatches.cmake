@@ -39,6 +39,8 @@ endfunction()
 
 tembra_patch_module_file(juce_graphics native/juce_freetype_Fonts.cpp
                          7acce5265f99b7e65ac2ad8857b2185b8e3f17f9636e9f53c07572e0d6c94b52 juce_freetype_Fonts.diff)
+tembra_patch_module_file(juce_graphics geometry/juce_EdgeTable.cpp
+                         1423b5f35ea94c9c2e2f428d7f4017aeb76c320b941de95446ee88142dd51c40 juce_EdgeTable.diff)
 tembra_patch_module_file(juce_gui_basics components/juce_Component.cpp
                          a64a673735f292b62b14d5ef03164e06848ce611217d14207b193035d0ed436f juce_Component.diff)
 tembra_patch_module_file(juce_gui_basics windows/juce_ComponentPeer.cpp
