@@ -33,9 +33,16 @@ void collectLfoTiles(juce::Component& root, std::vector<Tembra3ModuleVisual*>& t
     }
 }
 
-using ModulationFramesWindow = EditorFixture;
+class ModulationFramesWindow : public EditorFixture
+{
+protected:
+    // Plays `frames` ticks of a chord on the LFO view, then compares the
+    // window with a repaint of the whole of it: the page, or only the tiles.
+    void framesShowWhatAWholeRepaintDraws(int frames, bool tilesOnly);
+};
 
-TEST_F(ModulationFramesWindow, WhileAChordAnimatesTheLfoTilesTheFramesShowWhatAWholeRepaintDraws)
+
+void ModulationFramesWindow::framesShowWhatAWholeRepaintDraws(int frames, bool tilesOnly)
 {
     auto& e = open();
     {
@@ -49,7 +56,7 @@ TEST_F(ModulationFramesWindow, WhileAChordAnimatesTheLfoTilesTheFramesShowWhatAW
         for (int k = 0; k < 8; ++k)
             chord8.addEvent(juce::MidiMessage::noteOn(1, 36 + (k * 7) % 60, static_cast<juce::uint8>(100)), 0);
         renderBlocks(1, chord8);
-        for (int frame = 0; frame < 12; ++frame)
+        for (int frame = 0; frame < frames; ++frame)
         {
             renderBlocks(3);
             clock.advance(16.0);
@@ -75,9 +82,36 @@ TEST_F(ModulationFramesWindow, WhileAChordAnimatesTheLfoTilesTheFramesShowWhatAW
         const auto fresh = tembra::screengrab::captureScreen();
         ASSERT_TRUE(fresh.isValid());
         juce::Rectangle<int> where;
-        EXPECT_EQ(differingPixels(kept, fresh, page.getIntersection(kept.getBounds()), 1, where), 0)
-            << "within " << where.toString();
+        if (!tilesOnly)
+        {
+            EXPECT_EQ(differingPixels(kept, fresh, page.getIntersection(kept.getBounds()), 1, where), 0)
+                << "within " << where.toString();
+        }
+        else
+        {
+            for (auto* tile : tiles)
+            {
+                const auto area = tile->getScreenBounds().getIntersection(kept.getBounds());
+                EXPECT_EQ(differingPixels(kept, fresh, area, 1, where), 0)
+                    << "LFO " << tile->getIndex() + 1 << " within " << where.toString();
+            }
+        }
     }
     close();
 }
+TEST_F(ModulationFramesWindow, WhileAChordAnimatesTheLfoTilesTheFramesShowWhatAWholeRepaintDraws)
+{
+    framesShowWhatAWholeRepaintDraws(12, false);
+}
+
+// A frame that moves only the phase repaints where the curve was and where
+// it is now: over 2.5 s the slow LFO's curve rises and falls within its
+// plot, so a frame that repainted only the new curve's place would leave
+// the old one's glow behind. (The tiles alone: elsewhere on the page a few
+// control edges differ from a whole repaint after this many ticks.)
+TEST_F(ModulationFramesWindow, AsTheCurvesMoveForSecondsTheFramesLeaveNothingOfTheOldOnesBehind)
+{
+    framesShowWhatAWholeRepaintDraws(160, true);
+}
+
 } // namespace modulation_frames_window_test

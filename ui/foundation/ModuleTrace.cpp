@@ -23,6 +23,31 @@ void trace(juce::Graphics& g, const juce::Path& glow, const juce::Path& line, ju
     strokeLines(g, line, juce::PathStrokeType(width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
+void traceOutlines(const juce::Path& glow, const juce::Path& line, float width, juce::Path (&outlines)[3])
+{
+    const juce::PathStrokeType types[3] = {
+        { width + 7.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt },
+        { width + 3.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt },
+        { width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded },
+    };
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto& source = k < 2 ? glow : line;
+        if (!addPolylineStroke(outlines[k], source, types[k]))
+            types[k].createStrokedPath(outlines[k], source);
+    }
+}
+
+void fillTrace(juce::Graphics& g, const juce::Path (&outlines)[3], juce::Colour colour)
+{
+    g.setColour(colour.withMultipliedAlpha(0.07f));
+    g.fillPath(outlines[0]);
+    g.setColour(colour.withMultipliedAlpha(0.18f));
+    g.fillPath(outlines[1]);
+    g.setColour(colour);
+    g.fillPath(outlines[2]);
+}
+
 void addThinnedPolyline(juce::Path& path, const juce::Point<float>* points, std::size_t count, float tolerance,
     float reach)
 {

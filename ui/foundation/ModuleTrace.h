@@ -16,6 +16,12 @@ void trace(juce::Graphics& g, const juce::Path& path, juce::Colour colour, float
 // vertices are most of their cost).
 void trace(juce::Graphics& g, const juce::Path& glow, const juce::Path& line, juce::Colour colour, float width);
 
+// The trace's three outlines (the two soft strokes from `glow`, the line
+// from `line`), and their fills in the trace's colours: the same pixels as
+// `trace`, for a caller that keeps the outlines or needs their bounds.
+void traceOutlines(const juce::Path& glow, const juce::Path& line, float width, juce::Path (&outlines)[3]);
+void fillTrace(juce::Graphics& g, const juce::Path (&outlines)[3], juce::Colour colour);
+
 // How far the widest of the trace's strokes reaches from its path.
 constexpr float traceReach(float width) noexcept { return (width + 7.0f) / 2.0f; }
 

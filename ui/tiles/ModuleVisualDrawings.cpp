@@ -1,6 +1,7 @@
 // The tile drawings of the macro cards and levels, the LFO curves and the
 // step sequence, plus the text and grid aids the other drawings share. Every
-// paint reads the current effective values; nothing is cached.
+// paint reads the current effective values, except an LFO curve's moving
+// parts, which the tick that moved only its phase built a moment before.
 #include "ui/tiles/Tembra3ModuleVisual.h"
 
 #include "engine/modulation/LfoPreview.h"
@@ -44,6 +45,43 @@ juce::Colour macroColour(const Tembra3Palette& p, int colourIndex)
     default:
         return p.text;
     }
+}
+
+// Where an LFO curve's title, plot and footer lie in its tile.
+struct LfoPlot
+{
+    float innerX, innerY, innerW, innerH, titleH, footerH, footerTop, plotX, plotW, plotY, plotH, middle;
+};
+
+LfoPlot lfoPlot(juce::Rectangle<float> rect)
+{
+    LfoPlot p {};
+    p.innerX = rect.getX() + 8.0f;
+    p.innerY = rect.getY() + 8.0f;
+    p.innerW = std::max(rect.getWidth() - 16.0f, 0.0f);
+    p.innerH = std::max(rect.getHeight() - 16.0f, 0.0f);
+    p.titleH = std::min(p.innerH, 18.0f);
+    const float rest = p.innerH - p.titleH;
+    p.footerH = std::min(rest, 16.0f);
+    p.footerTop = p.innerY + p.innerH - p.footerH;
+    const float gutter = std::min(p.innerW, 24.0f);
+    p.plotX = p.innerX + gutter + 2.0f;
+    p.plotW = std::max(p.innerW - gutter - 4.0f, 0.0f);
+    p.plotY = p.innerY + p.titleH + 5.0f;
+    p.plotH = std::max(rest - p.footerH - 10.0f, 0.0f);
+    p.middle = p.plotY + p.plotH / 2.0f;
+    return p;
+}
+
+// Whether a line of text of this font height, centred vertically in `rect`,
+// can put ink into the clip: the line's box, a quarter of its height either
+// side for glyphs past the ascent or descent, and the whole width.
+bool lineInkInClip(const juce::Graphics& g, juce::Rectangle<float> rect, float fontHeight)
+{
+    const float reach = 0.75f * fontHeight;
+    return g.clipRegionIntersects(
+        juce::Rectangle<float>(rect.getX(), rect.getCentreY() - reach, rect.getWidth(), 2.0f * reach)
+            .getSmallestIntegerContainer());
 }
 
 juce::Rectangle<int> rounded(juce::Rectangle<float> r)
@@ -252,6 +290,52 @@ void Tembra3ModuleVisual::miniCurve(juce::Graphics& g, juce::Rectangle<float> re
     tembra::ui::module::trace(g, glow, path, role.withAlpha(0.85f), 1.1f);
 }
 
+void Tembra3ModuleVisual::buildLfoMotion(juce::Rectangle<float> rect, float scale)
+{
+    const auto p = lfoPlot(rect);
+    const auto samples = previewSamples(1024, false);
+    std::vector<juce::Point<float>> points(samples.size());
+    for (size_t k = 0; k < samples.size(); ++k)
+        points[k] = { p.plotX + p.plotW * static_cast<float>(k) / 1023.0f, p.middle - 0.5f * p.plotH * samples[k] };
+    juce::Path curve, glow;
+    curve.preallocateSpace(static_cast<int>(3 * points.size() + 1));
+    for (size_t k = 0; k < points.size(); ++k)
+        k == 0 ? curve.startNewSubPath(points[k]) : curve.lineTo(points[k]);
+    tembra::ui::module::addThinnedPolyline(glow, points.data(), points.size(),
+        scale > 0.0f ? glowTolerance / scale : glowTolerance, tembra::ui::module::traceReach(1.65f));
+    motion.area = glow;
+    motion.area.lineTo(p.plotX + p.plotW, p.middle);
+    motion.area.lineTo(p.plotX, p.middle);
+    motion.area.closeSubPath();
+    tembra::ui::module::traceOutlines(glow, curve, 1.65f, motion.outlines);
+    motion.start = { p.plotX, p.middle - 0.5f * p.plotH * (samples.empty() ? 0.0f : samples.front()) };
+    motion.playhead = lfoPlayheadFraction();
+
+    // Half a unit either side against the float rounding of the device
+    // transform (the fills touch only pixels their outlines cross).
+    auto covered = motion.area.getBounds().getUnion(
+        juce::Rectangle<float>(motion.start.x - 4.0f, motion.start.y - 4.0f, 8.0f, 8.0f));
+    for (const auto& outline : motion.outlines)
+        covered = covered.getUnion(outline.getBounds());
+    if (motion.playhead >= 0.0f)
+        covered = covered.getUnion({ std::floor(p.plotX + p.plotW * motion.playhead), p.plotY, 1.0f, p.plotH });
+    motion.bounds = covered.expanded(0.5f).getSmallestIntegerContainer();
+
+    motion.rect = rect;
+    motion.scale = scale;
+    motion.phase = previewPhase;
+    motion.rate = previewRate;
+    motion.animated = animated;
+    motion.built = true;
+    motion.fromTick = false;
+}
+
+bool Tembra3ModuleVisual::lfoMotionMatches(juce::Rectangle<float> rect, float scale) const noexcept
+{
+    return motion.built && motion.rect == rect && motion.scale == scale && motion.phase == previewPhase
+           && motion.rate == previewRate && motion.animated == animated;
+}
+
 void Tembra3ModuleVisual::lfoCurve(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette)
 {
     const auto role = palette.roleColour(std::max(tembra::ui::style::modulationAccentRole(lfoPrefix()), 0));
@@ -265,25 +349,20 @@ void Tembra3ModuleVisual::lfoCurve(juce::Graphics& g, juce::Rectangle<float> rec
     g.drawRoundedRectangle(well, 5.0f, 1.0f);
 
     // Title and polarity.
-    const float innerX = x + 8.0f, innerY = y + 8.0f;
-    const float innerW = std::max(w - 16.0f, 0.0f), innerH = std::max(h - 16.0f, 0.0f);
-    const float titleH = std::min(innerH, 18.0f);
-    const juce::Rectangle<float> titleArea { innerX, innerY, innerW, titleH };
-    text(g, titleArea, "WAVE SHAPE", palette.textSecondary, 10.0f);
-    smallText(g, titleArea, watched(lfoPolarity) >= 0.5f ? "UNIPOLAR" : "BIPOLAR", role.withAlpha(0.85f), true,
-        juce::Justification::centredRight);
+    const auto p = lfoPlot(rect);
+    const float innerX = p.innerX, innerW = p.innerW;
+    const float plotX = p.plotX, plotW = p.plotW, plotY = p.plotY, plotH = p.plotH;
+    const juce::Rectangle<float> titleArea { innerX, p.innerY, innerW, p.titleH };
+    // (A frame that moved only the phase leaves the title's and the
+    // footer's rows out of its repaint when the curve stays clear of them.)
+    if (lineInkInClip(g, titleArea, 10.0f))
+    {
+        text(g, titleArea, "WAVE SHAPE", palette.textSecondary, 10.0f);
+        smallText(g, titleArea, watched(lfoPolarity) >= 0.5f ? "UNIPOLAR" : "BIPOLAR", role.withAlpha(0.85f), true,
+            juce::Justification::centredRight);
+    }
 
     // Plot area.
-    const float rest = innerH - titleH;
-    const float footerH = std::min(rest, 16.0f);
-    const float footerTop = innerY + innerH - footerH;
-    const float gutter = std::min(innerW, 24.0f);
-    const float plotX = innerX + gutter + 2.0f;
-    const float plotW = std::max(innerW - gutter - 4.0f, 0.0f);
-    const float plotY = innerY + titleH + 5.0f;
-    const float plotH = std::max(rest - footerH - 10.0f, 0.0f);
-    const float middle = plotY + plotH / 2.0f;
-
     static const char* const scaleLabels[] = { "+1", nullptr, "0", nullptr, "-1" };
     for (int k = 0; k <= 4; ++k)
     {
@@ -297,39 +376,38 @@ void Tembra3ModuleVisual::lfoCurve(juce::Graphics& g, juce::Rectangle<float> rec
                 juce::Justification::centredRight);
     }
 
-    // Curve: area and line.
-    const auto samples = previewSamples(1024, false);
-    std::vector<juce::Point<float>> points(samples.size());
-    for (size_t k = 0; k < samples.size(); ++k)
-        points[k] = { plotX + plotW * static_cast<float>(k) / 1023.0f, middle - 0.5f * plotH * samples[k] };
-    juce::Path curve, glow;
-    curve.preallocateSpace(static_cast<int>(3 * points.size() + 1));
-    for (size_t k = 0; k < points.size(); ++k)
-        k == 0 ? curve.startNewSubPath(points[k]) : curve.lineTo(points[k]);
-    tembra::ui::module::addThinnedPolyline(glow, points.data(), points.size(),
-        tembra::ui::module::deviceTolerance(g, glowTolerance), tembra::ui::module::traceReach(1.65f));
-    auto area = glow;
-    area.lineTo(plotX + plotW, middle);
-    area.lineTo(plotX, middle);
-    area.closeSubPath();
+    // Curve: area and line, as the tick built them when it moved only the
+    // phase, else built now.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (!(motion.fromTick && lfoMotionMatches(rect, scale)))
+        buildLfoMotion(rect, scale);
+    motion.fromTick = false;
+    // What the window may show of moving parts after this paint: this
+    // frame's, and an earlier frame's where the clip left it.
+    const auto clip = g.getClipBounds();
+    drawnMotion = clip.contains(drawnMotion) ? motion.bounds : drawnMotion.getUnion(motion.bounds);
+    paintScale = scale;
     g.setColour(role.withAlpha(0.07f));
-    g.fillPath(area);
-    tembra::ui::module::trace(g, glow, curve, role.withAlpha(0.95f), 1.65f);
+    g.fillPath(motion.area);
+    tembra::ui::module::fillTrace(g, motion.outlines, role.withAlpha(0.95f));
 
     // Start dot: where the LFO is now while it animates.
-    const juce::Point<float> start { plotX, middle - 0.5f * plotH * (samples.empty() ? 0.0f : samples.front()) };
+    const auto start = motion.start;
     g.setColour(role.withAlpha(0.2f));
     g.fillEllipse(start.x - 4.0f, start.y - 4.0f, 8.0f, 8.0f);
     g.setColour(role);
     g.fillEllipse(start.x - 2.0f, start.y - 2.0f, 4.0f, 4.0f);
 
     // Footer.
-    const juce::Rectangle<float> footer { innerX, footerTop, innerW, footerH };
-    text(g, footer, lfoFooterLeft(), palette.textSecondary, 9.0f);
-    smallText(g, footer, lfoFooterRight(), palette.textMuted, false, juce::Justification::centredRight);
+    const juce::Rectangle<float> footer { innerX, p.footerTop, innerW, p.footerH };
+    if (lineInkInClip(g, footer, 9.0f))
+    {
+        text(g, footer, lfoFooterLeft(), palette.textSecondary, 9.0f);
+        smallText(g, footer, lfoFooterRight(), palette.textMuted, false, juce::Justification::centredRight);
+    }
 
     // One-shot playhead.
-    if (const float f = lfoPlayheadFraction(); f >= 0.0f)
+    if (const float f = motion.playhead; f >= 0.0f)
     {
         g.setColour(role.withAlpha(0.75f));
         g.drawVerticalLine(static_cast<int>(plotX + plotW * f), plotY, plotY + plotH);

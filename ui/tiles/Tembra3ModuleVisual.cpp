@@ -316,7 +316,23 @@ bool Tembra3ModuleVisual::showing() const
 void Tembra3ModuleVisual::requestRepaint()
 {
     ++repaintRequests;
+    phaseMoved = false;
     repaint();
+}
+
+void Tembra3ModuleVisual::repaintLfoMotion()
+{
+    // The scale is the last paint's: before one, or on the small curve, the
+    // whole tile repaints.
+    if (getHeight() < 61 || !(paintScale > 0.0f) || drawnMotion.isEmpty())
+    {
+        requestRepaint();
+        return;
+    }
+    ++repaintRequests;
+    buildLfoMotion(getLocalBounds().toFloat(), paintScale);
+    motion.fromTick = true;
+    repaint(drawnMotion.getUnion(motion.bounds).getIntersection(getLocalBounds()));
 }
 
 void Tembra3ModuleVisual::refresh(const tembra::VisualTelemetry& telemetry, bool live, std::uint64_t stateChanges,
@@ -325,6 +341,7 @@ void Tembra3ModuleVisual::refresh(const tembra::VisualTelemetry& telemetry, bool
     if (!showing())
         return;
     ++refreshWork;
+    phaseMoved = false;
 
     const float lorenz = kind == Kind::lfo ? value(lfoPrefix() + "LorenzV73") : 0.0f;
     if (kind == Kind::lfo)
@@ -342,7 +359,11 @@ void Tembra3ModuleVisual::refresh(const tembra::VisualTelemetry& telemetry, bool
 
     const auto next = signature(telemetry, live, lorenz, stateChanges, frames);
     if (next == lastSignature)
+    {
+        if (phaseMoved)
+            repaintLfoMotion();
         return;
+    }
     lastSignature = next;
     requestRepaint();
 }
@@ -358,8 +379,12 @@ void Tembra3ModuleVisual::refreshLfo(const tembra::VisualTelemetry& telemetry, b
     const float rate = live && liveRate > 0.0f
         ? liveRate
         : tembra::ui::lfoPreviewRate(reader(), lfoPrefix(), processor.getDisplayTempoBpm());
-    if (nowAnimated != animated || phase != previewPhase || rate != previewRate)
+    // A new rate or animation state changes the footer's rate text; a new
+    // phase alone moves only the curve, its dot and the playhead.
+    if (nowAnimated != animated || rate != previewRate)
         requestRepaint();
+    else if (phase != previewPhase)
+        phaseMoved = true;
     animated = nowAnimated;
     previewPhase = phase;
     previewRate = rate;

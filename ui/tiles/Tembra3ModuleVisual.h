@@ -233,6 +233,25 @@ private:
     void requestRepaint();
     float drawnRate() const;
 
+    // What moves with an LFO curve's phase (the area under it, the trace's
+    // three outlines, the start dot, the one-shot playhead), built for one
+    // phase, rate, size and device scale. A tick that moves only the phase
+    // builds the next frame's and repaints where it and the last drawn one
+    // lie; that frame's paint fills what the tick built.
+    struct LfoMotion
+    {
+        float phase = 0.0f, rate = 0.0f, scale = 0.0f;
+        bool animated = false, built = false, fromTick = false;
+        juce::Rectangle<float> rect;
+        juce::Path area, outlines[3];
+        juce::Point<float> start;
+        float playhead = -1.0f;
+        juce::Rectangle<int> bounds; // what it covers, tile coordinates rounded out
+    };
+    void buildLfoMotion(juce::Rectangle<float> rect, float scale);
+    bool lfoMotionMatches(juce::Rectangle<float> rect, float scale) const noexcept;
+    void repaintLfoMotion();
+
     Tembra3AudioProcessor& processor;
     tembra::ui::RawCellCache cells;
     Kind kind;
@@ -253,6 +272,10 @@ private:
     int refreshWork = 0;
     int macroReads = 0;
     int watchedReads = 0;
+    LfoMotion motion;
+    juce::Rectangle<int> drawnMotion; // where the window may still show moving parts of earlier frames
+    float paintScale = 0.0f;          // the device scale of the last paint
+    bool phaseMoved = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Tembra3ModuleVisual)
 };
