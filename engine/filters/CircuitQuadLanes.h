@@ -23,16 +23,20 @@ struct StateVariableFour
     std::int64_t notch[4], bandPass[4], highPass[4];
     // States: the integrators and the last two solutions of p and q.
     double s1[4], s2[4], lastP[4], lastQ[4], beforeP[4], beforeQ[4];
-    // In: each lane's input. Out: its output.
-    double x[4], y[4];
 };
 
-// One step of each stage: the solve from the extrapolated solution, the
-// states moved on, the output.
-void stepStateVariableFour(StateVariableFour& stages) noexcept;
-// stepStateVariableFour on two sets (two voices' stages), their iterations
-// side by side: the same outputs and states as a step of each.
-void stepStateVariableTwoFours(StateVariableFour& a, StateVariableFour& b) noexcept;
+// The steps of a pipelined run's internal samples [from, to) (from >= 1):
+// before step h each lane's input is {rows[h][0], rows[h][1], rows[h - 1][0],
+// rows[h - 1][1]} (the first stage's two sides on this sample, the second
+// stage's on the one before), then the solve from the extrapolated solution,
+// the states moved on, and the outputs back into rows[h] (lanes 0, 1) and
+// rows[h - 1] (lanes 2, 3).
+void runStateVariableFour(StateVariableFour& stages, double (*rows)[2], int from, int to) noexcept;
+// runStateVariableFour on two sets (two voices' stages, each on its own
+// rows), their iterations side by side: the same outputs and states as a
+// run of each.
+void runStateVariableTwoFours(StateVariableFour& a, double (*rowsA)[2], StateVariableFour& b, double (*rowsB)[2],
+                              int from, int to) noexcept;
 
 // Two kernels' half-band all-pass chains over m samples in the four lanes
 // of one vector: lane i runs the chain whose three states are states[i]
