@@ -250,31 +250,104 @@ void runStateVariableTwoFours(StateVariableFour& a, double (*rowsA)[2], StateVar
         runStateVariableSets<2>(sets, r, from, to);
 }
 
-void allpassChainsFour(double* const (&states)[4], const double* coefficientsA, const double* coefficientsB,
-                       const double (*x)[4], double (*out)[4], int m) noexcept
+namespace
 {
-    Quad z[3], c[3];
+// The three all-pass sections of the four chains on one sample.
+[[gnu::always_inline]] inline Quad allpassStep(Quad (&z)[3], const Quad (&c)[3], Quad v) noexcept
+{
+    const Quad tiny = {1.0e-25, 1.0e-25, 1.0e-25, 1.0e-25}, zero = {0.0, 0.0, 0.0, 0.0};
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        const Quad o = c[i] * v + z[i];
+        const Quad next = v - c[i] * o;
+        z[i] = select(magnitude(next) < tiny, zero, next);
+        v = o;
+    }
+    return v;
+}
+
+[[gnu::always_inline]] inline void loadChains(double* const (&states)[4], const double* coefficientsA,
+                                              const double* coefficientsB, Quad (&z)[3], Quad (&c)[3]) noexcept
+{
     for (std::size_t i = 0; i < 3; ++i)
     {
         z[i] = Quad {states[0][i], states[1][i], states[2][i], states[3][i]};
         c[i] = Quad {coefficientsA[i], coefficientsB[i], coefficientsA[i], coefficientsB[i]};
     }
-    const Quad tiny = {1.0e-25, 1.0e-25, 1.0e-25, 1.0e-25}, zero = {0.0, 0.0, 0.0, 0.0};
-    for (int j = 0; j < m; ++j)
-    {
-        Quad v = load(x[j]);
-        for (std::size_t i = 0; i < 3; ++i)
-        {
-            const Quad o = c[i] * v + z[i];
-            const Quad next = v - c[i] * o;
-            z[i] = select(magnitude(next) < tiny, zero, next);
-            v = o;
-        }
-        store(out[j], v);
-    }
+}
+
+[[gnu::always_inline]] inline void storeChains(double* const (&states)[4], const Quad (&z)[3]) noexcept
+{
     for (std::size_t i = 0; i < 3; ++i)
         for (std::size_t lane = 0; lane < 4; ++lane)
             states[lane][i] = z[i][lane];
+}
+
+using Two = double __attribute__((vector_size(16)));
+using TwoMask = std::int64_t __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline Two selectTwo(TwoMask mask, Two a, Two b) noexcept
+{
+    TwoMask ab, bb;
+    std::memcpy(&ab, &a, sizeof a);
+    std::memcpy(&bb, &b, sizeof b);
+    const TwoMask r = (mask & ab) | (~mask & bb);
+    Two out;
+    std::memcpy(&out, &r, sizeof out);
+    return out;
+}
+} // namespace
+
+void upsampleFour(double* const (&states)[4], const double* coefficientsA, const double* coefficientsB,
+                  const float* inLeft, const float* inRight, double* rows, int m) noexcept
+{
+    Quad z[3], c[3];
+    loadChains(states, coefficientsA, coefficientsB, z, c);
+    const Quad top = {32.0, 32.0, 32.0, 32.0}, bottom = {-32.0, -32.0, -32.0, -32.0}, zero = {0.0, 0.0, 0.0, 0.0};
+    for (int j = 0; j < m; ++j)
+    {
+        const double l = static_cast<double>(inLeft[j]), r = static_cast<double>(inRight[j]);
+        Quad v = {l, l, r, r};
+        const Quad d = v - v;
+        v = select(d == d, select(v < bottom, bottom, select(top < v, top, v)), zero);
+        const Quad up = allpassStep(z, c, v);
+        // Row 2j is (left A, right A), row 2j + 1 (left B, right B).
+        const Quad out = {up[0], up[2], up[1], up[3]};
+        std::memcpy(rows + 4 * j, &out, sizeof out);
+    }
+    storeChains(states, z);
+}
+
+void downsampleFinishFour(double* const (&states)[4], const double* coefficientsA, const double* coefficientsB,
+                          const double* rows, double (&delay)[2], double (&dc)[2], const double (&dcCoefficient)[2],
+                          float* outLeft, float* outRight, int m) noexcept
+{
+    Quad z[3], c[3];
+    loadChains(states, coefficientsA, coefficientsB, z, c);
+    Two held = {delay[0], delay[1]}, state = {dc[0], dc[1]};
+    const Two coefficient = {dcCoefficient[0], dcCoefficient[1]};
+    const Two top = {16.0, 16.0}, bottom = {-16.0, -16.0}, none = {0.0, 0.0};
+    for (int j = 0; j < m; ++j)
+    {
+        Quad in;
+        std::memcpy(&in, rows + 4 * j, sizeof in);
+        // Lanes (left A, left B, right A, right B) from rows (left A, right A), (left B, right B).
+        const Quad down = allpassStep(z, c, Quad {in[0], in[2], in[1], in[3]});
+        const Two y = 0.5 * (Two {down[0], down[2]} + held);
+        held = Two {down[1], down[3]};
+        // The DC blocker, a non-finite state or output as zero, the output clamped.
+        state += coefficient * (y - state);
+        const Two ds = state - state;
+        state = selectTwo(ds == ds, state, none);
+        const Two out = y - state;
+        const Two d = out - out;
+        const Two clamped = selectTwo(d == d, selectTwo(out < bottom, bottom, selectTwo(top < out, top, out)), none);
+        outLeft[j] = static_cast<float>(clamped[0]);
+        outRight[j] = static_cast<float>(clamped[1]);
+    }
+    storeChains(states, z);
+    delay[0] = held[0], delay[1] = held[1];
+    dc[0] = state[0], dc[1] = state[1];
 }
 } // namespace tembra::circuitQuadLanes
 
@@ -290,8 +363,13 @@ void runStateVariableTwoFours(StateVariableFour&, double (*)[2], StateVariableFo
 {
 }
 
-void allpassChainsFour(double* const (&)[4], const double*, const double*, const double (*)[4], double (*)[4],
-                       int) noexcept
+void upsampleFour(double* const (&)[4], const double*, const double*, const float*, const float*, double*,
+                  int) noexcept
+{
+}
+
+void downsampleFinishFour(double* const (&)[4], const double*, const double*, const double*, double (&)[2],
+                          double (&)[2], const double (&)[2], float*, float*, int) noexcept
 {
 }
 } // namespace tembra::circuitQuadLanes

@@ -38,11 +38,21 @@ void runStateVariableFour(StateVariableFour& stages, double (*rows)[2], int from
 void runStateVariableTwoFours(StateVariableFour& a, double (*rowsA)[2], StateVariableFour& b, double (*rowsB)[2],
                               int from, int to) noexcept;
 
-// Two kernels' half-band all-pass chains over m samples in the four lanes
-// of one vector: lane i runs the chain whose three states are states[i]
-// (left A, left B, right A, right B: coefficients A, B, A, B) on x[j][i]
-// into out[j][i], the states held over the run; each lane steps as
-// circuitLanes' allpassChains steps its chain.
-void allpassChainsFour(double* const (&states)[4], const double* coefficientsA, const double* coefficientsB,
-                       const double (*x)[4], double (*out)[4], int m) noexcept;
+// Two kernels' half-band upsamplers over m base-rate samples, their chains
+// in the four lanes of one vector (states[i]: left A, left B, right A, right
+// B; coefficients A, B, A, B), each lane stepping as circuitLanes'
+// allpassChains steps its chain: each input clamped to +-32 (non-finite as
+// zero) into both chains of its side, the internal-rate rows written as
+// pairs (left, right): rows 2j (chains A) and 2j + 1 (chains B) at
+// rows[4j .. 4j + 3].
+void upsampleFour(double* const (&states)[4], const double* coefficientsA, const double* coefficientsB,
+                  const float* inLeft, const float* inRight, double* rows, int m) noexcept;
+// Two kernels' downsamplers and DC blockers over m base-rate samples: rows
+// 2j and 2j + 1 (pairs left, right at rows[4j ..]) through the chains, each
+// side's polyphase sum with its delay, then its DC blocker (coefficient,
+// state dc; a non-finite state as zero) and the output (non-finite as zero,
+// clamped to +-16).
+void downsampleFinishFour(double* const (&states)[4], const double* coefficientsA, const double* coefficientsB,
+                          const double* rows, double (&delay)[2], double (&dc)[2], const double (&dcCoefficient)[2],
+                          float* outLeft, float* outRight, int m) noexcept;
 } // namespace tembra::circuitQuadLanes

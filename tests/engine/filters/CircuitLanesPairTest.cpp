@@ -64,6 +64,10 @@ float input(int i, int n, double rate, double offset)
 {
     if (i == n / 3)
         return 30.0f;
+    if (i == n / 3 + 2)
+        return 80.0f; // beyond the input clamp
+    if (i == n / 3 + 3)
+        return -33.0f;
     if (i == n / 3 + 5)
         return std::numeric_limits<float>::quiet_NaN();
     if (i == n / 3 + 8)
