@@ -110,6 +110,7 @@ void FilterCircuitKernels::prepare(double rate) noexcept
     oversampling = sampleRate >= 88200.0 ? 1 : 2;
     internalRate = sampleRate * oversampling;
     cachedCutoff = -1.0f;
+    cachedCouplingHz = -1.0;
     coefficientsCurrent = false;
     rateConstantsCurrent = false;
     reset();
@@ -135,7 +136,7 @@ void FilterCircuitKernels::reset() noexcept
     downsamplerDelay = 0.0;
 }
 
-void FilterCircuitKernels::updateCoefficients() noexcept
+void FilterCircuitKernels::updateCoefficients(const FilterCircuitKernels* twin) noexcept
 {
     const CoefficientInputs inputs {std::bit_cast<std::uint32_t>(cutoffHz), std::bit_cast<std::uint32_t>(resonance),
                                     std::bit_cast<std::uint32_t>(circuitP1), std::bit_cast<std::uint32_t>(circuitP2),
@@ -149,7 +150,11 @@ void FilterCircuitKernels::updateCoefficients() noexcept
     if (cutoffHz != cachedCutoff)
     {
         cachedCutoff = cutoffHz;
-        g = std::tan(pi * static_cast<double>(cutoffHz) / internalRate);
+        // A twin at the same rate that holds this cutoff already has its tangent.
+        if (twin != nullptr && twin->cachedCutoff == cutoffHz && twin->internalRate == internalRate)
+            g = twin->g;
+        else
+            g = std::tan(pi * static_cast<double>(cutoffHz) / internalRate);
         gDiode = 2.55 * g;
     }
     resonanceCopy = resonance;
@@ -169,7 +174,11 @@ void FilterCircuitKernels::updateCoefficients() noexcept
         couplingHz = 8.0 * std::exp2(6.0 * static_cast<double>(circuitP2));
     else
         couplingHz = dcoHpf == 2 ? 150.0 : (dcoHpf == 3 ? 420.0 : 115.0);
-    gCoupling = std::tan(pi * couplingHz / internalRate);
+    if (couplingHz != cachedCouplingHz)
+    {
+        cachedCouplingHz = couplingHz;
+        gCoupling = std::tan(pi * couplingHz / internalRate);
+    }
 }
 
 double FilterCircuitKernels::onePole(double x, double gain, double& state) const noexcept
