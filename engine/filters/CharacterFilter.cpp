@@ -348,7 +348,7 @@ void CharacterFilter::setCutoffAndResonance(float cutoff, float newResonance, co
     if (usesPoleCoefficient(model))
         updatePoleCoefficient();
     if (isCircuitModel(model))
-        updateCircuitParameters();
+        updateCircuitParameters(twin);
 }
 
 void CharacterFilter::updatePoleCoefficient() noexcept

@@ -201,7 +201,8 @@ public:
     // Internal recomputations, also called by the setters above.
     void updatePoleCoefficient() noexcept;
     void updateFormantFilters() noexcept;
-    void updateCircuitParameters() noexcept;
+    // twin: the other side, whose circuit coefficients are taken where they agree.
+    void updateCircuitParameters(const CharacterFilter* twin = nullptr) noexcept;
 
     // [audio] One sample; drive is a linear gain (limited to 1..32 by most models).
     float processSample(float input, float drive, DriveStyle style) noexcept

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <immintrin.h>
 
 namespace tembra::circuitQuadLanes
 {
@@ -86,6 +87,12 @@ using QuadMask = std::int64_t __attribute__((vector_size(32)));
     const Quad sizeA = magnitude(a), sizeB = magnitude(b);
     return select(sizeA < sizeB, sizeB, sizeA);
 }
+[[gnu::always_inline]] inline bool anyLane(QuadMask m) noexcept
+{
+    __m256i v;
+    std::memcpy(&v, &m, sizeof v);
+    return _mm256_testz_si256(v, v) == 0;
+}
 } // namespace
 
 const bool available = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
@@ -107,109 +114,240 @@ const bool available = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 
     return select(~(magnitude(next) < tiny) & (z == z), next, Quad {0.0, 0.0, 0.0, 0.0});
 }
 
-// Sets of four stages, each set's Newton iterations masked lane by lane; the
-// sets run their iterations side by side (a set whose lanes all stopped
-// steps no further: its values stay as they were).
+// Sets of four stages over internal samples [from, to) of a pipelined run,
+// each set's Newton iterations masked lane by lane; the sets run their
+// iterations side by side (a set whose lanes all stopped steps no further:
+// its values stay as they were). The settings and states stay in registers
+// over the run, and each step's second-stage inputs come from the step
+// before in registers.
 template <std::size_t Sets>
-[[gnu::always_inline]] inline void stepStateVariableSets(StateVariableFour* const* sets) noexcept
+[[gnu::always_inline]] inline void runStateVariableSets(StateVariableFour* const* sets, double (*const* rows)[2],
+                                                        int from, int to) noexcept
 {
-    Quad x[Sets], c[Sets], E[Sets], g[Sets], k[Sets], s1[Sets], s2[Sets], lastP[Sets], lastQ[Sets], p[Sets], q[Sets];
+    Quad c[Sets], E[Sets], g[Sets], k[Sets], s1[Sets], s2[Sets], lastP[Sets], lastQ[Sets], beforeP[Sets],
+        beforeQ[Sets], yPrev[Sets];
+    QuadMask notch[Sets], bandPass[Sets], highPass[Sets];
     double straight[Sets], b[Sets];
-    QuadMask active[Sets];
     for (std::size_t i = 0; i < Sets; ++i)
     {
         const StateVariableFour& st = *sets[i];
-        x[i] = load(st.x), c[i] = load(st.c), E[i] = load(st.E), g[i] = load(st.g), k[i] = load(st.k);
+        c[i] = load(st.c), E[i] = load(st.E), g[i] = load(st.g), k[i] = load(st.k);
         s1[i] = load(st.s1), s2[i] = load(st.s2);
         lastP[i] = load(st.lastP), lastQ[i] = load(st.lastQ);
+        beforeP[i] = load(st.beforeP), beforeQ[i] = load(st.beforeQ);
         straight[i] = st.straight, b[i] = st.blend;
-        p[i] = 2.0 * lastP[i] - load(st.beforeP), q[i] = 2.0 * lastQ[i] - load(st.beforeQ);
-        active[i] = QuadMask {-1, -1, -1, -1};
+        std::memcpy(&notch[i], st.notch, sizeof notch[i]);
+        std::memcpy(&bandPass[i], st.bandPass, sizeof bandPass[i]);
+        std::memcpy(&highPass[i], st.highPass, sizeof highPass[i]);
+        const double* before = rows[i][from - 1];
+        yPrev[i] = Quad {before[0], before[1], 0.0, 0.0};
     }
     auto bp = [&](std::size_t i, Quad v) { return straight[i] * v + b[i] * scaledShape(v, c[i]); };
     auto lp = [&](std::size_t i, Quad v) { return straight[i] * v + b[i] * scaledShape(v, E[i]); };
-    for (int iteration = 0; iteration < 3; ++iteration)
+    for (int h = from; h < to; ++h)
     {
-        std::int64_t any = 0;
+        Quad x[Sets], p[Sets], q[Sets];
+        QuadMask active[Sets];
         for (std::size_t i = 0; i < Sets; ++i)
         {
-            const Quad bpv = bp(i, p[i]), lpv = lp(i, q[i]);
-            const Quad f1 = p[i] - s1[i] - g[i] * (x[i] - k[i] * bpv - lpv);
-            const Quad f2 = q[i] - s2[i] - g[i] * bpv;
-            const Quad bpd = straight[i] + b[i] * shapeSlope(c[i] * p[i]);
-            const Quad lpd = straight[i] + b[i] * shapeSlope(E[i] * q[i]);
-            const Quad j11 = 1.0 + g[i] * k[i] * bpd, j12 = g[i] * lpd, j21 = -g[i] * bpd;
-            const Quad det = j11 - j12 * j21;
-            const Quad dp = (-f1 + j12 * f2) / det;
-            const Quad dq = (-j11 * f2 + j21 * f1) / det;
-            p[i] = select(active[i], p[i] + clampStep(dp, 8.0), p[i]);
-            q[i] = select(active[i], q[i] + clampStep(dq, 8.0), q[i]);
-            const Quad small = {0.001, 0.001, 0.001, 0.001}, zero = {0.0, 0.0, 0.0, 0.0};
-            active[i] &= ~((largerMagnitude(dp, dq) < small) | (det == zero));
-            any |= active[i][0] | active[i][1] | active[i][2] | active[i][3];
+            const double* in = rows[i][h];
+            x[i] = Quad {in[0], in[1], yPrev[i][0], yPrev[i][1]};
+            p[i] = 2.0 * lastP[i] - beforeP[i], q[i] = 2.0 * lastQ[i] - beforeQ[i];
+            active[i] = QuadMask {-1, -1, -1, -1};
         }
-        if (any == 0)
-            break;
+        for (int iteration = 0; iteration < 3; ++iteration)
+        {
+            QuadMask any = {0, 0, 0, 0};
+            for (std::size_t i = 0; i < Sets; ++i)
+            {
+                const Quad bpv = bp(i, p[i]), lpv = lp(i, q[i]);
+                const Quad f1 = p[i] - s1[i] - g[i] * (x[i] - k[i] * bpv - lpv);
+                const Quad f2 = q[i] - s2[i] - g[i] * bpv;
+                const Quad bpd = straight[i] + b[i] * shapeSlope(c[i] * p[i]);
+                const Quad lpd = straight[i] + b[i] * shapeSlope(E[i] * q[i]);
+                const Quad j11 = 1.0 + g[i] * k[i] * bpd, j12 = g[i] * lpd, j21 = -g[i] * bpd;
+                const Quad det = j11 - j12 * j21;
+                const Quad dp = (-f1 + j12 * f2) / det;
+                const Quad dq = (-j11 * f2 + j21 * f1) / det;
+                p[i] = select(active[i], p[i] + clampStep(dp, 8.0), p[i]);
+                q[i] = select(active[i], q[i] + clampStep(dq, 8.0), q[i]);
+                const Quad small = {0.001, 0.001, 0.001, 0.001}, zero = {0.0, 0.0, 0.0, 0.0};
+                active[i] &= ~((largerMagnitude(dp, dq) < small) | (det == zero));
+                any |= active[i];
+            }
+            if (!anyLane(any))
+                break;
+        }
+        for (std::size_t i = 0; i < Sets; ++i)
+        {
+            const Quad solutionP = clampSolution(p[i], 32.0), solutionQ = clampSolution(q[i], 32.0);
+            s1[i] = integratorState(solutionP, s1[i]);
+            s2[i] = integratorState(solutionQ, s2[i]);
+            beforeP[i] = lastP[i], beforeQ[i] = lastQ[i];
+            lastP[i] = solutionP, lastQ[i] = solutionQ;
+
+            const Quad bpv = bp(i, solutionP), lpv = lp(i, solutionQ);
+            const Quad hp = x[i] - k[i] * bpv - lpv;
+            const Quad y = select(notch[i], lpv + hp, select(bandPass[i], bpv, select(highPass[i], hp, lpv)));
+            const Quad out = 4.0 * shape(0.25 * y);
+            double* now = rows[i][h];
+            double* before = rows[i][h - 1];
+            now[0] = out[0], now[1] = out[1];
+            before[0] = out[2], before[1] = out[3];
+            yPrev[i] = out;
+        }
     }
     for (std::size_t i = 0; i < Sets; ++i)
     {
         StateVariableFour& st = *sets[i];
-        const Quad solutionP = clampSolution(p[i], 32.0), solutionQ = clampSolution(q[i], 32.0);
-        store(st.s1, integratorState(solutionP, s1[i]));
-        store(st.s2, integratorState(solutionQ, s2[i]));
-        store(st.beforeP, lastP[i]);
-        store(st.beforeQ, lastQ[i]);
-        store(st.lastP, solutionP);
-        store(st.lastQ, solutionQ);
-
-        const Quad bpv = bp(i, solutionP), lpv = lp(i, solutionQ);
-        const Quad hp = x[i] - k[i] * bpv - lpv;
-        QuadMask notch, bandPass, highPass;
-        std::memcpy(&notch, st.notch, sizeof notch);
-        std::memcpy(&bandPass, st.bandPass, sizeof bandPass);
-        std::memcpy(&highPass, st.highPass, sizeof highPass);
-        const Quad y = select(notch, lpv + hp, select(bandPass, bpv, select(highPass, hp, lpv)));
-        store(st.y, 4.0 * shape(0.25 * y));
+        store(st.s1, s1[i]);
+        store(st.s2, s2[i]);
+        store(st.beforeP, beforeP[i]);
+        store(st.beforeQ, beforeQ[i]);
+        store(st.lastP, lastP[i]);
+        store(st.lastQ, lastQ[i]);
     }
 }
 
-void stepStateVariableFour(StateVariableFour& st) noexcept
+// The same runs where the processor has AVX-512VL: the same lane arithmetic
+// (no contraction), with twice the registers and the mask registers for the
+// selects, so the run's settings and states stay out of memory.
+static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0
+                   && __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vl") != 0);
+
+[[gnu::target("avx2,avx512f,avx512vl"), gnu::noinline]] static void runWideOne(StateVariableFour* const* sets,
+                                                                       double (*const* rows)[2], int from,
+                                                                       int to) noexcept
+{
+    runStateVariableSets<1>(sets, rows, from, to);
+}
+
+[[gnu::target("avx2,avx512f,avx512vl"), gnu::noinline]] static void runWideTwo(StateVariableFour* const* sets,
+                                                                       double (*const* rows)[2], int from,
+                                                                       int to) noexcept
+{
+    runStateVariableSets<2>(sets, rows, from, to);
+}
+
+void runStateVariableFour(StateVariableFour& st, double (*rows)[2], int from, int to) noexcept
 {
     StateVariableFour* const sets[1] = {&st};
-    stepStateVariableSets<1>(sets);
+    double (*const r[1])[2] = {rows};
+    if (wide)
+        runWideOne(sets, r, from, to);
+    else
+        runStateVariableSets<1>(sets, r, from, to);
 }
 
-void stepStateVariableTwoFours(StateVariableFour& a, StateVariableFour& b) noexcept
+void runStateVariableTwoFours(StateVariableFour& a, double (*rowsA)[2], StateVariableFour& b, double (*rowsB)[2],
+                              int from, int to) noexcept
 {
     StateVariableFour* const sets[2] = {&a, &b};
-    stepStateVariableSets<2>(sets);
+    double (*const r[2])[2] = {rowsA, rowsB};
+    if (wide)
+        runWideTwo(sets, r, from, to);
+    else
+        runStateVariableSets<2>(sets, r, from, to);
 }
 
-void allpassChainsFour(double* const (&states)[4], const double* coefficientsA, const double* coefficientsB,
-                       const double (*x)[4], double (*out)[4], int m) noexcept
+namespace
 {
-    Quad z[3], c[3];
+// The three all-pass sections of the four chains on one sample.
+[[gnu::always_inline]] inline Quad allpassStep(Quad (&z)[3], const Quad (&c)[3], Quad v) noexcept
+{
+    const Quad tiny = {1.0e-25, 1.0e-25, 1.0e-25, 1.0e-25}, zero = {0.0, 0.0, 0.0, 0.0};
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        const Quad o = c[i] * v + z[i];
+        const Quad next = v - c[i] * o;
+        z[i] = select(magnitude(next) < tiny, zero, next);
+        v = o;
+    }
+    return v;
+}
+
+[[gnu::always_inline]] inline void loadChains(double* const (&states)[4], const double* coefficientsA,
+                                              const double* coefficientsB, Quad (&z)[3], Quad (&c)[3]) noexcept
+{
     for (std::size_t i = 0; i < 3; ++i)
     {
         z[i] = Quad {states[0][i], states[1][i], states[2][i], states[3][i]};
         c[i] = Quad {coefficientsA[i], coefficientsB[i], coefficientsA[i], coefficientsB[i]};
     }
-    const Quad tiny = {1.0e-25, 1.0e-25, 1.0e-25, 1.0e-25}, zero = {0.0, 0.0, 0.0, 0.0};
-    for (int j = 0; j < m; ++j)
-    {
-        Quad v = load(x[j]);
-        for (std::size_t i = 0; i < 3; ++i)
-        {
-            const Quad o = c[i] * v + z[i];
-            const Quad next = v - c[i] * o;
-            z[i] = select(magnitude(next) < tiny, zero, next);
-            v = o;
-        }
-        store(out[j], v);
-    }
+}
+
+[[gnu::always_inline]] inline void storeChains(double* const (&states)[4], const Quad (&z)[3]) noexcept
+{
     for (std::size_t i = 0; i < 3; ++i)
         for (std::size_t lane = 0; lane < 4; ++lane)
             states[lane][i] = z[i][lane];
+}
+
+using Two = double __attribute__((vector_size(16)));
+using TwoMask = std::int64_t __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline Two selectTwo(TwoMask mask, Two a, Two b) noexcept
+{
+    TwoMask ab, bb;
+    std::memcpy(&ab, &a, sizeof a);
+    std::memcpy(&bb, &b, sizeof b);
+    const TwoMask r = (mask & ab) | (~mask & bb);
+    Two out;
+    std::memcpy(&out, &r, sizeof out);
+    return out;
+}
+} // namespace
+
+void upsampleFour(double* const (&states)[4], const double* coefficientsA, const double* coefficientsB,
+                  const float* inLeft, const float* inRight, double* rows, int m) noexcept
+{
+    Quad z[3], c[3];
+    loadChains(states, coefficientsA, coefficientsB, z, c);
+    const Quad top = {32.0, 32.0, 32.0, 32.0}, bottom = {-32.0, -32.0, -32.0, -32.0}, zero = {0.0, 0.0, 0.0, 0.0};
+    for (int j = 0; j < m; ++j)
+    {
+        const double l = static_cast<double>(inLeft[j]), r = static_cast<double>(inRight[j]);
+        Quad v = {l, l, r, r};
+        const Quad d = v - v;
+        v = select(d == d, select(v < bottom, bottom, select(top < v, top, v)), zero);
+        const Quad up = allpassStep(z, c, v);
+        // Row 2j is (left A, right A), row 2j + 1 (left B, right B).
+        const Quad out = {up[0], up[2], up[1], up[3]};
+        std::memcpy(rows + 4 * j, &out, sizeof out);
+    }
+    storeChains(states, z);
+}
+
+void downsampleFinishFour(double* const (&states)[4], const double* coefficientsA, const double* coefficientsB,
+                          const double* rows, double (&delay)[2], double (&dc)[2], const double (&dcCoefficient)[2],
+                          float* outLeft, float* outRight, int m) noexcept
+{
+    Quad z[3], c[3];
+    loadChains(states, coefficientsA, coefficientsB, z, c);
+    Two held = {delay[0], delay[1]}, state = {dc[0], dc[1]};
+    const Two coefficient = {dcCoefficient[0], dcCoefficient[1]};
+    const Two top = {16.0, 16.0}, bottom = {-16.0, -16.0}, none = {0.0, 0.0};
+    for (int j = 0; j < m; ++j)
+    {
+        Quad in;
+        std::memcpy(&in, rows + 4 * j, sizeof in);
+        // Lanes (left A, left B, right A, right B) from rows (left A, right A), (left B, right B).
+        const Quad down = allpassStep(z, c, Quad {in[0], in[2], in[1], in[3]});
+        const Two y = 0.5 * (Two {down[0], down[2]} + held);
+        held = Two {down[1], down[3]};
+        // The DC blocker, a non-finite state or output as zero, the output clamped.
+        state += coefficient * (y - state);
+        const Two ds = state - state;
+        state = selectTwo(ds == ds, state, none);
+        const Two out = y - state;
+        const Two d = out - out;
+        const Two clamped = selectTwo(d == d, selectTwo(out < bottom, bottom, selectTwo(top < out, top, out)), none);
+        outLeft[j] = static_cast<float>(clamped[0]);
+        outRight[j] = static_cast<float>(clamped[1]);
+    }
+    storeChains(states, z);
+    delay[0] = held[0], delay[1] = held[1];
+    dc[0] = state[0], dc[1] = state[1];
 }
 } // namespace tembra::circuitQuadLanes
 
@@ -219,12 +357,19 @@ namespace tembra::circuitQuadLanes
 {
 const bool available = false;
 
-void stepStateVariableFour(StateVariableFour&) noexcept {}
+void runStateVariableFour(StateVariableFour&, double (*)[2], int, int) noexcept {}
 
-void stepStateVariableTwoFours(StateVariableFour&, StateVariableFour&) noexcept {}
+void runStateVariableTwoFours(StateVariableFour&, double (*)[2], StateVariableFour&, double (*)[2], int, int) noexcept
+{
+}
 
-void allpassChainsFour(double* const (&)[4], const double*, const double*, const double (*)[4], double (*)[4],
-                       int) noexcept
+void upsampleFour(double* const (&)[4], const double*, const double*, const float*, const float*, double*,
+                  int) noexcept
+{
+}
+
+void downsampleFinishFour(double* const (&)[4], const double*, const double*, const double*, double (&)[2],
+                          double (&)[2], const double (&)[2], float*, float*, int) noexcept
 {
 }
 } // namespace tembra::circuitQuadLanes

@@ -23,22 +23,36 @@ struct StateVariableFour
     std::int64_t notch[4], bandPass[4], highPass[4];
     // States: the integrators and the last two solutions of p and q.
     double s1[4], s2[4], lastP[4], lastQ[4], beforeP[4], beforeQ[4];
-    // In: each lane's input. Out: its output.
-    double x[4], y[4];
 };
 
-// One step of each stage: the solve from the extrapolated solution, the
-// states moved on, the output.
-void stepStateVariableFour(StateVariableFour& stages) noexcept;
-// stepStateVariableFour on two sets (two voices' stages), their iterations
-// side by side: the same outputs and states as a step of each.
-void stepStateVariableTwoFours(StateVariableFour& a, StateVariableFour& b) noexcept;
+// The steps of a pipelined run's internal samples [from, to) (from >= 1):
+// before step h each lane's input is {rows[h][0], rows[h][1], rows[h - 1][0],
+// rows[h - 1][1]} (the first stage's two sides on this sample, the second
+// stage's on the one before), then the solve from the extrapolated solution,
+// the states moved on, and the outputs back into rows[h] (lanes 0, 1) and
+// rows[h - 1] (lanes 2, 3).
+void runStateVariableFour(StateVariableFour& stages, double (*rows)[2], int from, int to) noexcept;
+// runStateVariableFour on two sets (two voices' stages, each on its own
+// rows), their iterations side by side: the same outputs and states as a
+// run of each.
+void runStateVariableTwoFours(StateVariableFour& a, double (*rowsA)[2], StateVariableFour& b, double (*rowsB)[2],
+                              int from, int to) noexcept;
 
-// Two kernels' half-band all-pass chains over m samples in the four lanes
-// of one vector: lane i runs the chain whose three states are states[i]
-// (left A, left B, right A, right B: coefficients A, B, A, B) on x[j][i]
-// into out[j][i], the states held over the run; each lane steps as
-// circuitLanes' allpassChains steps its chain.
-void allpassChainsFour(double* const (&states)[4], const double* coefficientsA, const double* coefficientsB,
-                       const double (*x)[4], double (*out)[4], int m) noexcept;
+// Two kernels' half-band upsamplers over m base-rate samples, their chains
+// in the four lanes of one vector (states[i]: left A, left B, right A, right
+// B; coefficients A, B, A, B), each lane stepping as circuitLanes'
+// allpassChains steps its chain: each input clamped to +-32 (non-finite as
+// zero) into both chains of its side, the internal-rate rows written as
+// pairs (left, right): rows 2j (chains A) and 2j + 1 (chains B) at
+// rows[4j .. 4j + 3].
+void upsampleFour(double* const (&states)[4], const double* coefficientsA, const double* coefficientsB,
+                  const float* inLeft, const float* inRight, double* rows, int m) noexcept;
+// Two kernels' downsamplers and DC blockers over m base-rate samples: rows
+// 2j and 2j + 1 (pairs left, right at rows[4j ..]) through the chains, each
+// side's polyphase sum with its delay, then its DC blocker (coefficient,
+// state dc; a non-finite state as zero) and the output (non-finite as zero,
+// clamped to +-16).
+void downsampleFinishFour(double* const (&states)[4], const double* coefficientsA, const double* coefficientsB,
+                          const double* rows, double (&delay)[2], double (&dc)[2], const double (&dcCoefficient)[2],
+                          float* outLeft, float* outRight, int m) noexcept;
 } // namespace tembra::circuitQuadLanes

@@ -110,6 +110,7 @@ void FilterCircuitKernels::prepare(double rate) noexcept
     oversampling = sampleRate >= 88200.0 ? 1 : 2;
     internalRate = sampleRate * oversampling;
     cachedCutoff = -1.0f;
+    cachedCouplingHz = -1.0;
     coefficientsCurrent = false;
     rateConstantsCurrent = false;
     reset();
@@ -135,7 +136,7 @@ void FilterCircuitKernels::reset() noexcept
     downsamplerDelay = 0.0;
 }
 
-void FilterCircuitKernels::updateCoefficients() noexcept
+void FilterCircuitKernels::updateCoefficients(const FilterCircuitKernels* twin) noexcept
 {
     const CoefficientInputs inputs {std::bit_cast<std::uint32_t>(cutoffHz), std::bit_cast<std::uint32_t>(resonance),
                                     std::bit_cast<std::uint32_t>(circuitP1), std::bit_cast<std::uint32_t>(circuitP2),
@@ -149,7 +150,11 @@ void FilterCircuitKernels::updateCoefficients() noexcept
     if (cutoffHz != cachedCutoff)
     {
         cachedCutoff = cutoffHz;
-        g = std::tan(pi * static_cast<double>(cutoffHz) / internalRate);
+        // A twin at the same rate that holds this cutoff already has its tangent.
+        if (twin != nullptr && twin->cachedCutoff == cutoffHz && twin->internalRate == internalRate)
+            g = twin->g;
+        else
+            g = std::tan(pi * static_cast<double>(cutoffHz) / internalRate);
         gDiode = 2.55 * g;
     }
     resonanceCopy = resonance;
@@ -169,7 +174,11 @@ void FilterCircuitKernels::updateCoefficients() noexcept
         couplingHz = 8.0 * std::exp2(6.0 * static_cast<double>(circuitP2));
     else
         couplingHz = dcoHpf == 2 ? 150.0 : (dcoHpf == 3 ? 420.0 : 115.0);
-    gCoupling = std::tan(pi * couplingHz / internalRate);
+    if (couplingHz != cachedCouplingHz)
+    {
+        cachedCouplingHz = couplingHz;
+        gCoupling = std::tan(pi * couplingHz / internalRate);
+    }
 }
 
 double FilterCircuitKernels::onePole(double x, double gain, double& state) const noexcept
@@ -1036,35 +1045,14 @@ void FilterCircuitKernels::upsampleStretch(FilterCircuitKernels& left, FilterCir
                                            int factor, Row* rows) noexcept
 {
     auto input = [](float x) { return isFiniteValue(x) ? std::clamp(static_cast<double>(x), -32.0, 32.0) : 0.0; };
+    static_assert(sizeof(Row) == 2 * sizeof(double));
     if (factor == 2 && circuitQuadLanes::available)
     {
-        // Both kernels' chains in the four lanes, chunk by chunk.
+        // Both kernels' chains in the four lanes over the stretch.
         double* const states[4] = {left.upsampler.chainA.data(), left.upsampler.chainB.data(),
                                    right.upsampler.chainA.data(), right.upsampler.chainB.data()};
-        constexpr int chunk = 64;
-        double x[chunk][4], up[chunk][4];
-        for (int from = 0; from < m; from += chunk)
-        {
-            const int c = std::min(chunk, m - from);
-            for (int j = 0; j < c; ++j)
-            {
-                const double vL = input(inputLeft[start + from + j]), vR = input(inputRight[start + from + j]);
-                const auto k = static_cast<std::size_t>(j);
-                x[k][0] = x[k][1] = vL;
-                x[k][2] = x[k][3] = vR;
-            }
-            circuitQuadLanes::allpassChainsFour(states, halfBandA, halfBandB, x, up, c);
-            for (int j = 0; j < c; ++j)
-            {
-                const auto k = static_cast<std::size_t>(j);
-                Row& a = rows[2 * (from + j)];
-                Row& b = rows[2 * (from + j) + 1];
-                a[0] = up[k][0];
-                b[0] = up[k][1];
-                a[1] = up[k][2];
-                b[1] = up[k][3];
-            }
-        }
+        circuitQuadLanes::upsampleFour(states, halfBandA, halfBandB, inputLeft + start, inputRight + start,
+                                       reinterpret_cast<double*>(rows), m);
         return;
     }
     for (int j = 0; j < m; ++j)
@@ -1093,38 +1081,19 @@ template <typename Row>
 void FilterCircuitKernels::finishStretch(FilterCircuitKernels& left, FilterCircuitKernels& right, const Row* rows,
                                          int start, int m, int factor, float* outLeft, float* outRight) noexcept
 {
+    static_assert(sizeof(Row) == 2 * sizeof(double));
     if (factor == 2 && circuitQuadLanes::available)
     {
-        // Both kernels' chains in the four lanes, chunk by chunk.
+        // Both kernels' chains, delays and DC blockers in lanes over the stretch.
         double* const states[4] = {left.downsampler.chainA.data(), left.downsampler.chainB.data(),
                                    right.downsampler.chainA.data(), right.downsampler.chainB.data()};
-        constexpr int chunk = 64;
-        double x[chunk][4], down[chunk][4];
-        for (int from = 0; from < m; from += chunk)
-        {
-            const int c = std::min(chunk, m - from);
-            for (int j = 0; j < c; ++j)
-            {
-                const auto k = static_cast<std::size_t>(j);
-                const Row& a = rows[2 * (from + j)];
-                const Row& b = rows[2 * (from + j) + 1];
-                x[k][0] = a[0];
-                x[k][1] = b[0];
-                x[k][2] = a[1];
-                x[k][3] = b[1];
-            }
-            circuitQuadLanes::allpassChainsFour(states, halfBandA, halfBandB, x, down, c);
-            for (int j = 0; j < c; ++j)
-            {
-                const auto k = static_cast<std::size_t>(j);
-                const double yL = 0.5 * (down[k][0] + left.downsamplerDelay);
-                left.downsamplerDelay = down[k][1];
-                const double yR = 0.5 * (down[k][2] + right.downsamplerDelay);
-                right.downsamplerDelay = down[k][3];
-                outLeft[start + from + j] = left.finishOutput(yL);
-                outRight[start + from + j] = right.finishOutput(yR);
-            }
-        }
+        double delay[2] = {left.downsamplerDelay, right.downsamplerDelay};
+        double dc[2] = {left.dcState, right.dcState};
+        const double coefficient[2] = {left.dcCoefficient, right.dcCoefficient};
+        circuitQuadLanes::downsampleFinishFour(states, halfBandA, halfBandB, reinterpret_cast<const double*>(rows),
+                                               delay, dc, coefficient, outLeft + start, outRight + start, m);
+        left.downsamplerDelay = delay[0], right.downsamplerDelay = delay[1];
+        left.dcState = dc[0], right.dcState = dc[1];
         return;
     }
     for (int j = 0; j < m; ++j)

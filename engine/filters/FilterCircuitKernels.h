@@ -26,7 +26,9 @@ public:
     // [any] Rate at least 8000 Hz; 2x oversampling below 88.2 kHz. Clears all state.
     void prepare(double rate) noexcept;
     void reset() noexcept;
-    void updateCoefficients() noexcept;
+    // twin: another kernel whose coefficients may be taken where they agree
+    // (the same values, a tangent less).
+    void updateCoefficients(const FilterCircuitKernels* twin = nullptr) noexcept;
 
     float process(float input) noexcept;
     double step(double x) noexcept;
@@ -200,6 +202,7 @@ private:
     double envelopeAttack = 0.0;
     double envelopeRelease = 0.0;
     float cachedCutoff = -1.0f;
+    double cachedCouplingHz = -1.0;
     float resonanceCopy = 0.0f;
     // The inputs the coefficients were last computed from (bit patterns), so an
     // update with nothing changed costs a comparison; the rate's own constants

@@ -98,21 +98,6 @@ struct FilterCircuitKernels::PipelineStretchOf
             four.k[2 * stage + side] = damping(t.resonance[side], stage);
         }
     }
-    // Internal sample h's first stage and h - 1's second, in and out of the lanes.
-    void feed(int h) noexcept
-    {
-        four.x[0] = y[h][0];
-        four.x[1] = y[h][1];
-        four.x[2] = y[h - 1][0];
-        four.x[3] = y[h - 1][1];
-    }
-    void take(int h) noexcept
-    {
-        y[h][0] = four.y[0];
-        y[h][1] = four.y[1];
-        y[h - 1][0] = four.y[2];
-        y[h - 1][1] = four.y[3];
-    }
     void end(int start, int m, float* outLeft, float* outRight) noexcept
     {
         if (steps > 1)
@@ -159,7 +144,9 @@ struct FilterCircuitKernels::RetunedPipe
         }
         return moved;
     }
-    void step(int h) noexcept
+    // The tunings due at internal sample h, then the first sample after h
+    // at which another one is due (or the run's end).
+    int tuneAt(int h) noexcept
     {
         if (secondDue)
         {
@@ -172,7 +159,11 @@ struct FilterCircuitKernels::RetunedPipe
             pipe.tune(0, taken);
             secondDue = true;
         }
-        pipe.feed(h);
+        if (secondDue)
+            return h + 1;
+        if (next < retunes.count)
+            return std::min(std::max(h + 1, retunes.ends[next - 1] * pipe.factor), pipe.steps);
+        return pipe.steps;
     }
 };
 #endif
@@ -195,14 +186,8 @@ void FilterCircuitKernels::processPairRunTwo(FilterCircuitKernels& aLeft, Filter
             const int m = std::min(64, n - start);
             p.begin(aInLeft, aInRight, start, m);
             q.begin(bInLeft, bInRight, start, m);
-            for (int h = 1; h < p.steps; ++h)
-            {
-                p.feed(h);
-                q.feed(h);
-                circuitQuadLanes::stepStateVariableTwoFours(p.four, q.four);
-                p.take(h);
-                q.take(h);
-            }
+            if (p.steps > 1)
+                circuitQuadLanes::runStateVariableTwoFours(p.four, p.y, q.four, q.y, 1, p.steps);
             p.end(start, m, aOutLeft, aOutRight);
             q.end(start, m, bOutLeft, bOutRight);
         }
@@ -229,13 +214,11 @@ void FilterCircuitKernels::processPairRunTwoRetuned(FilterCircuitKernels& aLeft,
         (void)q.retuneUpTo(0);
         p.pipe.begin(aInLeft, aInRight, 0, n);
         q.pipe.begin(bInLeft, bInRight, 0, n);
-        for (int h = 1; h < p.pipe.steps; ++h)
+        for (int h = 1; h < p.pipe.steps;)
         {
-            p.step(h);
-            q.step(h);
-            circuitQuadLanes::stepStateVariableTwoFours(p.pipe.four, q.pipe.four);
-            p.pipe.take(h);
-            q.pipe.take(h);
+            const int stop = std::min(p.tuneAt(h), q.tuneAt(h));
+            circuitQuadLanes::runStateVariableTwoFours(p.pipe.four, p.pipe.y, q.pipe.four, q.pipe.y, h, stop);
+            h = stop;
         }
         p.pipe.end(0, n, aOutLeft, aOutRight);
         q.pipe.end(0, n, bOutLeft, bOutRight);
@@ -279,11 +262,11 @@ void FilterCircuitKernels::processPairRunRetuned(FilterCircuitKernels& left, Fil
         RetunedPipe p(left, right, retunes);
         (void)p.retuneUpTo(0);
         p.pipe.begin(inputLeft, inputRight, 0, n);
-        for (int h = 1; h < p.pipe.steps; ++h)
+        for (int h = 1; h < p.pipe.steps;)
         {
-            p.step(h);
-            circuitQuadLanes::stepStateVariableFour(p.pipe.four);
-            p.pipe.take(h);
+            const int stop = p.tuneAt(h);
+            circuitQuadLanes::runStateVariableFour(p.pipe.four, p.pipe.y, h, stop);
+            h = stop;
         }
         p.pipe.end(0, n, outLeft, outRight);
         (void)p.retuneUpTo(std::numeric_limits<int>::max() / 2);
@@ -332,12 +315,8 @@ void FilterCircuitKernels::processPairRun(FilterCircuitKernels& left, FilterCirc
         {
             const int m = std::min(64, n - start);
             pipe.begin(inputLeft, inputRight, start, m);
-            for (int h = 1; h < pipe.steps; ++h)
-            {
-                pipe.feed(h);
-                circuitQuadLanes::stepStateVariableFour(pipe.four);
-                pipe.take(h);
-            }
+            if (pipe.steps > 1)
+                circuitQuadLanes::runStateVariableFour(pipe.four, pipe.y, 1, pipe.steps);
             pipe.end(start, m, outLeft, outRight);
         }
         return;

@@ -8,7 +8,7 @@ namespace tembra
 {
 using namespace characterFilterDetail;
 
-void CharacterFilter::updateCircuitParameters() noexcept
+void CharacterFilter::updateCircuitParameters(const CharacterFilter* twin) noexcept
 {
     if (!isCircuitModel(model))
         return;
@@ -24,7 +24,7 @@ void CharacterFilter::updateCircuitParameters() noexcept
     const float upper = static_cast<float>(0.45 * k.internalSampleRate() / k.oversamplingFactor());
     k.cutoffHz = isFiniteValue(cutoffHz) ? clampFloat(cutoffHz, 10.0f, upper) : 1000.0f;
     k.resonance = unit(resonance);
-    k.updateCoefficients();
+    k.updateCoefficients(twin != nullptr ? &twin->circuitKernels : nullptr);
 }
 
 void CharacterFilter::setCircuitParameters(const FilterCircuitParameters& p) noexcept

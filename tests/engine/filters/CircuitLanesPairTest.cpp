@@ -64,6 +64,10 @@ float input(int i, int n, double rate, double offset)
 {
     if (i == n / 3)
         return 30.0f;
+    if (i == n / 3 + 2)
+        return 80.0f; // beyond the input clamp
+    if (i == n / 3 + 3)
+        return -33.0f;
     if (i == n / 3 + 5)
         return std::numeric_limits<float>::quiet_NaN();
     if (i == n / 3 + 8)
@@ -913,4 +917,78 @@ TEST(CircuitLanesPair, VoltageLowPassPairEqualsEachFilterOnItsOwn)
                         i += m;
                     }
                 }
+}
+
+TEST(CircuitLanesPair, ASideRetunedBesideItsTwinEqualsOneRetunedAlone)
+{
+    // The right side retuned with the left as its twin against one retuned
+    // without: the cutoffs apart, equal, one moving, and a twin at another
+    // rate holding the same cutoff.
+    struct Tuning
+    {
+        float left, right;
+    };
+    const Tuning tunings[] = { { 900.0f, 3000.0f }, { 1200.0f, 1200.0f }, { 1200.0f, 1250.0f },
+                               { 40.0f, 40.0f },    { 15000.0f, 14000.0f }, { 5000.0f, 5000.0f } };
+    for (FilterModel model : { FilterModel::stateVariable, FilterModel::prism, FilterModel::palisade,
+                               FilterModel::cinder, FilterModel::compass })
+        for (double twinRate : { 48000.0, 44100.0 })
+        {
+            SCOPED_TRACE(testing::Message() << "model " << static_cast<int>(model) << ", twin at " << twinRate);
+            std::unique_ptr<CharacterFilter> filters[3];
+            for (size_t i = 0; i < 3; ++i)
+            {
+                filters[i] = std::make_unique<CharacterFilter>();
+                const double rate = i == 0 ? twinRate : 48000.0;
+                filters[i]->prepare(rate, rate);
+                filters[i]->setModel(model);
+                filters[i]->setMode(FilterMode::lowPass);
+                filters[i]->setSlope24(true);
+                filters[i]->setCircuitParameters({ 0.4f, 0.5f, 0, 1 });
+            }
+            CharacterFilter &twin = *filters[0], &beside = *filters[1], &alone = *filters[2];
+            int at = 0;
+            for (const Tuning& t : tunings)
+            {
+                twin.setCutoffAndResonance(t.left, 0.7f);
+                beside.setCutoffAndResonance(t.right, 0.7f, &twin);
+                alone.setCutoffAndResonance(t.right, 0.7f);
+                for (int j = 0; j < 300; ++j, ++at)
+                {
+                    const float x = input(at, 6000, 48000.0, 0.1);
+                    ASSERT_EQ(bits(beside.processSample(x, 1.0f, DriveStyle::tanh)),
+                              bits(alone.processSample(x, 1.0f, DriveStyle::tanh)))
+                        << at;
+                }
+            }
+        }
+}
+
+TEST(CircuitLanesPair, ACircuitPreparedAgainAtAnotherRateEqualsAFreshOne)
+{
+    // The coefficients kept from the first rate (the cutoff's, the input
+    // stage's coupling) are worked out again at the new one.
+    for (FilterModel model : { FilterModel::palisade, FilterModel::stateVariable, FilterModel::cinder })
+    {
+        SCOPED_TRACE(static_cast<int>(model));
+        CharacterFilter again, fresh;
+        for (CharacterFilter* f : { &again, &fresh })
+        {
+            f->prepare(f == &again ? 48000.0 : 44100.0, 48000.0);
+            f->setModel(model);
+            f->setMode(FilterMode::lowPass);
+            f->setSlope24(true);
+            f->setCircuitParameters({ 0.4f, 0.5f, 0, 2 });
+            f->setCutoffAndResonance(2000.0f, 0.6f);
+        }
+        again.prepare(44100.0, 48000.0);
+        again.setCutoffAndResonance(2000.0f, 0.6f);
+        for (int j = 0; j < 2000; ++j)
+        {
+            const float x = input(j, 2000, 44100.0, 0.0);
+            ASSERT_EQ(bits(again.processSample(x, 1.0f, DriveStyle::tanh)),
+                      bits(fresh.processSample(x, 1.0f, DriveStyle::tanh)))
+                << j;
+        }
+    }
 }
