@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace tembra
 {
@@ -56,6 +57,7 @@ Fm4OperatorBank::Fm4OperatorBank() noexcept
 void Fm4OperatorBank::prepare(double sampleRate, float smoothing, double dcCoefficient) noexcept
 {
     laneStamp_ = 0;
+    clearFrequency_ = std::numeric_limits<double>::quiet_NaN();
     sampleRate_ = sampleRate;
     smoothing_ = smoothing;
     dcCoefficient_ = dcCoefficient;
@@ -212,16 +214,52 @@ template <int Algorithm, bool Block, int Lanes>
         const GuardLanes cap = {0.49, 0.49, 0.49, 0.49};
         const GuardLanes q = m / fs;
         const GuardLanes increment = cap < q ? cap : q;
-        const GuardFloats nyquist = unitFloats((0.48 * fs - m) / (0.06 * fs));
-        const GuardFloats index = unitFloats((0.42 * fs - m) / std::max(16.0 * frequency, 1.0));
-        const GuardFloats second = unitFloats((0.46 * fs - 2.0 * m) / (0.06 * fs));
-        const GuardFloats third = unitFloats((0.46 * fs - 3.0 * m) / (0.06 * fs));
         for (std::size_t o = 0; o < operatorCount; ++o)
         {
             b.cachedRatio_[o] = b.ratioNow_[o];
+            b.increments_[o] = increment[o];
+        }
+        // Every guard and fade is exactly 1 well below the limit (below).
+        const bool sameRatios = std::memcmp(b.clearRatios_.data(), b.ratioNow_.data(), sizeof b.clearRatios_) == 0;
+        if (frequency <= b.clearFrequency_ && sameRatios) [[likely]]
+        {
+            b.nyquistFade_.fill(1.0f);
+            b.indexGuard_.fill(1.0f);
+            b.secondFade_.fill(1.0f);
+            b.thirdFade_.fill(1.0f);
+            return;
+        }
+        const double fadeWidth = 0.06 * fs, guardWidth = std::max(16.0 * frequency, 1.0);
+        const GuardLanes nyquistOver = 0.48 * fs - m, indexOver = 0.42 * fs - m;
+        const GuardLanes secondOver = 0.46 * fs - 2.0 * m, thirdOver = 0.46 * fs - 3.0 * m;
+        // A numerator not below its finite, positive denominator makes a
+        // quotient of at least 1, which the clamp takes to exactly 1. With
+        // positive ratios each numerator falls and each denominator rises
+        // with the frequency (every rounding step is monotonic), so all
+        // lower frequencies are clear too: the highest clear one is kept
+        // for these ratios (and this rate: prepare forgets it).
+        constexpr double huge = std::numeric_limits<double>::max();
+        const auto clear = (nyquistOver >= fadeWidth) & (indexOver >= guardWidth) & (secondOver >= fadeWidth)
+            & (thirdOver >= fadeWidth) & (ratio > 0.0);
+        if ((clear[0] & clear[1] & clear[2] & clear[3]) != 0 && fadeWidth > 0.0 && fadeWidth <= huge
+            && guardWidth <= huge)
+        {
+            b.clearFrequency_ = frequency; // (above the kept one, or new ratios)
+            b.clearRatios_ = b.ratioNow_;
+            b.nyquistFade_.fill(1.0f);
+            b.indexGuard_.fill(1.0f);
+            b.secondFade_.fill(1.0f);
+            b.thirdFade_.fill(1.0f);
+            return;
+        }
+        const GuardFloats nyquist = unitFloats(nyquistOver / fadeWidth);
+        const GuardFloats index = unitFloats(indexOver / guardWidth);
+        const GuardFloats second = unitFloats(secondOver / fadeWidth);
+        const GuardFloats third = unitFloats(thirdOver / fadeWidth);
+        for (std::size_t o = 0; o < operatorCount; ++o)
+        {
             b.nyquistFade_[o] = nyquist[o];
             b.indexGuard_[o] = index[o];
-            b.increments_[o] = increment[o];
             b.secondFade_[o] = second[o];
             b.thirdFade_[o] = third[o];
         }
@@ -232,11 +270,15 @@ template <int Algorithm, bool Block, int Lanes>
         for (int l = 0; l < Lanes; ++l)
             for (std::size_t i = 0; i < operatorCount; ++i)
                 lanes[l].bank->envelopes_[i].processBlock(envelopes[static_cast<std::size_t>(l)][i].data(), n);
+    // The colour's levels, kept while the character keeps its bits.
+    float dark[lanesCount] {}, bright[lanesCount] {};
+    std::uint32_t characterBits[lanesCount] {};
+    bool colourKnown[lanesCount] = {};
     for (int j = 0; j < n; ++j)
     {
         double depth[lanesCount];
         bool allDue[lanesCount], plainSine[lanesCount];
-        float dark[lanesCount], bright[lanesCount], fb[lanesCount], position[lanesCount];
+        float fb[lanesCount], position[lanesCount];
         double frequency[lanesCount];
         std::array<std::array<float, operatorCount>, lanesCount> out {};
         for (int l = 0; l < Lanes; ++l)
@@ -251,8 +293,14 @@ template <int Algorithm, bool Block, int Lanes>
             b.feedbackNow_ += k * (b.feedbackTarget_ - b.feedbackNow_);
             depth[l] = static_cast<double>(std::clamp(b.indexNow_ + modulationAmount, 0.0f, 1.0f)) * 0.75;
             allDue[l] = !b.initialised_ || frequency[l] != b.lastFrequency_;
-            dark[l] = std::max((0.35f - character) / 0.35f, 0.0f) * 0.28f;
-            bright[l] = std::max((character - 0.35f) / 0.65f, 0.0f) * 0.38f;
+            const auto bits = std::bit_cast<std::uint32_t>(character);
+            if (!colourKnown[l] || bits != characterBits[l])
+            {
+                dark[l] = std::max((0.35f - character) / 0.35f, 0.0f) * 0.28f;
+                bright[l] = std::max((character - 0.35f) / 0.65f, 0.0f) * 0.38f;
+                characterBits[l] = bits;
+                colourKnown[l] = true;
+            }
             plainSine[l] = character == 0.35f;
             fb[l] = b.previousOutputs_[3] * b.feedbackNow_;
             // The ratios' smoothing steps, then (the frequency moved) every

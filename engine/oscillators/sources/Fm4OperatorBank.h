@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace tembra
 {
@@ -183,6 +184,10 @@ private:
     std::array<std::uint32_t, operatorCount> normSecondBits_ {}, normThirdBits_ {};
     std::array<float, operatorCount> colourNorm_ {};
     std::array<double, operatorCount> increments_ {};
+    // The highest frequency at which every guard and fade of these ratios
+    // came out 1 (NaN: none); a cache, not part of the sound's state.
+    double clearFrequency_ = std::numeric_limits<double>::quiet_NaN();
+    std::array<float, operatorCount> clearRatios_ {};
     bool initialised_ = false;
     double lastFrequency_ = 0.0;
     double dcCoefficient_ = 0.0;

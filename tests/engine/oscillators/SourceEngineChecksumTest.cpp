@@ -8,6 +8,7 @@
 // TEMBRA_RECORD_CHECKSUMS=1 (tests/README.md).
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/OscillatorTables.h"
+#include "engine/oscillators/sources/Fm4OperatorBank.h"
 #include "engine/oscillators/sources/WideLanes.h"
 #include "tests/support/GoldenChecksums.h"
 
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -782,6 +784,132 @@ TEST(SourceEngineChecksum, DriftingVoltageMatchesTheRecordedChecksums)
                         EXPECT_EQ(h, samples) << name;
                         EXPECT_TRUE(golden.matches(name, h)) << name << " rendered " << test::GoldenChecksums::hex(h);
                     }
+    if (test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save()) << golden.path();
+    }
+}
+
+namespace
+{
+enum class FmBankPath
+{
+    samples, // process, one sample at a time
+    blocks,  // processBlock
+    one,     // processLanes of one bank
+    three    // processLanes of three banks (a pair and one)
+};
+
+// FM banks driven directly with a frequency that moves every sample (so the
+// guards are found again every sample), across the guards' ranges and past
+// them, with hostile frequencies, moving ratios, levels, index and feedback,
+// per-sample positions and colours, note starts and releases between runs of
+// odd lengths. Every bank's output is hashed.
+std::uint64_t renderFmBankRuns(FmBankPath path, double rate, int algorithm)
+{
+    constexpr int banks = 3;
+    std::array<Fm4OperatorBank, banks> bank;
+    const auto smoothing = static_cast<float>(1.0 - std::exp(-1.0 / (0.015 * rate)));
+    const double dc = 1.0 - std::exp(-2.0 * 3.14159265358979 * 5.0 / rate);
+    const int count = path == FmBankPath::three ? banks : 1;
+    const auto record = [&](int run, int b) {
+        Fm4Parameters fm {};
+        fm.algorithm = algorithm;
+        fm.index = 0.2f + 0.8f * static_cast<float>((run * 7 + b) % 11) / 10.0f;
+        fm.feedback = 0.9f * static_cast<float>((run + 2 * b) % 6) / 5.0f;
+        for (int k = 0; k < 4; ++k)
+        {
+            const int w = (run / 24 + k + b) % 9; // the ratios stay for a while, the rest moves
+            const float ratio = w == 8 ? 16.0f : (w == 7 ? 0.125f : 0.5f + 0.75f * static_cast<float>(w + k));
+            // Now and then a silent modulator.
+            const float level = (k == 2 && run % 12 == 3) ? 0.0f : 0.25f + 0.25f * static_cast<float>(w % 4);
+            fm.operators[static_cast<std::size_t>(k)] = {ratio, level, 0.002f, 0.03f, 0.5f, 0.01f};
+        }
+        return fm;
+    };
+    for (int b = 0; b < count; ++b)
+    {
+        bank[static_cast<std::size_t>(b)].prepare(rate, smoothing, dc);
+        bank[static_cast<std::size_t>(b)].setParameters(record(0, b));
+        bank[static_cast<std::size_t>(b)].startEngine(0.25 * b, true);
+    }
+    // (From about 0.5 to 1.3 kHz the index guards leave 1, the highest ratio's first.)
+    const double bases[] = {55.0,   440.0,  560.0,  640.0,  720.0,  800.0,   880.0,
+                            1000.0, 1150.0, 1300.0, 4000.0, 9000.0, 14000.0, 23000.0};
+    const int lengths[] = {1, 7, 64, 33, 13, 64, 2, 50};
+    std::uint64_t h = test::GoldenChecksums::hashStart;
+    double frequency[banks][64];
+    float position[banks][64], character[banks][64], out[banks][64];
+    int t = 0, done = 0, glideStart = 0;
+    for (int run = 0; run < 168; ++run)
+    {
+        const int n = lengths[run % 8];
+        if (run == 84)
+            glideStart = done;
+        const double base = bases[(run / 3) % 14];
+        for (int b = 0; b < count; ++b)
+            for (int j = 0; j < n; ++j, ++t)
+            {
+                const auto k = static_cast<std::size_t>(j);
+                // Then a slow glide up through the guards (300 Hz to about 3 kHz).
+                frequency[b][k] = run >= 84 && run < 160 ? 300.0 * std::exp2((done + j - glideStart) / 700.0) + 3.0 * b
+                                                         : base * (1.0 + 0.04 * std::sin(0.013 * t + b)) + 3.0 * b;
+                position[b][k] = (run % 4 == 1) ? 0.0f : 0.5f + 0.5f * static_cast<float>(std::sin(0.002 * t));
+                character[b][k] = (run % 5 == 2) ? 0.35f
+                    : (run % 5 == 3 ? 0.8f : 0.5f + 0.5f * static_cast<float>(std::sin(0.003 * t + b)));
+            }
+        if (run % 13 == 5)
+        {
+            // Hostile frequencies (a NaN stops the phases for good: last).
+            frequency[0][0] = run > 160 ? std::numeric_limits<double>::quiet_NaN() : -250.0;
+            frequency[0][n / 2] = run % 2 == 0 ? std::numeric_limits<double>::infinity() : -250.0;
+            frequency[0][n - 1] = run % 3 == 0 ? 0.0 : 1.0e30;
+        }
+        if (run % 6 == 3)
+            for (int b = 0; b < count; ++b)
+                bank[static_cast<std::size_t>(b)].setParameters(record(run, b));
+        if (run % 17 == 8)
+            for (int b = 0; b < count; ++b)
+                bank[static_cast<std::size_t>(b)].releaseNote();
+        if (run % 17 == 12)
+            for (int b = 0; b < count; ++b)
+                bank[static_cast<std::size_t>(b)].startNote();
+        const double pm = 0.1 * (run % 3);
+        const float amount = 0.1f * static_cast<float>(run % 4);
+        if (path == FmBankPath::samples)
+            for (int j = 0; j < n; ++j)
+                out[0][j] = bank[0].process(frequency[0][j], pm, amount, position[0][j], character[0][j]);
+        else if (path == FmBankPath::blocks)
+            bank[0].processBlock(frequency[0], pm, amount, position[0], character[0], out[0], n);
+        else
+        {
+            Fm4OperatorBank::Lane lanes[banks];
+            for (int b = 0; b < count; ++b)
+                lanes[b] = {&bank[static_cast<std::size_t>(b)], frequency[b], pm, position[b], character[b], out[b], false};
+            Fm4OperatorBank::processLanes(lanes, count, amount, n);
+        }
+        for (int b = 0; b < count; ++b)
+            for (int j = 0; j < n; ++j)
+                h = hashStep(h, out[b][j]);
+        done += n;
+    }
+    return h;
+}
+} // namespace
+
+TEST(SourceEngineChecksum, FmBanksUnderMovingFrequenciesMatchTheRecordedChecksums)
+{
+    test::GoldenChecksums golden("fm-bank-runs");
+    for (const double rate : {44100.0, 96000.0})
+        for (const FmBankPath path : {FmBankPath::samples, FmBankPath::blocks, FmBankPath::one, FmBankPath::three})
+            for (int algorithm = 0; algorithm < Fm4OperatorBank::algorithmCount; ++algorithm)
+            {
+                const char* names[] = {"samples", "blocks", "one bank", "three banks"};
+                const std::string name = std::string(names[static_cast<int>(path)]) + " algorithm "
+                    + std::to_string(algorithm) + " at " + std::to_string(static_cast<int>(rate));
+                const std::uint64_t h = renderFmBankRuns(path, rate, algorithm);
+                EXPECT_TRUE(golden.matches(name, h)) << name << " rendered " << test::GoldenChecksums::hex(h);
+            }
     if (test::GoldenChecksums::recording())
     {
         EXPECT_TRUE(golden.save()) << golden.path();
