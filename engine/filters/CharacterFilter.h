@@ -274,7 +274,8 @@ public:
     // [audio] processPairBlockMixed on two voices' pairs (a's, then b's) over n
     // samples each: the same outputs and states. Circuits whose kernels pair
     // across the voices (pairsCircuitsTwo) run both kernels' stretches side by
-    // side.
+    // side, plain ladders and OTA pairs (pairsPlainTwo) all four filters in
+    // lanes.
     struct MixedPairRun
     {
         CharacterFilter* left;
@@ -319,6 +320,10 @@ public:
     // [any] True when processPairBlockMixedTwo runs these pairs' circuits side by side.
     static bool pairsCircuitsTwo(const CharacterFilter& aLeft, const CharacterFilter& aRight,
                                  const CharacterFilter& bLeft, const CharacterFilter& bRight) noexcept;
+    // [any] True when processPairBlockMixedTwo runs these pairs' plain
+    // "Ladder" or "OTA 12" filters (one model on all four) side by side.
+    static bool pairsPlainTwo(const CharacterFilter& aLeft, const CharacterFilter& aRight,
+                              const CharacterFilter& bLeft, const CharacterFilter& bRight) noexcept;
 
     // How a serial link makes the second pair's inputs [from, to) from the
     // first pair's (mixed) outputs: make(context, firstLeft, firstRight,
@@ -608,6 +613,12 @@ private:
                                      const float* dR, float* yL, float* yR, int m) noexcept;
     static void processOtaPairRun(CharacterFilter& left, CharacterFilter& right, const float* dL, const float* dR,
                                   float* yL, float* yR, int m) noexcept;
+    // processLadder (processOTA) on four filters over m samples, the four
+    // stepped together in the lanes of one vector.
+    static void processLadderFour(CharacterFilter* const f[4], const float* const d[4], float* const y[4],
+                                  int m) noexcept;
+    static void processOtaFour(CharacterFilter* const f[4], const float* const d[4], float* const y[4],
+                               int m) noexcept;
     float finishSample(float x, float y) noexcept;
     // out[j] = finishSample(x[j], y[j]) over m samples (out may be y): the
     // same values and state.

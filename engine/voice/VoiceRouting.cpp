@@ -519,7 +519,8 @@ bool Voice::filterRouterPairs() const noexcept
         return false;
     const CharacterFilter& left = mode == 1 ? filter1Left : filter2Left;
     const CharacterFilter& right = mode == 1 ? filter1Right : filter2Right;
-    return CharacterFilter::pairsCircuitsTwo(left, right, left, right);
+    return CharacterFilter::pairsCircuitsTwo(left, right, left, right)
+           || CharacterFilter::pairsPlainTwo(left, right, left, right);
 }
 
 namespace

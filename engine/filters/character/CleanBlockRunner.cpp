@@ -521,9 +521,10 @@ void CharacterFilter::processSerialPairBlocksTwo(const SerialRun& a, const Seria
     };
     if (n <= 0)
         return;
-    if (pairsCircuitsTwo(*a.firstLeft, *a.firstRight, *b.firstLeft, *b.firstRight))
+    if (pairsCircuitsTwo(*a.firstLeft, *a.firstRight, *b.firstLeft, *b.firstRight)
+        || pairsPlainTwo(*a.firstLeft, *a.firstRight, *b.firstLeft, *b.firstRight))
     {
-        // Both first pairs' circuits side by side, then each voice's link
+        // Both first pairs' circuits (plain filters) side by side, then each voice's link
         // and second pair (the three steps processSerialPairBlocksMixed takes
         // off its pipeline).
         processPairBlockMixedTwo({ a.firstLeft, a.firstRight, a.inputLeft, a.inputRight, a.firstOutLeft,

@@ -1,7 +1,9 @@
 // Character filter: the transistor ladder and the two-pole OTA models.
 #include "engine/filters/CharacterFilter.h"
+#include "engine/core/LaneTanh.h"
 #include "engine/filters/character/CharacterFilterShared.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tembra
@@ -66,6 +68,176 @@ void CharacterFilter::processOtaPairRun(CharacterFilter& left, CharacterFilter& 
     {
         yL[j] = left.processOTA(dL[j]);
         yR[j] = right.processOTA(dR[j]);
+    }
+}
+
+namespace
+{
+// flush() in each lane.
+[[gnu::always_inline]] inline __m128 flushFour(__m128 v) noexcept
+{
+    const __m128i b = _mm_castps_si128(v);
+    const __m128i e = _mm_add_epi32(_mm_and_si128(b, _mm_set1_epi32(0x7f800000)), _mm_set1_epi32(0x00800000));
+    return _mm_castsi128_ps(_mm_and_si128(b, _mm_cmpgt_epi32(e, _mm_set1_epi32(0x00ffffff))));
+}
+
+[[gnu::always_inline]] inline __m128 fourAt(const float* const d[4], int j) noexcept
+{
+    return _mm_setr_ps(d[0][j], d[1][j], d[2][j], d[3][j]);
+}
+
+constexpr int planeRun = 64; // samples a state history holds
+} // namespace
+
+void CharacterFilter::processLadderFour(CharacterFilter* const f[4], const float* const d[4], float* const y[4],
+                                        int m) noexcept
+{
+    // processLadder on four filters, one in each lane: the same operations
+    // on the same operands in each lane, the library's tanh bits.
+    alignas(16) float lanes[6][4];
+    for (int i = 0; i < 4; ++i)
+    {
+        lanes[0][i] = f[i]->poleCoefficient;
+        lanes[1][i] = 3.85f * f[i]->resonance;
+    }
+    const __m128 G = _mm_load_ps(lanes[0]), k = _mm_load_ps(lanes[1]);
+    __m128 s[4], t[3];
+    for (int q = 0; q < 4; ++q)
+    {
+        for (int i = 0; i < 4; ++i)
+            lanes[2][i] = f[i]->ladderStates[static_cast<std::size_t>(q)];
+        s[q] = _mm_load_ps(lanes[2]);
+    }
+    for (int q = 0; q < 3; ++q)
+    {
+        for (int i = 0; i < 4; ++i)
+            lanes[2][i] = f[i]->ladderTanh[static_cast<std::size_t>(q)];
+        t[q] = _mm_load_ps(lanes[2]);
+    }
+    alignas(16) float second[planeRun][4], fourth[planeRun][4];
+    for (int start = 0; start < m; start += planeRun)
+    {
+        const int run = std::min(planeRun, m - start);
+        for (int j = 0; j < run; ++j)
+        {
+            const __m128 dv = fourAt(d, start + j);
+            const __m128 last = laneTanh(s[3]);
+            const __m128 a = laneTanh(_mm_sub_ps(dv, _mm_mul_ps(k, s[3])));
+            const __m128 y1 = _mm_add_ps(s[0], _mm_mul_ps(G, _mm_sub_ps(a, t[0])));
+            t[0] = laneTanh(y1);
+            const __m128 y2 = _mm_add_ps(s[1], _mm_mul_ps(G, _mm_sub_ps(t[0], t[1])));
+            t[1] = laneTanh(y2);
+            const __m128 y3 = _mm_add_ps(s[2], _mm_mul_ps(G, _mm_sub_ps(t[1], t[2])));
+            t[2] = laneTanh(y3);
+            const __m128 y4 = _mm_add_ps(s[3], _mm_mul_ps(G, _mm_sub_ps(t[2], last)));
+            const __m128 ys[3] = { y1, y2, y3 };
+            for (int q = 0; q < 3; ++q)
+            {
+                s[q] = flushFour(ys[q]);
+                t[q] = _mm_andnot_ps(_mm_cmpneq_ps(s[q], ys[q]), t[q]);
+            }
+            s[3] = flushFour(y4);
+            _mm_store_ps(second[j], s[1]);
+            _mm_store_ps(fourth[j], s[3]);
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            const CharacterFilter& c = *f[i];
+            const float* in = d[i] + start;
+            float* out = y[i] + start;
+            switch (c.mode)
+            {
+                case FilterMode::lowPass:
+                    for (int j = 0; j < run; ++j)
+                        out[j] = c.slope24 ? fourth[j][i] : second[j][i];
+                    break;
+                case FilterMode::highPass:
+                    for (int j = 0; j < run; ++j)
+                        out[j] = in[j] - fourth[j][i];
+                    break;
+                case FilterMode::bandPass:
+                    for (int j = 0; j < run; ++j)
+                        out[j] = second[j][i] - fourth[j][i];
+                    break;
+                default: std::copy_n(in, run, out); break;
+            }
+        }
+    }
+    for (int q = 0; q < 4; ++q)
+    {
+        _mm_store_ps(lanes[2], s[q]);
+        for (int i = 0; i < 4; ++i)
+            f[i]->ladderStates[static_cast<std::size_t>(q)] = lanes[2][i];
+    }
+    for (int q = 0; q < 3; ++q)
+    {
+        _mm_store_ps(lanes[2], t[q]);
+        for (int i = 0; i < 4; ++i)
+            f[i]->ladderTanh[static_cast<std::size_t>(q)] = lanes[2][i];
+    }
+}
+
+void CharacterFilter::processOtaFour(CharacterFilter* const f[4], const float* const d[4], float* const y[4],
+                                     int m) noexcept
+{
+    // processOTA on four filters, one in each lane (see processLadderFour).
+    alignas(16) float lanes[4][4];
+    for (int i = 0; i < 4; ++i)
+    {
+        lanes[0][i] = f[i]->poleCoefficient;
+        lanes[1][i] = 1.85f * f[i]->resonance;
+        lanes[2][i] = f[i]->otaStates[0];
+        lanes[3][i] = f[i]->otaStates[1];
+    }
+    const __m128 G = _mm_load_ps(lanes[0]), k = _mm_load_ps(lanes[1]), gain = _mm_set1_ps(1.15f);
+    __m128 s0 = _mm_load_ps(lanes[2]), s1 = _mm_load_ps(lanes[3]);
+    alignas(16) float first[planeRun][4], second[planeRun][4];
+    for (int start = 0; start < m; start += planeRun)
+    {
+        const int run = std::min(planeRun, m - start);
+        for (int j = 0; j < run; ++j)
+        {
+            const __m128 a = laneTanh(_mm_sub_ps(fourAt(d, start + j), _mm_mul_ps(k, s1)));
+            const __m128 y1 = _mm_add_ps(s0, _mm_mul_ps(G, _mm_sub_ps(a, s0)));
+            const __m128 b = laneTanh(_mm_mul_ps(gain, y1));
+            const __m128 y2 = _mm_add_ps(s1, _mm_mul_ps(G, _mm_sub_ps(b, s1)));
+            s0 = flushFour(y1);
+            s1 = flushFour(y2);
+            _mm_store_ps(first[j], s0);
+            _mm_store_ps(second[j], s1);
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            const float* in = d[i] + start;
+            float* out = y[i] + start;
+            switch (f[i]->mode)
+            {
+                case FilterMode::lowPass:
+                    for (int j = 0; j < run; ++j)
+                        out[j] = second[j][i];
+                    break;
+                case FilterMode::highPass:
+                    for (int j = 0; j < run; ++j)
+                        out[j] = in[j] - second[j][i];
+                    break;
+                case FilterMode::bandPass:
+                    for (int j = 0; j < run; ++j)
+                        out[j] = first[j][i] - second[j][i];
+                    break;
+                case FilterMode::notch:
+                    for (int j = 0; j < run; ++j)
+                        out[j] = in[j] - 2.0f * (first[j][i] - second[j][i]);
+                    break;
+                default: std::copy_n(in, run, out); break;
+            }
+        }
+    }
+    _mm_store_ps(lanes[2], s0);
+    _mm_store_ps(lanes[3], s1);
+    for (int i = 0; i < 4; ++i)
+    {
+        f[i]->otaStates[0] = lanes[2][i];
+        f[i]->otaStates[1] = lanes[3][i];
     }
 }
 

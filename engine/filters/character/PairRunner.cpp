@@ -167,9 +167,21 @@ bool CharacterFilter::pairsCircuitsTwo(const CharacterFilter& aLeft, const Chara
                                                      bRight.circuitKernels);
 }
 
+bool CharacterFilter::pairsPlainTwo(const CharacterFilter& aLeft, const CharacterFilter& aRight,
+                                    const CharacterFilter& bLeft, const CharacterFilter& bRight) noexcept
+{
+    // runPairBlock's plain ladder or OTA path on each pair, one model on all four.
+    const CharacterFilter* all[] = { &aLeft, &aRight, &bLeft, &bRight };
+    for (const CharacterFilter* f : all)
+        if (f->model != aLeft.model || !f->runsPlainLadderOrOta() || f->cleanRoute)
+            return false;
+    return true;
+}
+
 void CharacterFilter::processPairBlockMixedTwo(const MixedPairRun& a, const MixedPairRun& b, int n) noexcept
 {
-    if (n <= 0 || !pairsCircuitsTwo(*a.left, *a.right, *b.left, *b.right))
+    const bool circuits = n > 0 && pairsCircuitsTwo(*a.left, *a.right, *b.left, *b.right);
+    if (!circuits && (n <= 0 || !pairsPlainTwo(*a.left, *a.right, *b.left, *b.right)))
     {
         runPairBlock<true>(*a.left, *a.right, a.inputLeft, a.inputRight, a.outLeft, a.outRight, n, a.drive, a.style,
                            a.mix);
@@ -177,8 +189,9 @@ void CharacterFilter::processPairBlockMixedTwo(const MixedPairRun& a, const Mixe
                            b.mix);
         return;
     }
-    // runPairBlock's circuit path on both, stretch by stretch: each pair's
-    // drives, both kernels' stretches side by side, each pair's finishing steps.
+    // runPairBlock's circuit (plain) path on both, stretch by stretch: each
+    // pair's drives, both kernels' stretches side by side (all four filters in
+    // lanes), each pair's finishing steps.
     constexpr int stretch = 64;
     struct Side
     {
@@ -214,9 +227,20 @@ void CharacterFilter::processPairBlockMixedTwo(const MixedPairRun& a, const Mixe
         const int m = std::min(stretch, n - start);
         sa.drive(start, m);
         sb.drive(start, m);
-        FilterCircuitKernels::processPairRunTwo(a.left->circuitKernels, a.right->circuitKernels, sa.dL, sa.dR, sa.yL,
-                                                sa.yR, b.left->circuitKernels, b.right->circuitKernels, sb.dL, sb.dR,
-                                                sb.yL, sb.yR, m);
+        if (circuits)
+            FilterCircuitKernels::processPairRunTwo(a.left->circuitKernels, a.right->circuitKernels, sa.dL, sa.dR,
+                                                    sa.yL, sa.yR, b.left->circuitKernels, b.right->circuitKernels,
+                                                    sb.dL, sb.dR, sb.yL, sb.yR, m);
+        else
+        {
+            CharacterFilter* const f[4] = { a.left, a.right, b.left, b.right };
+            const float* const d[4] = { sa.dL, sa.dR, sb.dL, sb.dR };
+            float* const y[4] = { sa.yL, sa.yR, sb.yL, sb.yR };
+            if (a.left->model == FilterModel::ladder)
+                processLadderFour(f, d, y, m);
+            else
+                processOtaFour(f, d, y, m);
+        }
         sa.finish(start, m);
         sb.finish(start, m);
     }

@@ -980,6 +980,105 @@ TEST(EngineOutputChecksum, CircuitsKeptAloneRenderTheRecordedBits)
     }
 }
 
+// A plain "Ladder" or "OTA 12" pair first in series, with a chord: voices
+// run their pairs two voices at a time where both pair. The bits recorded
+// from the voices rendered one after another, the same with the pairing off
+// and sample by sample: notes starting apart and ending mid-block, odd
+// blocks, cutoffs differing across voices (key tracking, an LFO on the
+// cutoff), moving resonance, every mode, three rates, ECO and HIGH quality,
+// driven at the top of the range with hostile knob values.
+TEST(EngineOutputChecksum, PlainLaddersAndOtaPairsRenderTheRecordedBits)
+{
+    using tembra::FilterMode;
+    using tembra::FilterModel;
+    const auto otaFirst = [](SynthParameters& p) {
+        p.filterPair12.routing = 1;
+        p.filterPair12.model = FilterModel::ota12;
+        p.filterPair12.cutoffHz = 1400.0f;
+        p.filterPair12.resonance = 0.75f;
+        p.filterPair12.drive = 2.5f;
+        p.filterPair12.keyTracking = 0.6f;
+    };
+    const auto ladderFirst = [](SynthParameters& p) {
+        p.filterPair12.routing = 1;
+        p.filterPair12.model = FilterModel::ladder;
+        p.filterPair12.slope24 = true;
+        p.filterPair12.slopeGiven = true;
+        p.filterPair12.cutoffHz = 900.0f;
+        p.filterPair12.resonance = 0.85f;
+        p.filterPair12.keyTracking = 0.4f;
+    };
+    const auto inMode = [](auto setup, FilterMode mode, bool slope24) {
+        return [setup, mode, slope24](SynthParameters& p) {
+            setup(p);
+            p.filterPair12.mode = mode;
+            p.filterPair12.slope24 = slope24;
+        };
+    };
+    const auto lfoOnCutoff = [](auto setup) {
+        return [setup](SynthParameters& p) {
+            setup(p);
+            p.lfos[0].rateHz = 4.0f;
+            enableRoute(p, 0, tembra::ModSource::lfo1, tembra::ModDestination::filter1Cutoff, 0.4f);
+        };
+    };
+    const auto resonanceMoves = [](auto setup) {
+        return [setup](SynthParameters& p) {
+            setup(p);
+            p.lfos[1].rateHz = 7.0f;
+            enableRoute(p, 1, tembra::ModSource::lfo2, tembra::ModDestination::filter1Resonance, 0.3f);
+        };
+    };
+    const auto knob = automatedCutoff;
+    const auto hostileKnob = hostileCutoffKnob;
+    struct PlainCase
+    {
+        Scenario scenario;
+        double rate;
+        std::uint64_t expected;
+        std::uint64_t leastPaired; // stretches run two voices at a time, at least
+    };
+    const PlainCase cases[] = {
+        { { "chord8 OTA 12", otaFirst, 8, false, false, false, false }, 48000.0, 0x2f291279835039a1ull, 100u },
+        { { "chord5 OTA 12 notch, odd blocks", inMode(otaFirst, FilterMode::notch, false), 5, true, false, false, false },
+          44100.0, 0xa4ce81043954c4fdull, 100u },
+        { { "chord6 OTA 12 band-pass, LFO on the cutoff", lfoOnCutoff(inMode(otaFirst, FilterMode::bandPass, false)), 6,
+            false, false, false, true }, 96000.0, 0x8b6178d1195c6885ull, 100u },
+        { { "chord7 OTA 12 high-pass, moving resonance", resonanceMoves(inMode(otaFirst, FilterMode::highPass, false)), 7,
+            true, false, false, false }, 48000.0, 0x038e58c3414b1dbdull, 50u },
+        { { "chord4 OTA 12 eco, automated cutoff", atQuality(otaFirst, 0), 4, true, false, false, false, false, knob },
+          48000.0, 0x531657017f8301d9ull, 100u },
+        { { "chord5 OTA 12 at the top, hostile knob values", drivenAtTheTop(otaFirst), 5, false, false, false, false,
+            false, hostileKnob }, 44100.0, 0xc8aa3de068341399ull, 10u },
+        { { "chord8 ladder 24 dB", ladderFirst, 8, false, false, false, false }, 48000.0, 0x56d9c1c6cbf39f91ull, 100u },
+        { { "chord5 ladder 12 dB, odd blocks", inMode(ladderFirst, FilterMode::lowPass, false), 5, true, false, false,
+            false }, 96000.0, 0x36432c4fc675ab05ull, 100u },
+        { { "chord6 ladder high-pass, LFO on the cutoff", lfoOnCutoff(inMode(ladderFirst, FilterMode::highPass, true)),
+            6, true, false, false, true }, 44100.0, 0xc0562194c3cdf421ull, 100u },
+        { { "chord7 ladder band-pass, moving resonance", resonanceMoves(inMode(ladderFirst, FilterMode::bandPass, false)),
+            7, false, false, false, false }, 48000.0, 0x9fd74e6897112255ull, 0u },
+        { { "chord4 ladder high quality", atQuality(ladderFirst, 2), 4, false, false, false, false }, 44100.0, 0x062f6b42e19086adull, 100u },
+        { { "chord5 ladder at the top, hostile knob values", drivenAtTheTop(ladderFirst), 5, true, false, false, false,
+            false, hostileKnob }, 48000.0, 0x216acb0434396bc9ull, 40u },
+        { { "one note ladder, odd blocks", ladderFirst, 1, true, false, false, false }, 48000.0, 0xb5c15439c16dc735ull, 10u },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.scenario.name);
+        std::uint64_t decimated = 0, pairedFilters = 0, aloneFilters = 0;
+        const PairingRun paired { true, &decimated, true, &pairedFilters };
+        const PairingRun single { true, &decimated, false, &aloneFilters };
+        renderRate = c.rate;
+        const std::uint64_t h = renderScenario(c.scenario, false, 40, nullptr, &paired);
+        EXPECT_EQ(h, renderScenario(c.scenario, false, 40, nullptr, &single));
+        EXPECT_EQ(h, renderScenario(c.scenario, true, 40));
+        renderRate = rate;
+        EXPECT_EQ(h, c.expected) << "got " << tembra::test::GoldenChecksums::hex(h);
+        EXPECT_EQ(aloneFilters, 0u);
+        EXPECT_GE(pairedFilters, c.leastPaired);
+    }
+}
+
 TEST(EngineOutputChecksum, EveryScenarioRendersTheRecordedBits)
 {
     tembra::test::GoldenChecksums golden("engine-output");
