@@ -1255,27 +1255,39 @@ void FilterCircuitKernels::diodePairRuns(FilterCircuitKernels* const (&kernels)[
             upsampleStretch(*kernels[2 * p], *kernels[2 * p + 1], inputs[2 * p], inputs[2 * p + 1], start, m, factor,
                             rows[p]);
         // The settings of each sample (its pair's retunes made before it) and
-        // the coupling stages' outputs: nothing here waits on the ladders.
+        // the coupling stages' outputs, segment by segment: nothing here
+        // waits on the ladders.
         for (size_t p = 0; p < sets; ++p)
-            for (int j = 0; j < m; ++j)
+            for (int j = 0; j < m;)
             {
                 retuneUpTo(p, start + j);
+                const RunRetunes* r = retunes[p];
+                const int end = r != nullptr && next[p] < r->count ? std::clamp(r->ends[next[p] - 1] - start, j + 1, m)
+                                                                   : m;
                 for (size_t side = 0; side < 2; ++side)
                 {
                     FilterCircuitKernels& kernel = *kernels[2 * p + side];
                     const size_t lane = 2 * p + side;
-                    const double r = static_cast<double>(kernel.resonanceCopy);
-                    const double kr = 13.5 * r * r;
-                    for (int f = 0; f < factor; ++f)
+                    const double resonance = static_cast<double>(kernel.resonanceCopy);
+                    const double kr = 13.5 * resonance * resonance;
+                    const double scale = 1.0 + 0.33 * kr;
+                    const double gain = kernel.gCoupling;
+                    const double G = gain / (1.0 + gain); // onePole's, held over the segment
+                    const double gDiodeHeld = kernel.gDiode;
+                    double state = kernel.couplingState;
+                    for (auto h = static_cast<size_t>(j * factor); h < static_cast<size_t>(end * factor); ++h)
                     {
-                        const auto h = static_cast<size_t>(j * factor + f);
                         const double x = rows[p][h][side];
-                        const double low = kernel.onePole(x, kernel.gCoupling, kernel.couplingState);
-                        xd[h][lane] = (x - low) * (1.0 + 0.33 * kr);
-                        a[h][lane] = kernel.gDiode;
+                        const double v = G * (x - state);
+                        const double low = state + v;
+                        state = low + v;
+                        xd[h][lane] = (x - low) * scale;
+                        a[h][lane] = gDiodeHeld;
                         k[h][lane] = kr;
                     }
+                    kernel.couplingState = state;
                 }
+                j = end;
             }
         if (sets == 1)
             for (size_t h = 0; h < static_cast<size_t>(steps); ++h)
