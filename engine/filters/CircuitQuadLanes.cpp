@@ -2,6 +2,7 @@
 #include "engine/filters/CircuitQuadLanes.h"
 
 #include "engine/filters/CircuitLanes.h"
+#include "engine/filters/DiodeLadderSolve.h"
 
 #if TEMBRA_CIRCUIT_LANES
 #pragma GCC push_options
@@ -252,6 +253,151 @@ void runStateVariableTwoFours(StateVariableFour& a, double (*rowsA)[2], StateVar
 
 namespace
 {
+// diodeLadderSolve::solveDiodeLadderLanes in four lanes.
+[[gnu::always_inline]] inline bool solveDiodeLanes(const Quad (&m)[4][5], QuadMask lanes, Quad (&d)[4]) noexcept
+{
+    auto any = [lanes](QuadMask mask) noexcept { return anyLane(mask & lanes); };
+    const Quad zero = {0.0, 0.0, 0.0, 0.0};
+    const Quad a00 = m[0][0], a01 = m[0][1], a03 = m[0][3], b0 = m[0][4];
+    if (any((magnitude(m[1][0]) > magnitude(a00)) | (a00 == zero)))
+        return false;
+    const Quad f1 = m[1][0] / a00;
+    const Quad f2 = zero / a00;
+    const Quad f3 = f2; // 0.0 / a00 again
+    const Quad m11 = m[1][1] - f1 * a01, m12 = m[1][2] - f1 * zero, m13 = zero - f1 * a03, m14 = m[1][4] - f1 * b0;
+    const Quad m21 = m[2][1] - f2 * a01;
+    Quad m22 = m[2][2] - f2 * zero, m23 = m[2][3] - f2 * a03, m24 = m[2][4] - f2 * b0;
+    const Quad m31 = zero - f3 * a01;
+    Quad m32 = m[3][2] - f3 * zero, m33 = m[3][3] - f3 * a03, m34 = m[3][4] - f3 * b0;
+
+    if (any((magnitude(m21) > magnitude(m11)) | (magnitude(m31) > magnitude(m11)) | (m11 == zero)))
+        return false;
+    const Quad g2 = m21 / m11;
+    m22 -= g2 * m12;
+    m23 -= g2 * m13;
+    m24 -= g2 * m14;
+    const Quad g3 = m31 / m11;
+    m32 -= g3 * m12;
+    m33 -= g3 * m13;
+    m34 -= g3 * m14;
+
+    if (any((magnitude(m32) > magnitude(m22)) | (m22 == zero)))
+        return false;
+    const Quad h3 = m32 / m22;
+    m33 -= h3 * m23;
+    m34 -= h3 * m24;
+
+    const Quad d3 = select(m33 != zero, m34 / m33, zero);
+    Quad v = m24;
+    v -= m23 * d3;
+    const Quad d2 = select(m22 != zero, v / m22, zero);
+    v = m14;
+    v -= m12 * d2;
+    v -= m13 * d3;
+    const Quad d1 = select(m11 != zero, v / m11, zero);
+    v = b0;
+    v -= a01 * d1;
+    v -= zero * d2;
+    v -= a03 * d3;
+    d[0] = select(a00 != zero, v / a00, zero);
+    d[1] = d1;
+    d[2] = d2;
+    d[3] = d3;
+    return true;
+}
+
+// The ladders over a run, their settings and states in registers.
+[[gnu::always_inline]] inline void runDiodeLadders(DiodeLadderFour& st, const double (*xdIn)[4],
+                                                   const double (*aIn)[4], const double (*kIn)[4], double (*out)[4],
+                                                   int steps) noexcept
+{
+    const Quad c = load(st.c);
+    Quad s[4], last[4], before[4];
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        s[i] = load(st.s[i]);
+        last[i] = load(st.last[i]);
+        before[i] = load(st.beforeLast[i]);
+    }
+    const Quad zero = {0.0, 0.0, 0.0, 0.0};
+    for (int h = 0; h < steps; ++h)
+    {
+        const Quad xd = load(xdIn[h]), a = load(aIn[h]), k = load(kIn[h]);
+        Quad y[4];
+        for (std::size_t i = 0; i < 4; ++i)
+            y[i] = 2.0 * last[i] - before[i];
+        QuadMask active = {-1, -1, -1, -1};
+        for (int iteration = 0; iteration < 4; ++iteration)
+        {
+            const Quad u0 = xd - k * y[3];
+            const Quad t0 = scaledShape(u0, c), t1 = scaledShape(y[0], c), t2 = scaledShape(y[1], c),
+                       t3 = scaledShape(y[2], c), t4 = scaledShape(y[3], c);
+            const Quad d0 = shapeSlope(c * u0), d1 = shapeSlope(c * y[0]), d2 = shapeSlope(c * y[1]),
+                       d3 = shapeSlope(c * y[2]), d4 = shapeSlope(c * y[3]);
+            const Quad m[4][5] = {
+                {1.0 + 1.35 * a * d1, -0.35 * a * d2, zero, a * k * d0,
+                 -(y[0] - s[0] - a * (t0 - 1.35 * t1 + 0.35 * t2))},
+                {-0.5 * a * d1, 1.0 + 0.75 * a * d2, -0.25 * a * d3, zero,
+                 -(y[1] - s[1] - a * (0.5 * t1 - 0.75 * t2 + 0.25 * t3))},
+                {zero, -0.5 * a * d2, 1.0 + 0.75 * a * d3, -0.25 * a * d4,
+                 -(y[2] - s[2] - a * (0.5 * t2 - 0.75 * t3 + 0.25 * t4))},
+                {zero, zero, -0.5 * a * d3, 1.0 + 0.5 * a * d4, -(y[3] - s[3] - a * (0.5 * t3 - 0.5 * t4))},
+            };
+            Quad d[4];
+            if (!solveDiodeLanes(m, active, d))
+            {
+                // A lane needs the pivoting solve: each lane's matrix on its own.
+                for (std::size_t lane = 0; lane < 4; ++lane)
+                {
+                    double one[4][5], solution[4];
+                    for (std::size_t row = 0; row < 4; ++row)
+                        for (std::size_t col = 0; col < 5; ++col)
+                            one[row][col] = m[row][col][lane];
+                    diodeLadderSolve::solveDiodeLadder(one, solution);
+                    for (std::size_t i = 0; i < 4; ++i)
+                        d[i][lane] = solution[i];
+                }
+            }
+            // Each lane still iterating takes its clamped steps; one whose
+            // largest step is under 0.001 stops.
+            Quad largest = zero;
+            for (std::size_t i = 0; i < 4; ++i)
+            {
+                const Quad step = clampStep(d[i], 4.0);
+                y[i] = select(active, y[i] + step, y[i]);
+                const Quad size = magnitude(step);
+                largest = select(largest < size, size, largest);
+            }
+            active &= ~(largest < Quad {0.001, 0.001, 0.001, 0.001});
+            if (!anyLane(active))
+                break;
+        }
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            const Quad solution = clampSolution(y[i], 16.0);
+            s[i] = integratorState(solution, s[i]);
+            before[i] = last[i];
+            last[i] = solution;
+        }
+        store(out[h], last[3]);
+    }
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        store(st.s[i], s[i]);
+        store(st.last[i], last[i]);
+        store(st.beforeLast[i], before[i]);
+    }
+}
+
+[[gnu::target("avx2,avx512f,avx512vl"), gnu::noinline]] void runDiodeLaddersWide(DiodeLadderFour& st,
+                                                                               const double (*xd)[4],
+                                                                               const double (*a)[4],
+                                                                               const double (*k)[4],
+                                                                               double (*out)[4], int steps) noexcept
+{
+    runDiodeLadders(st, xd, a, k, out, steps);
+}
+
 // The three all-pass sections of the four chains on one sample.
 [[gnu::always_inline]] inline Quad allpassStep(Quad (&z)[3], const Quad (&c)[3], Quad v) noexcept
 {
@@ -297,6 +443,32 @@ using TwoMask = std::int64_t __attribute__((vector_size(16)));
     return out;
 }
 } // namespace
+
+void runDiodeLadderFour(DiodeLadderFour& ladders, const double (*xd)[4], const double (*a)[4], const double (*k)[4],
+                        double (*y)[4], int steps) noexcept
+{
+    if (wide)
+        runDiodeLaddersWide(ladders, xd, a, k, y, steps);
+    else
+        runDiodeLadders(ladders, xd, a, k, y, steps);
+}
+
+bool solveDiodeLadderFour(const double (&m)[4][4][5], const std::int64_t (&lanes)[4], double (&d)[4][4]) noexcept
+{
+    Quad lanesM[4][5], solution[4];
+    for (std::size_t row = 0; row < 4; ++row)
+        for (std::size_t col = 0; col < 5; ++col)
+            lanesM[row][col] = Quad {m[0][row][col], m[1][row][col], m[2][row][col], m[3][row][col]};
+    QuadMask mask;
+    std::memcpy(&mask, lanes, sizeof mask);
+    mask = mask != 0;
+    if (!solveDiodeLanes(lanesM, mask, solution))
+        return false;
+    for (std::size_t lane = 0; lane < 4; ++lane)
+        for (std::size_t i = 0; i < 4; ++i)
+            d[lane][i] = solution[i][lane];
+    return true;
+}
 
 void upsampleFour(double* const (&states)[4], const double* coefficientsA, const double* coefficientsB,
                   const float* inLeft, const float* inRight, double* rows, int m) noexcept
@@ -361,6 +533,16 @@ void runStateVariableFour(StateVariableFour&, double (*)[2], int, int) noexcept 
 
 void runStateVariableTwoFours(StateVariableFour&, double (*)[2], StateVariableFour&, double (*)[2], int, int) noexcept
 {
+}
+
+void runDiodeLadderFour(DiodeLadderFour&, const double (*)[4], const double (*)[4], const double (*)[4], double (*)[4],
+                        int) noexcept
+{
+}
+
+bool solveDiodeLadderFour(const double (&)[4][4][5], const std::int64_t (&)[4], double (&)[4][4]) noexcept
+{
+    return false;
 }
 
 void upsampleFour(double* const (&)[4], const double*, const double*, const float*, const float*, double*,

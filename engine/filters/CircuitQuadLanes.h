@@ -38,6 +38,24 @@ void runStateVariableFour(StateVariableFour& stages, double (*rows)[2], int from
 void runStateVariableTwoFours(StateVariableFour& a, double (*rowsA)[2], StateVariableFour& b, double (*rowsB)[2],
                               int from, int to) noexcept;
 
+// Four diode ladders ("Cinder"), one a lane: each lane's Newton iterations
+// are FilterCircuitKernels::diodeLadder's, in its order, stopping where that
+// lane's would; a matrix that would need the pivoting solve in any lane still
+// iterating is solved lane by lane by it.
+struct DiodeLadderFour
+{
+    double c[4];                                  // the shaper's scale, held over a run
+    double s[4][4], last[4][4], beforeLast[4][4]; // [stage][lane]: integrators, last two solutions
+};
+
+// Internal samples [0, steps): lane l's ladder input xd[h][l] (already times
+// 1 + 0.33 k), a[h][l] and k[h][l]; the last stage's committed solution into y[h][l].
+void runDiodeLadderFour(DiodeLadderFour& ladders, const double (*xd)[4], const double (*a)[4], const double (*k)[4],
+                        double (*y)[4], int steps) noexcept;
+// The lane solve on four matrices (m[lane]): false, with d unwritten, when a
+// lane that `lanes` selects (nonzero) would swap rows or meet a zero pivot.
+bool solveDiodeLadderFour(const double (&m)[4][4][5], const std::int64_t (&lanes)[4], double (&d)[4][4]) noexcept;
+
 // Two kernels' half-band upsamplers over m base-rate samples, their chains
 // in the four lanes of one vector (states[i]: left A, left B, right A, right
 // B; coefficients A, B, A, B), each lane stepping as circuitLanes'

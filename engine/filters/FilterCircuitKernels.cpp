@@ -1030,7 +1030,8 @@ bool FilterCircuitKernels::pipelinesPair(const FilterCircuitKernels& left, const
 bool FilterCircuitKernels::runsPairRun(const FilterCircuitKernels& left, const FilterCircuitKernels& right) noexcept
 {
 #if TEMBRA_CIRCUIT_LANES
-    return pipelinesPair(left, right) || pairedCircuit(left, right) == PairedCircuit::otaCascade;
+    return pipelinesPair(left, right) || pairedCircuit(left, right) == PairedCircuit::otaCascade
+           || runsDiodePair(left, right);
 #else
     (void)left;
     (void)right;
@@ -1200,6 +1201,126 @@ void FilterCircuitKernels::otaPairRun(FilterCircuitKernels& left, FilterCircuitK
         right.previousSolution[i] = last[i][1];
         left.solutionBeforeThat[i] = before[i][0];
         right.solutionBeforeThat[i] = before[i][1];
+    }
+}
+#endif
+
+bool FilterCircuitKernels::runsDiodePair(const FilterCircuitKernels& left, const FilterCircuitKernels& right) noexcept
+{
+#if TEMBRA_CIRCUIT_LANES
+    return circuitQuadLanes::available && pairedCircuit(left, right) == PairedCircuit::diodeLadder;
+#else
+    (void)left;
+    (void)right;
+    return false;
+#endif
+}
+
+#if TEMBRA_CIRCUIT_LANES
+void FilterCircuitKernels::diodePairRuns(FilterCircuitKernels* const (&kernels)[4], const float* const (&inputs)[4],
+                                         float* const (&outputs)[4], const RunRetunes* const (&retunes)[2],
+                                         int pairs, int n) noexcept
+{
+    constexpr int stretch = 64;
+    const int factor = kernels[0]->oversampling == 2 ? 2 : 1;
+    const auto sets = static_cast<size_t>(pairs);
+    const size_t lanesUsed = 2 * sets;
+    // One pair runs in lanes 0 and 1, lanes 2 and 3 a copy of them.
+    circuitQuadLanes::DiodeLadderFour ladders;
+    for (size_t lane = 0; lane < 4; ++lane)
+    {
+        const FilterCircuitKernels& kernel = *kernels[lane % lanesUsed];
+        ladders.c[lane] = 0.65 + 3.2 * static_cast<double>(kernel.circuitP1);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            ladders.s[i][lane] = kernel.stageStates[i];
+            ladders.last[i][lane] = kernel.previousSolution[i];
+            ladders.beforeLast[i][lane] = kernel.solutionBeforeThat[i];
+        }
+    }
+    int next[2] = {1, 1};
+    auto retuneUpTo = [&](size_t p, int at) noexcept {
+        const RunRetunes* r = retunes[p];
+        if (r != nullptr)
+            for (; next[p] < r->count && r->ends[next[p] - 1] <= at; ++next[p])
+                r->retune(r->context, next[p]);
+    };
+    double rows[2][2 * stretch][2];
+    double xd[2 * stretch][4], a[2 * stretch][4], k[2 * stretch][4], y[2 * stretch][4];
+    for (int start = 0; start < n; start += stretch)
+    {
+        const int m = std::min(stretch, n - start);
+        const int steps = m * factor;
+        for (size_t p = 0; p < sets; ++p)
+            upsampleStretch(*kernels[2 * p], *kernels[2 * p + 1], inputs[2 * p], inputs[2 * p + 1], start, m, factor,
+                            rows[p]);
+        // The settings of each sample (its pair's retunes made before it) and
+        // the coupling stages' outputs, segment by segment: nothing here
+        // waits on the ladders.
+        for (size_t p = 0; p < sets; ++p)
+            for (int j = 0; j < m;)
+            {
+                retuneUpTo(p, start + j);
+                const RunRetunes* r = retunes[p];
+                const int end = r != nullptr && next[p] < r->count ? std::clamp(r->ends[next[p] - 1] - start, j + 1, m)
+                                                                   : m;
+                for (size_t side = 0; side < 2; ++side)
+                {
+                    FilterCircuitKernels& kernel = *kernels[2 * p + side];
+                    const size_t lane = 2 * p + side;
+                    const double resonance = static_cast<double>(kernel.resonanceCopy);
+                    const double kr = 13.5 * resonance * resonance;
+                    const double scale = 1.0 + 0.33 * kr;
+                    const double gain = kernel.gCoupling;
+                    const double G = gain / (1.0 + gain); // onePole's, held over the segment
+                    const double gDiodeHeld = kernel.gDiode;
+                    double state = kernel.couplingState;
+                    for (auto h = static_cast<size_t>(j * factor); h < static_cast<size_t>(end * factor); ++h)
+                    {
+                        const double x = rows[p][h][side];
+                        const double v = G * (x - state);
+                        const double low = state + v;
+                        state = low + v;
+                        xd[h][lane] = (x - low) * scale;
+                        a[h][lane] = gDiodeHeld;
+                        k[h][lane] = kr;
+                    }
+                    kernel.couplingState = state;
+                }
+                j = end;
+            }
+        if (sets == 1)
+            for (size_t h = 0; h < static_cast<size_t>(steps); ++h)
+                for (size_t lane = 2; lane < 4; ++lane)
+                {
+                    xd[h][lane] = xd[h][lane - 2];
+                    a[h][lane] = a[h][lane - 2];
+                    k[h][lane] = k[h][lane - 2];
+                }
+        circuitQuadLanes::runDiodeLadderFour(ladders, xd, a, k, y, steps);
+        for (size_t p = 0; p < sets; ++p)
+        {
+            for (size_t h = 0; h < static_cast<size_t>(steps); ++h)
+            {
+                rows[p][h][0] = y[h][2 * p];
+                rows[p][h][1] = y[h][2 * p + 1];
+            }
+            finishStretch(*kernels[2 * p], *kernels[2 * p + 1], rows[p], start, m, factor, outputs[2 * p],
+                          outputs[2 * p + 1]);
+        }
+    }
+    // Segments that start at the run's end: their tunings for what follows.
+    for (size_t p = 0; p < sets; ++p)
+        retuneUpTo(p, std::numeric_limits<int>::max());
+    for (size_t lane = 0; lane < lanesUsed; ++lane)
+    {
+        FilterCircuitKernels& kernel = *kernels[lane];
+        for (size_t i = 0; i < 4; ++i)
+        {
+            kernel.stageStates[i] = ladders.s[i][lane];
+            kernel.previousSolution[i] = ladders.last[i][lane];
+            kernel.solutionBeforeThat[i] = ladders.beforeLast[i][lane];
+        }
     }
 }
 #endif

@@ -82,15 +82,16 @@ public:
     static void processPairRunRetuned(FilterCircuitKernels& left, FilterCircuitKernels& right, const float* inputLeft,
                                       const float* inputRight, float* outLeft, float* outRight,
                                       const RunRetunes& retunes, int n) noexcept;
-    // [any] True when processPairRunTwo steps these pairs side by side.
+    // [any] True when processPairRunTwo steps these pairs side by side (the
+    // pipelined pairs; two diode ladder pairs, their four ladders in lanes).
     static bool pipelinesPairTwo(const FilterCircuitKernels& aLeft, const FilterCircuitKernels& aRight,
                                  const FilterCircuitKernels& bLeft, const FilterCircuitKernels& bRight) noexcept;
     // [any] True when processPairRun steps these kernels' stages four at a time.
     static bool pipelinesPair(const FilterCircuitKernels& left, const FilterCircuitKernels& right) noexcept;
     // [any] True when processPairRun runs these kernels over stretches: the
-    // pipelined pairs, and two OTA cascades (their input stages, the
-    // resampling and the DC blocker over the stretch, the Newton steps in a
-    // tight loop with the states held in lanes).
+    // pipelined pairs, two OTA cascades and two diode ladders (their input
+    // stages, the resampling and the DC blocker over the stretch, the Newton
+    // steps in a tight loop with the states held in lanes).
     static bool runsPairRun(const FilterCircuitKernels& left, const FilterCircuitKernels& right) noexcept;
 
     // The circuits, at the internal rate.
@@ -162,6 +163,16 @@ private:
     struct RetunedPipe; // a pipeline over a retuned run (FilterCircuitPipeline.cpp)
     static void otaPairRun(FilterCircuitKernels& left, FilterCircuitKernels& right, const float* inputLeft,
                            const float* inputRight, float* outLeft, float* outRight, int n) noexcept;
+    // Diode ladder pairs over n samples, one pair (kernels {left, right, left,
+    // right}) or two voices' (pairs 2), each pair retuned at its segments'
+    // starts (null: none): each stretch's inputs at the internal rate through
+    // the coupling stages, then the four ladders' Newton steps in lanes, then
+    // the decimation and the DC blockers; every state steps as
+    // cinderStepPair steps it.
+    static bool runsDiodePair(const FilterCircuitKernels& left, const FilterCircuitKernels& right) noexcept;
+    static void diodePairRuns(FilterCircuitKernels* const (&kernels)[4], const float* const (&inputs)[4],
+                              float* const (&outputs)[4], const RunRetunes* const (&retunes)[2], int pairs,
+                              int n) noexcept;
     static void compassStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,
                                 double inputRight, double& outLeft, double& outRight) noexcept;
     static void svfStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,

@@ -176,6 +176,16 @@ void FilterCircuitKernels::processPairRunTwo(FilterCircuitKernels& aLeft, Filter
                                              int n) noexcept
 {
 #if TEMBRA_CIRCUIT_LANES
+    if (n > 0 && runsDiodePair(aLeft, aRight) && pipelinesPairTwo(aLeft, aRight, bLeft, bRight))
+    {
+        // The two voices' four ladders side by side.
+        FilterCircuitKernels* const kernels[4] = {&aLeft, &aRight, &bLeft, &bRight};
+        const float* const inputs[4] = {aInLeft, aInRight, bInLeft, bInRight};
+        float* const outputs[4] = {aOutLeft, aOutRight, bOutLeft, bOutRight};
+        const RunRetunes* const none[2] = {nullptr, nullptr};
+        diodePairRuns(kernels, inputs, outputs, none, 2, n);
+        return;
+    }
     if (n > 0 && pipelinesPair(aLeft, aRight) && pipelinesPair(bLeft, bRight)
         && (aLeft.oversampling == 2) == (bLeft.oversampling == 2))
     {
@@ -206,6 +216,17 @@ void FilterCircuitKernels::processPairRunTwoRetuned(FilterCircuitKernels& aLeft,
                                                     float* bOutRight, const RunRetunes& bRetunes, int n) noexcept
 {
 #if TEMBRA_CIRCUIT_LANES
+    if (n > 0 && runsDiodePair(aLeft, aRight) && pipelinesPairTwo(aLeft, aRight, bLeft, bRight))
+    {
+        // The two voices' four ladders side by side, each pair's retunes made
+        // before the samples of its segments.
+        FilterCircuitKernels* const kernels[4] = {&aLeft, &aRight, &bLeft, &bRight};
+        const float* const inputs[4] = {aInLeft, aInRight, bInLeft, bInRight};
+        float* const outputs[4] = {aOutLeft, aOutRight, bOutLeft, bOutRight};
+        const RunRetunes* const both[2] = {&aRetunes, &bRetunes};
+        diodePairRuns(kernels, inputs, outputs, both, 2, n);
+        return;
+    }
     if (n > 0 && n <= maxRetunedRun && pipelinesPairTwo(aLeft, aRight, bLeft, bRight))
     {
         // One pipeline over the run, the two voices' steps side by side.
@@ -257,6 +278,15 @@ void FilterCircuitKernels::processPairRunRetuned(FilterCircuitKernels& left, Fil
                                                  float* outRight, const RunRetunes& retunes, int n) noexcept
 {
 #if TEMBRA_CIRCUIT_LANES
+    if (n > 0 && runsDiodePair(left, right))
+    {
+        FilterCircuitKernels* const kernels[4] = {&left, &right, &left, &right};
+        const float* const inputs[4] = {inputLeft, inputRight, inputLeft, inputRight};
+        float* const outputs[4] = {outLeft, outRight, outLeft, outRight};
+        const RunRetunes* const mine[2] = {&retunes, nullptr};
+        diodePairRuns(kernels, inputs, outputs, mine, 1, n);
+        return;
+    }
     if (n > 0 && n <= maxRetunedRun && pipelinesPair(left, right))
     {
         RetunedPipe p(left, right, retunes);
@@ -294,6 +324,8 @@ bool FilterCircuitKernels::pipelinesPairTwo(const FilterCircuitKernels& aLeft, c
                                             const FilterCircuitKernels& bLeft,
                                             const FilterCircuitKernels& bRight) noexcept
 {
+    if (runsDiodePair(aLeft, aRight) && runsDiodePair(bLeft, bRight))
+        return aLeft.oversampling == bLeft.oversampling;
     return pipelinesPair(aLeft, aRight) && pipelinesPair(bLeft, bRight)
            && (aLeft.oversampling == 2) == (bLeft.oversampling == 2);
 }
@@ -306,6 +338,15 @@ void FilterCircuitKernels::processPairRun(FilterCircuitKernels& left, FilterCirc
     if (n > 0 && !pipelinesPair(left, right) && pairedCircuit(left, right) == PairedCircuit::otaCascade)
     {
         otaPairRun(left, right, inputLeft, inputRight, outLeft, outRight, n);
+        return;
+    }
+    if (n > 0 && runsDiodePair(left, right))
+    {
+        FilterCircuitKernels* const kernels[4] = {&left, &right, &left, &right};
+        const float* const inputs[4] = {inputLeft, inputRight, inputLeft, inputRight};
+        float* const outputs[4] = {outLeft, outRight, outLeft, outRight};
+        const RunRetunes* const none[2] = {nullptr, nullptr};
+        diodePairRuns(kernels, inputs, outputs, none, 1, n);
         return;
     }
     if (pipelinesPair(left, right))

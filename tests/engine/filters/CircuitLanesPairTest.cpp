@@ -6,7 +6,8 @@
 // oversampling rates, loud, hostile and silent input, and a cutoff moving on
 // one side (pairs without lanes too); runs of them, the 24 dB state-variable
 // circuits with their stages in four lanes and the OTA cascades over
-// stretches, against the same; the "Voltage LP" ladder pair likewise, a
+// stretches, the diode ladders over stretches with two voices' four in
+// lanes, against the same; the "Voltage LP" ladder pair likewise, a
 // sample at a time and in runs; and a character filter pair on each circuit
 // through a bypass, sample by sample and in blocks.
 #include "engine/filters/CharacterFilter.h"
@@ -164,6 +165,70 @@ TEST(CircuitLanesPair, LaneSolveEqualsTheScalarSolveOnEachLanesMatrix)
     EXPECT_GT(solved, 1000);
     EXPECT_GT(handedBack, 1000);
 }
+
+TEST(CircuitLanesPair, FourLaneSolveEqualsTheScalarSolveOnEachLanesMatrix)
+{
+    if (!tembra::circuitQuadLanes::available)
+        GTEST_SKIP() << "no four-lane kernels on this processor";
+    using Matrix = double[4][5];
+    std::mt19937 random(581u);
+    std::uniform_int_distribution<int> pick(0, 11);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    auto entry = [&] {
+        switch (pick(random))
+        {
+            case 0: return 0.0;
+            case 1: return -0.0;
+            case 2: return 1.0e-12 * unit(random);
+            case 3: return 1.0e6 * unit(random);
+            case 4: return std::numeric_limits<double>::quiet_NaN();
+            case 5: return std::numeric_limits<double>::infinity();
+            default: return 4.0 * unit(random);
+        }
+    };
+    const std::pair<int, int> entries[] = { { 0, 0 }, { 0, 1 }, { 0, 3 }, { 0, 4 }, { 1, 0 },
+                                            { 1, 1 }, { 1, 2 }, { 1, 4 }, { 2, 1 }, { 2, 2 },
+                                            { 2, 3 }, { 2, 4 }, { 3, 2 }, { 3, 3 }, { 3, 4 } };
+    const std::int64_t laneSets[][4] = { { -1, -1, -1, -1 }, { -1, 0, 0, 0 }, { 0, 0, -1, 0 }, { 0, -1, 0, -1 } };
+    int solved = 0, handedBack = 0;
+    for (int n = 0; n < 20000; ++n)
+    {
+        double m[4][4][5] = {};
+        for (auto& lane : m)
+            for (auto [row, col] : entries)
+                lane[row][col] = entry();
+        for (const auto& lanes : laneSets)
+        {
+            double d[4][4];
+            if (!tembra::circuitQuadLanes::solveDiodeLadderFour(m, lanes, d))
+            {
+                ++handedBack;
+                continue;
+            }
+            ++solved;
+            for (size_t lane = 0; lane < 4; ++lane)
+            {
+                if (lanes[lane] == 0)
+                    continue;
+                Matrix one;
+                std::copy(&m[lane][0][0], &m[lane][0][0] + 20, &one[0][0]);
+                double scalar[4];
+                tembra::diodeLadderSolve::solveDiodeLadder(one, scalar);
+                // Where two NaNs meet, which one's sign comes out is the
+                // compiler's operand order; a NaN never reaches a state.
+                for (size_t i = 0; i < 4; ++i)
+                {
+                    if (!(std::isnan(d[lane][i]) && std::isnan(scalar[i])))
+                    {
+                        ASSERT_EQ(bits(d[lane][i]), bits(scalar[i])) << n << " lane " << lane << " d" << i;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(solved, 1000);
+    EXPECT_GT(handedBack, 1000);
+}
 #endif
 
 TEST(CircuitLanesPair, CircuitPairEqualsEachKernelOnItsOwn)
@@ -281,6 +346,9 @@ TEST(CircuitLanesPair, CircuitRunEqualsEachKernelOnItsOwn)
         { 7, M::lowPass, M::lowPass, false, 0.5f, 0.5f, 0.0f, 1.0f, 8 },
         { 8, M::lowPass, M::lowPass, false, 0.0f, 0.6f, 0.9f, 0.2f, 10, 0, 2 },
         { 10, M::lowPass, M::lowPass, false, 0.3f, 0.8f, 0.7f, 0.0f, 0, 2, 1 },
+        { 9, M::lowPass, M::lowPass, false, 0.0f, 0.0f, 0.0f, 0.0f },
+        { 9, M::lowPass, M::lowPass, false, 1.0f, 1.0f, 0.35f, 0.6f },
+        { 9, M::lowPass, M::lowPass, false, 0.5f, 0.2f, 0.9f, 0.0f, 7 },
     };
     const int runs[] = { 1, 64, 65, 7, 200, 3, 128 };
     for (const Circuits& c : circuits)
@@ -360,6 +428,14 @@ TEST(CircuitLanesPair, TwoVoicesRunsEqualEachVoicesRunAlone)
           { 11, M::lowPass, M::lowPass, false, 0.5f, 0.5f, 900.0f, 0.7f }, false },
         { { 4, M::lowPass, M::lowPass, true, 0.0f, 0.0f, 900.0f, 0.7f },
           { 7, M::lowPass, M::lowPass, false, 0.5f, 0.2f, 1500.0f, 0.6f }, false },
+        { { 9, M::lowPass, M::lowPass, false, 0.3f, 0.8f, 700.0f, 0.9f },
+          { 9, M::lowPass, M::lowPass, false, 1.0f, 0.0f, 3000.0f, 0.4f }, true },
+        { { 9, M::lowPass, M::lowPass, false, 0.6f, 0.6f, 60.0f, 1.0f },
+          { 9, M::lowPass, M::lowPass, false, 0.0f, 0.45f, 12000.0f, 0.0f }, true },
+        { { 9, M::lowPass, M::lowPass, false, 0.3f, 0.8f, 700.0f, 0.9f },
+          { 9, M::lowPass, M::lowPass, false, 0.3f, 0.8f, 700.0f, 0.9f, 96000.0 }, false },
+        { { 9, M::lowPass, M::lowPass, false, 0.3f, 0.8f, 700.0f, 0.9f },
+          { 11, M::lowPass, M::lowPass, true, 0.5f, 0.5f, 900.0f, 0.7f }, false },
     };
     const int runs[] = { 8, 1, 64, 65, 7, 200, 3, 16 };
     for (const Case& c : cases)
@@ -493,6 +569,8 @@ TEST(CircuitLanesPair, TwoVoicesRetunedRunsEqualEachVoicesRunsBetweenItsRetunes)
     const Voice prism { 11, M::lowPass, M::lowPass, true, 0.45f, 1.0f };
     const Voice mixed { 4, M::notch, M::highPass, true, 0.0f, 0.0f };
     const Voice band { 11, M::bandPass, M::lowPass, true, 0.9f, 0.1f };
+    const Voice cinder { 9, M::lowPass, M::lowPass, false, 0.3f, 0.7f };
+    const Voice cinderBright { 9, M::lowPass, M::lowPass, false, 1.0f, 0.0f };
     const Case cases[] = {
         { prism, prism, { 8, 0, false }, { 8, 3, false } },
         { prism, mixed, { 8, 5, true }, { 16, 0, false } },
@@ -500,6 +578,10 @@ TEST(CircuitLanesPair, TwoVoicesRetunedRunsEqualEachVoicesRunsBetweenItsRetunes)
         { band, prism, { 1000, 0, false }, { 3, 1, false } },
         { prism, { 11, M::lowPass, M::lowPass, true, 0.5f, 0.5f, 96000.0 }, { 8, 0, false }, { 8, 4, true } },
         { prism, { 11, M::lowPass, M::lowPass, false, 0.5f, 0.5f }, { 8, 2, true }, { 8, 6, false } },
+        { cinder, cinderBright, { 8, 0, false }, { 8, 3, true } },
+        { cinderBright, cinder, { 5, 2, true }, { 1000, 0, false } },
+        { cinder, { 9, M::lowPass, M::lowPass, false, 0.5f, 0.5f, 96000.0 }, { 8, 1, true }, { 8, 4, false } },
+        { cinder, prism, { 8, 5, true }, { 16, 0, false } },
     };
     const int runs[] = { 200, 256, 7, 1, 64, 2, 129 };
     for (const Case& c : cases)
@@ -570,14 +652,19 @@ TEST(CircuitLanesPair, TwoVoicesRetunedCharacterFilterBlocksEqualEachVoicesSegme
     // its own drive, mix and cutoff (the control steps of the two voices at
     // different offsets), through a bypass fading in, a mode switch's declick
     // and a model change on one voice (the runs then go segment by segment),
-    // against each voice's processPairBlockMixed segment by segment.
+    // against each voice's processPairBlockMixed segment by segment; 24 dB
+    // "Prism" and "State Variable" voices, and "Cinder" voices.
+    for (const auto models : { std::array { FilterModel::prism, FilterModel::stateVariable },
+                               std::array { FilterModel::cinder, FilterModel::cinder } })
+    {
+    SCOPED_TRACE(static_cast<int>(models[0]));
     std::unique_ptr<CharacterFilter> filters[8];
     for (size_t k = 0; k < 8; ++k)
     {
         auto& f = filters[k];
         f = std::make_unique<CharacterFilter>();
         f->prepare(48000.0, 48000.0);
-        f->setModel((k & 2) == 0 ? FilterModel::prism : FilterModel::stateVariable);
+        f->setModel(models[(k & 2) == 0 ? 0 : 1]);
         f->setMode(FilterMode::lowPass);
         f->setSlope24(true);
         f->setCircuitParameters({ 0.4f + 0.1f * static_cast<float>(k & 3), 0.5f, 0, 1 });
@@ -620,7 +707,7 @@ TEST(CircuitLanesPair, TwoVoicesRetunedCharacterFilterBlocksEqualEachVoicesSegme
         if (r == 90)
             both(0, [](CharacterFilter& f) { f.setModel(FilterModel::palisade); });
         if (r == 100)
-            both(0, [](CharacterFilter& f) { f.setModel(FilterModel::prism); });
+            both(0, [&models](CharacterFilter& f) { f.setModel(models[0]); });
         const int m = std::min(runs[r % std::size(runs)], n - at);
         const auto f = static_cast<size_t>(at);
         const Segments sa = segmentsEvery(m, 8, static_cast<int>(r % 8), r % 3 == 0, seed++);
@@ -668,6 +755,7 @@ TEST(CircuitLanesPair, TwoVoicesRetunedCharacterFilterBlocksEqualEachVoicesSegme
         for (int i = 0; i < n; ++i)
             ASSERT_EQ(bits(out[k][static_cast<size_t>(i)]), bits(ref[k][static_cast<size_t>(i)]))
                 << "filter " << k << ", sample " << i;
+    }
 }
 
 TEST(CircuitLanesPair, TwoVoicesCharacterFilterBlocksEqualEachVoicesBlocks)
@@ -683,7 +771,8 @@ TEST(CircuitLanesPair, TwoVoicesCharacterFilterBlocksEqualEachVoicesBlocks)
     for (const Case c : { Case { FilterModel::prism, FilterModel::prism, 1.5f, 1.5f, 0.8f, 0.8f },
                           Case { FilterModel::stateVariable, FilterModel::prism, 4.0f, 0.5f, 1.0f, 0.3f },
                           Case { FilterModel::prism, FilterModel::stateVariable, 1.0f,
-                                 std::numeric_limits<float>::quiet_NaN(), 0.6f, 1.0f } })
+                                 std::numeric_limits<float>::quiet_NaN(), 0.6f, 1.0f },
+                          Case { FilterModel::cinder, FilterModel::cinder, 2.5f, 0.7f, 1.0f, 0.5f } })
     {
         SCOPED_TRACE(testing::Message() << static_cast<int>(c.a) << "/" << static_cast<int>(c.b));
         std::unique_ptr<CharacterFilter> filters[8];
@@ -758,7 +847,7 @@ TEST(CircuitLanesPair, CharacterFilterBlockOnARunCircuitEqualsEachSampleByItself
     for (const Case c : { Case { FilterModel::stateVariable, true }, Case { FilterModel::prism, true },
                           Case { FilterModel::stateVariable, false }, Case { FilterModel::prism, false },
                           Case { FilterModel::palisade, true }, Case { FilterModel::contour, true },
-                          Case { FilterModel::voltageLowPass, true } })
+                          Case { FilterModel::cinder, false }, Case { FilterModel::voltageLowPass, true } })
     {
         const FilterModel model = c.model;
         SCOPED_TRACE(testing::Message() << static_cast<int>(model) << ", slope24 " << c.slope24);

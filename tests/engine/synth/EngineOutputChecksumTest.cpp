@@ -285,6 +285,17 @@ void prismCircuitFirst(SynthParameters& p, float lfoRate)
     p.lfos[0].rateHz = lfoRate;
 }
 
+// A resonant "Cinder" diode ladder first in series, LFO 1 at `lfoRate`.
+void cinderCircuitFirst(SynthParameters& p, float lfoRate)
+{
+    p.filterPair12.routing = 1;
+    p.filterPair12.model = tembra::FilterModel::cinder;
+    p.filterPair12.circuit = { 0.55f, 0.35f, 0, 1 };
+    p.filterPair12.cutoffHz = 900.0f;
+    p.filterPair12.resonance = 0.85f;
+    p.lfos[0].rateHz = lfoRate;
+}
+
 // Filter 2, a resonant 24 dB "State Variable" high-pass, run first in series.
 void stateVariableHighPassFirst(SynthParameters& p)
 {
@@ -348,6 +359,21 @@ void keptPrismKeyTracked(SynthParameters& p)
 void keptPrismResonanceMoves(SynthParameters& p)
 {
     keptPrism(p);
+    p.lfos[1].rateHz = 7.0f;
+    enableRoute(p, 1, tembra::ModSource::lfo2, tembra::ModDestination::filter1Resonance, 0.3f);
+}
+
+// Kept diode ladders: "Cinder" first in series with an LFO on its cutoff, or
+// on its resonance too.
+void keptCinder(SynthParameters& p)
+{
+    cinderCircuitFirst(p, 4.0f);
+    enableRoute(p, 0, tembra::ModSource::lfo1, tembra::ModDestination::filter1Cutoff, 0.4f);
+}
+
+void keptCinderResonanceMoves(SynthParameters& p)
+{
+    keptCinder(p);
     p.lfos[1].rateHz = 7.0f;
     enableRoute(p, 1, tembra::ModSource::lfo2, tembra::ModDestination::filter1Resonance, 0.3f);
 }
@@ -803,6 +829,16 @@ TEST(EngineOutputChecksum, VoicesRunningTheirCircuitsTwoAtATimeRenderTheSameBits
         prism(p);
         p.filterPair12.model = tembra::FilterModel::palisade;
     };
+    const auto cinder = [rowRoute](SynthParameters& p) {
+        cinderCircuitFirst(p, 3.0f);
+        rowRoute(p, 0, tembra::ModSource::lfo1, "fineCents", 0.4f);
+    };
+    const auto cinderKeyTracked = [cinder](SynthParameters& p) {
+        cinder(p);
+        p.filterPair12.keyTracking = 0.8f;
+        p.lfos[1].rateHz = 5.5f;
+        enableRoute(p, 1, tembra::ModSource::lfo2, tembra::ModDestination::filter1Cutoff, 0.35f);
+    };
     struct CircuitScenario
     {
         Scenario scenario;
@@ -818,6 +854,12 @@ TEST(EngineOutputChecksum, VoicesRunningTheirCircuitsTwoAtATimeRenderTheSameBits
         { { "chord4 prism high", high, 4, false, false, false, false }, true },
         { { "chord3 prism driven at the top", hostile, 3, false, false, false, false }, true },
         { { "chord4 ota cascade first", otaFirst, 4, false, false, false, false }, false },
+        { { "chord8 cinder", cinder, 8, false, false, false, false }, true },
+        { { "chord5 cinder, odd blocks", cinder, 5, true, false, false, false }, true },
+        { { "chord7 cinder key tracked, LFO on the cutoff", cinderKeyTracked, 7, true, false, false, true }, true },
+        { { "chord4 cinder eco", atQuality(cinder, 0), 4, true, false, false, false }, true },
+        { { "chord4 cinder high", atQuality(cinder, 2), 4, false, false, false, false }, true },
+        { { "chord3 cinder driven at the top", drivenAtTheTop(cinder), 3, false, false, false, false }, true },
     };
     for (const auto& c : circuitScenarios)
         for (bool decimations : { true, false })
@@ -884,6 +926,17 @@ TEST(EngineOutputChecksum, CircuitsKeptBehindTheirControlBlocksRenderTheSameBits
         { { "chord6 prism, automated cutoff", prism, 6, true, false, false, false, false, knob }, true },
         { { "chord5 prism, hostile knob values", hostile, 5, false, false, false, false, false, hostileKnob }, true,
           Pairs::any },
+        { { "chord8 cinder, LFO on the cutoff", keptCinder, 8, false, false, false, false }, true },
+        { { "chord5 cinder, odd blocks", keptCinder, 5, true, false, false, false }, true },
+        { { "chord5 cinder, moving resonance", keptCinderResonanceMoves, 5, true, false, false, false }, true,
+          Pairs::any },
+        { { "chord6 cinder eco, automated cutoff", atQuality(keptCinder, 0), 6, false, false, false, false, false,
+            knob },
+          true },
+        { { "chord3 cinder driven at the top", drivenAtTheTop(keptCinder), 3, true, false, false, false }, true },
+        { { "chord5 cinder, hostile knob values", drivenAtTheTop(keptCinder), 5, false, false, false, false, false,
+            hostileKnob },
+          true, Pairs::any },
     };
     for (const auto& c : keptScenarios)
     {
@@ -967,6 +1020,15 @@ TEST(EngineOutputChecksum, CircuitsKeptAloneRenderTheRecordedBits)
           0x44472f0e5d981209ull },
         { { "chord5 prism, hostile knob values", hostile, 5, false, false, false, false, false, hostileKnob },
           44100.0, false, 0x692c438f0aeded8dull },
+        { { "chord8 cinder, LFO on the cutoff", keptCinder, 8, false, false, false, false }, 48000.0, false, 0xcb350f85765622b5ull },
+        { { "chord5 cinder, odd blocks", keptCinder, 5, true, false, false, false }, 44100.0, false, 0x68f4a4b18b2a1af5ull },
+        { { "one note cinder, odd blocks", keptCinder, 1, true, false, false, false }, 48000.0, true, 0x83aa66678e989419ull },
+        { { "chord3 cinder, moving resonance", keptCinderResonanceMoves, 3, true, false, false, false }, 96000.0,
+          true, 0xec6501324da1ccbdull },
+        { { "chord4 cinder eco", atQuality(keptCinder, 0), 4, false, false, false, false }, 44100.0, false, 0x7b73659b0797f97dull },
+        { { "chord5 cinder, hostile knob values", drivenAtTheTop(keptCinder), 5, true, false, false, false, false,
+            hostileKnob },
+          48000.0, false, 0xc038dddf690b49d1ull },
     };
     for (const auto& c : cases)
     {
