@@ -220,6 +220,12 @@ juce::AudioProcessorValueTreeState::ParameterLayout tembra::makeHostParameterLay
 juce::AudioProcessorValueTreeState::ParameterLayout Tembra3AudioProcessor::createParameterLayout()
 {
     const auto& shared = processTexts();
+    // The four light types add nothing to their base: one slot size fits them all.
+    static_assert(sizeof(tembra::SharedShapeFloatParameter) == sizeof(tembra::SharedShapeChoiceParameter)
+                  && sizeof(tembra::SharedShapeIntParameter) == sizeof(tembra::SharedShapeBoolParameter)
+                  && sizeof(tembra::SharedShapeFloatParameter) == sizeof(tembra::SharedShapeIntParameter));
+    static_assert(alignof(tembra::SharedShapeFloatParameter) <= alignof(void*));
+    const tembra::SharedShapeParameterBlock block(shared.texts.size(), sizeof(tembra::SharedShapeFloatParameter));
     Parameters parameters;
     parameters.reserve(shared.texts.size());
     for (size_t i = 0; i < shared.texts.size(); ++i)
