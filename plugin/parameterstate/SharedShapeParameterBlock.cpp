@@ -29,6 +29,8 @@ struct ParameterBlockMapping
     std::size_t slotBytes = 0;
     char* next = nullptr;
     char* end = nullptr;
+    char* room = nullptr; // the room after the slots
+    char* roomEnd = nullptr;
 
     void drop() noexcept
     {
@@ -40,17 +42,18 @@ struct ParameterBlockMapping
 thread_local ParameterBlockMapping* threadParameterBlock = nullptr;
 } // namespace
 
-SharedShapeParameterBlock::SharedShapeParameterBlock(std::size_t count, std::size_t size) noexcept
+SharedShapeParameterBlock::SharedShapeParameterBlock(std::size_t count, std::size_t size, std::size_t roomBytes) noexcept
 {
     const auto slotBytes = blockRoundUp(blockOwnerBytes + size, alignof(void*));
     const auto headerBytes = blockRoundUp(sizeof(ParameterBlockMapping), alignof(std::max_align_t));
     // The mapping's length in whole pages (the slots end in its last one).
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const auto bytes = blockRoundUp(headerBytes + count * slotBytes, page);
+    const auto slotsEnd = blockRoundUp(headerBytes + count * slotBytes, alignof(std::max_align_t));
+    const auto bytes = blockRoundUp(slotsEnd + roomBytes, page);
     const auto hugeBytes = bytes / blockHugePage * blockHugePage;
     // A huge page of slack lets the mapping start on a huge page boundary.
     const auto length = hugeBytes != 0 ? bytes + blockHugePage : bytes;
-    void* memory = count == 0 ? MAP_FAILED
+    void* memory = count == 0 && roomBytes == 0 ? MAP_FAILED
                               : ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED)
         return;
@@ -70,6 +73,8 @@ SharedShapeParameterBlock::SharedShapeParameterBlock(std::size_t count, std::siz
     m->slotBytes = slotBytes;
     m->next = static_cast<char*>(memory) + headerBytes;
     m->end = m->next + count * slotBytes;
+    m->room = static_cast<char*>(memory) + slotsEnd;
+    m->roomEnd = m->room + roomBytes;
     mapping = m;
     outerMapping = threadParameterBlock;
     threadParameterBlock = m;
@@ -99,14 +104,31 @@ void* SharedShapeParameterBlock::allocate(std::size_t size)
     return heap + blockHeapPrefix;
 }
 
-void SharedShapeParameterBlock::release(void* object) noexcept
+void SharedShapeParameterBlock::release(void* memory) noexcept
 {
-    if (object == nullptr)
+    if (memory == nullptr)
         return;
-    auto* bytes = static_cast<char*>(object);
+    auto* bytes = static_cast<char*>(memory);
     if (auto* m = *reinterpret_cast<ParameterBlockMapping**>(bytes - blockOwnerBytes))
         m->drop();
     else
         ::operator delete(bytes - blockHeapPrefix);
+}
+
+void* SharedShapeParameterBlock::allocateRoom(std::size_t bytes)
+{
+    auto* m = threadParameterBlock;
+    const auto taken = blockHeapPrefix + blockRoundUp(bytes, alignof(std::max_align_t));
+    if (m != nullptr && static_cast<std::size_t>(m->roomEnd - m->room) >= taken)
+    {
+        auto* start = m->room;
+        m->room += taken;
+        m->holds.fetch_add(1, std::memory_order_relaxed);
+        *reinterpret_cast<ParameterBlockMapping**>(start + blockHeapPrefix - blockOwnerBytes) = m;
+        return start + blockHeapPrefix;
+    }
+    auto* heap = static_cast<char*>(::operator new(blockHeapPrefix + bytes));
+    *reinterpret_cast<ParameterBlockMapping**>(heap + blockHeapPrefix - blockOwnerBytes) = nullptr;
+    return heap + blockHeapPrefix;
 }
 } // namespace tembra

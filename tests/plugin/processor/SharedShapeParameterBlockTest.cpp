@@ -4,15 +4,18 @@
 #include "LayoutOnlyHost.h"
 
 #include "plugin/parameterstate/SharedShapeParameterBlock.h"
+#include "plugin/parameterstate/ParameterTreeOnDemand.h"
 #include "plugin/parameterstate/SharedShapeParameters.h"
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -40,6 +43,13 @@ bool pageMapped(const void* object)
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     auto* start = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(object) & ~(page - 1));
     return ::msync(start, page, MS_ASYNC) == 0 || errno != ENOMEM;
+}
+
+// The allocator's bytes in use, mapped chunks included.
+std::size_t heapInUse()
+{
+    const auto info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 std::ptrdiff_t distance(const Owned& a, const Owned& b)
@@ -122,10 +132,66 @@ TEST(SharedShapeParameterBlock, ItsMappingGoesWithItsLastParameterFromAnyThreadI
     EXPECT_FALSE(pageMapped(anyOne));
 }
 
+TEST(SharedShapeParameterBlock, ItsRoomHoldsWhatFitsAndKeepsTheMappingUntilGivenBack)
+{
+    constexpr std::size_t roomBytes = 4096;
+    void* inRoom = nullptr;
+    void* tooLarge = nullptr;
+    void* second = nullptr;
+    void* past = nullptr;
+    Owned parameter;
+    {
+        const tembra::SharedShapeParameterBlock block(1, sizeof(tembra::SharedShapeFloatParameter), roomBytes);
+        parameter = makeBlockTestParameter(0);
+        tooLarge = tembra::SharedShapeParameterBlock::allocateRoom(roomBytes + 1); // a heap block
+        inRoom = tembra::SharedShapeParameterBlock::allocateRoom(roomBytes / 2);
+        second = tembra::SharedShapeParameterBlock::allocateRoom(roomBytes / 4);
+        past = tembra::SharedShapeParameterBlock::allocateRoom(roomBytes / 2); // no longer fits
+    }
+    const auto* mapped = reinterpret_cast<const char*>(parameter.get());
+    const auto within = [mapped](const void* p)
+    {
+        const auto* at = static_cast<const char*>(p);
+        return at > mapped && at < mapped + 2 * roomBytes;
+    };
+    EXPECT_TRUE(within(inRoom));
+    EXPECT_TRUE(within(second));
+    EXPECT_GE(static_cast<const char*>(second) - static_cast<const char*>(inRoom), static_cast<std::ptrdiff_t>(roomBytes / 2));
+    EXPECT_FALSE(within(tooLarge));
+    EXPECT_FALSE(within(past));
+    for (auto* p : { inRoom, second, tooLarge, past })
+    {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignof(std::max_align_t), 0u);
+        std::memset(p, 0x5a, roomBytes / 4); // writable, and no neighbour's bytes
+    }
+    EXPECT_FLOAT_EQ(parameter->getValue(), parameter->convertTo0to1(2.5f));
+
+    std::thread([&] {
+        tembra::SharedShapeParameterBlock::release(tooLarge);
+        tembra::SharedShapeParameterBlock::release(past);
+        tembra::SharedShapeParameterBlock::release(inRoom);
+        parameter.reset();
+    }).join();
+    EXPECT_TRUE(pageMapped(second));
+    tembra::SharedShapeParameterBlock::release(second);
+    EXPECT_FALSE(pageMapped(second));
+    // Without a block, room is a heap block.
+    void* alone = tembra::SharedShapeParameterBlock::allocateRoom(64);
+    ASSERT_NE(alone, nullptr);
+    tembra::SharedShapeParameterBlock::release(alone);
+}
+
 TEST(SharedShapeParameterBlock, AnInstanceOutlivesTheOneMadeBeforeIt)
 {
     auto first = std::make_unique<tembra::test::LayoutOnlyHost>();
-    auto second = std::make_unique<tembra::test::LayoutOnlyHost>();
+    const auto heapBefore = heapInUse();
+    // As the processor makes it: the parameter trees wait until asked for.
+    auto second = std::make_unique<tembra::test::LayoutOnlyHost>(
+        tembra::withParameterTreeDeferred(Tembra3AudioProcessor::createParameterLayout()));
+    // The state's adapters live in the layout's room, not the heap: all the
+    // heap the layout and state take is less than the adapters' block alone.
+    const auto adapterBlock = static_cast<std::size_t>(second->getParameters().size()) * tembra::parameterAdapterRoomBytes;
+    EXPECT_LT(heapInUse() - heapBefore, adapterBlock);
     const auto& a = first->getParameters();
     const auto& b = second->getParameters();
     ASSERT_EQ(a.size(), b.size());
