@@ -230,8 +230,10 @@ void printFurtherInstanceSplit(double sampleRate, int blockSize,
     // Every part is kept until the end, so no part reuses memory another freed.
     std::vector<Part> parts;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    // As in the processor, the state's adapters share the layout's room.
+    std::unique_ptr<tembra::SharedShapeParameterBlock> room(new tembra::SharedShapeParameterBlock(Tembra3AudioProcessor::parameterLayoutRoom()));
     parts.push_back(measure("framework parameter objects (the layout)",
-                            [&] { layout = Tembra3AudioProcessor::createParameterLayout(); }));
+                            [&] { layout = Tembra3AudioProcessor::createParameterLayout(*room); }));
 
     BareProcessor bare;
     std::unique_ptr<juce::AudioProcessorValueTreeState> state;
@@ -241,6 +243,7 @@ void printFurtherInstanceSplit(double sampleRate, int blockSize,
         state = std::make_unique<juce::AudioProcessorValueTreeState>(bare, nullptr, juce::Identifier("Tembra3State"),
                                                                      tembra::withParameterTreeDeferred(std::move(layout)));
     }));
+    room.reset();
 
     std::unique_ptr<tembra::FxRack> liveRack, transitionRack;
     parts.push_back(measure("FX racks (two, constructed and prepared)", [&] {

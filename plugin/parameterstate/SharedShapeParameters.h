@@ -8,6 +8,7 @@
 // values, snapping, defaults, steps, texts, text parsing, flags.
 #pragma once
 
+#include "plugin/parameterstate/SharedShapeParameterBlock.h"
 #include "plugin/parameterstate/ValueHook.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -108,6 +109,10 @@ public:
         : juce::RangedAudioParameter(parameterId, parameterName, attributes), shape(s), value(s.initialValue)
     {
     }
+
+    // A thread's SharedShapeParameterBlock, while one lives, holds the parameters made there.
+    static void* operator new(std::size_t size) { return SharedShapeParameterBlock::allocate(size); }
+    static void operator delete(void* object) noexcept { SharedShapeParameterBlock::release(object); }
 
     const juce::NormalisableRange<float>& getNormalisableRange() const override { return shape.range; }
 

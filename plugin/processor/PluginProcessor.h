@@ -11,6 +11,7 @@
 #include "plugin/midi/Tembra3MidiXY.h"
 #include "plugin/midi/Tembra3MidiInputConverter.h"
 #include "plugin/midi/Tembra3ParameterMidiMappings.h"
+#include "plugin/parameterstate/SharedShapeParameterBlock.h"
 #include "plugin/processor/RawParameterCache.h"
 #include "plugin/processor/Tembra3EngineRequests.h"
 #include "plugin/processor/Tembra3MessageThreadExclusion.h"
@@ -175,8 +176,13 @@ public:
     Tembra3OutputAnalysisTap& getOutputAnalysisTap() noexcept;
     const Tembra3OutputChain& getOutputChain() const noexcept { return outputChain; }
 
-    // The host parameter declarations (built by the parameter layout).
-    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    // The host parameter declarations (built by the parameter layout). The
+    // parameters live in `room`, which lasts to the end of the caller's
+    // full-expression: a parameter state made in it keeps its adapters there too.
+    static juce::AudioProcessorValueTreeState::ParameterLayout
+    createParameterLayout(const tembra::SharedShapeParameterBlock& room = parameterLayoutRoom());
+    // Room for the layout's parameters and for a parameter state's adapters of them.
+    static tembra::SharedShapeParameterBlock parameterLayoutRoom();
     // ID of an overtone design field of oscillator index 0 to 3, or of its stored copy. [any]
     static juce::String overtoneFieldId(int oscillatorIndex, int fieldIndex, bool copy);
 

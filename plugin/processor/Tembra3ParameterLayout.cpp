@@ -217,7 +217,21 @@ juce::AudioProcessorValueTreeState::ParameterLayout tembra::makeHostParameterLay
     return layoutOf(parameters);
 }
 
-juce::AudioProcessorValueTreeState::ParameterLayout Tembra3AudioProcessor::createParameterLayout()
+tembra::SharedShapeParameterBlock Tembra3AudioProcessor::parameterLayoutRoom()
+{
+    // The four light types add nothing to their base: one slot size fits them all.
+    static_assert(sizeof(tembra::SharedShapeFloatParameter) == sizeof(tembra::SharedShapeChoiceParameter)
+                  && sizeof(tembra::SharedShapeIntParameter) == sizeof(tembra::SharedShapeBoolParameter)
+                  && sizeof(tembra::SharedShapeFloatParameter) == sizeof(tembra::SharedShapeIntParameter));
+    static_assert(alignof(tembra::SharedShapeFloatParameter) <= alignof(void*));
+    const auto count = processTexts().texts.size();
+    // The state's adapters in one block, with the room's own head and rounding.
+    const auto adapters = count * tembra::parameterAdapterRoomBytes + 2 * alignof(std::max_align_t);
+    return tembra::SharedShapeParameterBlock(count, sizeof(tembra::SharedShapeFloatParameter), adapters);
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout
+Tembra3AudioProcessor::createParameterLayout([[maybe_unused]] const tembra::SharedShapeParameterBlock& room)
 {
     const auto& shared = processTexts();
     Parameters parameters;
