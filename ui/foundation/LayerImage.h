@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace tembra::ui
 {
@@ -72,6 +73,11 @@ public:
             g.drawImageTransformed(image, toArea);
     }
 
+    // Areas, in the coordinates the layer is painted in, whose every device
+    // pixel wholly inside them something painted later fills opaquely: a
+    // blit through a rectangle-list clip leaves those pixels out.
+    std::vector<juce::Rectangle<float>> covered;
+
     void release() { image = {}; }
     bool holdsImage() const noexcept { return image.isValid(); }
     // Times the layer was drawn into a new image.
@@ -111,6 +117,13 @@ private:
             return false;
         juce::RectangleList<int> parts(list->clip);
         parts.clipTo(juce::Rectangle<int>(at.x, at.y, image.getWidth(), image.getHeight()));
+        for (const auto& area : covered)
+        {
+            const auto device = state.transform.transformed(area);
+            parts.subtract(juce::Rectangle<int>::leftTopRightBottom(static_cast<int>(std::ceil(device.getX())),
+                static_cast<int>(std::ceil(device.getY())), static_cast<int>(std::floor(device.getRight())),
+                static_cast<int>(std::floor(device.getBottom()))));
+        }
         for (const auto& part : parts)
         {
             const auto placed = juce::AffineTransform::translation(static_cast<float>(part.getX() - at.x),
