@@ -119,7 +119,8 @@ private:
         parts.clipTo(juce::Rectangle<int>(at.x, at.y, image.getWidth(), image.getHeight()));
         for (const auto& area : covered)
         {
-            const auto device = state.transform.transformed(area);
+            // (The state's complex transform is unset while it only translates.)
+            const auto device = area.transformedBy(state.transform.getTransform());
             parts.subtract(juce::Rectangle<int>::leftTopRightBottom(static_cast<int>(std::ceil(device.getX())),
                 static_cast<int>(std::ceil(device.getY())), static_cast<int>(std::floor(device.getRight())),
                 static_cast<int>(std::floor(device.getBottom()))));
