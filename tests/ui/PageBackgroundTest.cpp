@@ -283,3 +283,82 @@ TEST(PageBackground, KeptPictureFollowsEveryInputItDrawsFrom)
         EXPECT_TRUE(lf::sameImage(shown, paintPage(fresh, reference))) << rows[n].what;
     }
 }
+
+// Under a rectangle-list clip (a window's repaint of a few areas) the kept
+// picture is copied rectangle by rectangle: the pixels are those the
+// renderer's blit of the whole picture gives, and the device pixels wholly
+// inside an area the page says something later covers are left as they
+// were. Rows: a fractional scale, and a whole-pixel offset alone (the
+// renderer then keeps no transform but the offset, as at scale 1 in a window).
+TEST(PageBackground, ABlitThroughTheClipsRectanglesCopiesWhatAWholeBlitCopiesOutsideTheCoveredAreas)
+{
+    Tembra3LookAndFeel lnf;
+    Tembra3PageBackground page;
+    page.setSize(700, 500);
+    page.title = "MODULATION";
+    page.sections = { { { 24, 80, 320, 380 }, "LFO 1", "", 1, false },
+                      { { 356, 80, 320, 380 }, "LFO 2", "", 2, false } };
+    page.setLookAndFeel(&lnf);
+    const juce::Colour untouched(0xffff00ffu);
+    juce::RectangleList<int> repainted;
+    for (const auto r : { juce::Rectangle<int>(9, 11, 131, 77), juce::Rectangle<int>(150, 120, 260, 140),
+                          juce::Rectangle<int>(333, 300, 181, 97), juce::Rectangle<int>(520, 20, 77, 400) })
+        repainted.addWithoutMerging(r);
+    const juce::Rectangle<float> coveredArea(180.3f, 150.7f, 300.0f, 160.0f);
+
+    const struct
+    {
+        const char* what;
+        juce::AffineTransform toDevice;
+    } rows[] = {
+        { "scaled", juce::AffineTransform::scale(0.898f) },
+        { "offset", juce::AffineTransform::translation(1.0f, 61.0f) },
+    };
+    for (const auto& row : rows)
+    {
+        auto paint = [&](bool throughRectangles) {
+            juce::Image image(juce::Image::ARGB, 640, 460, false);
+            image.clear(image.getBounds(), untouched);
+            juce::LowLevelGraphicsSoftwareRenderer context(image, {}, throughRectangles ? repainted
+                                                                                        : juce::RectangleList<int>(image.getBounds()));
+            juce::Graphics g(context);
+            g.addTransform(row.toDevice);
+            if (!throughRectangles)
+            {
+                // An edge-table clip covering everything: the renderer's own blit.
+                juce::Path all;
+                all.addRectangle(-100.0f, -100.0f, 2000.0f, 2000.0f);
+                g.reduceClipRegion(all);
+            }
+            page.paintEntireComponent(g, true);
+            return image;
+        };
+        page.coveredAreas = nullptr;
+        const auto whole = paint(false);
+        for (const bool covering : { false, true })
+        {
+            page.coveredAreas = nullptr;
+            if (covering)
+                page.coveredAreas = [&](std::vector<juce::Rectangle<float>>& areas) { areas.push_back(coveredArea); };
+            const auto shown = paint(true);
+            const auto device = coveredArea.transformedBy(row.toDevice);
+            const auto inside = juce::Rectangle<int>::leftTopRightBottom(static_cast<int>(std::ceil(device.getX())),
+                static_cast<int>(std::ceil(device.getY())), static_cast<int>(std::floor(device.getRight())),
+                static_cast<int>(std::floor(device.getBottom())));
+            int wrong = 0, left = 0;
+            for (int y = 0; y < shown.getHeight(); ++y)
+                for (int x = 0; x < shown.getWidth(); ++x)
+                {
+                    const auto got = shown.getPixelAt(x, y);
+                    const bool leftOut = !repainted.containsPoint(juce::Point<int>(x, y)) || (covering && inside.contains(x, y));
+                    if (leftOut)
+                        left += got == untouched ? 1 : 0;
+                    wrong += (leftOut ? got != untouched : got != whole.getPixelAt(x, y)) ? 1 : 0;
+                }
+            EXPECT_EQ(wrong, 0) << row.what << (covering ? ", with" : ", without") << " a covered area";
+            EXPECT_GT(left, 0) << row.what;
+        }
+    }
+    EXPECT_EQ(page.pictureRenders(), 2);
+    page.setLookAndFeel(nullptr);
+}

@@ -37,12 +37,11 @@ class ModulationFramesWindow : public EditorFixture
 {
 protected:
     // Plays `frames` ticks of a chord on the LFO view, then compares the
-    // window with a repaint of the whole of it: the page, or only the tiles.
-    void framesShowWhatAWholeRepaintDraws(int frames, bool tilesOnly);
+    // window's page and each tile with a repaint of the whole window.
+    void framesShowWhatAWholeRepaintDraws(int frames);
 };
 
-
-void ModulationFramesWindow::framesShowWhatAWholeRepaintDraws(int frames, bool tilesOnly)
+void ModulationFramesWindow::framesShowWhatAWholeRepaintDraws(int frames)
 {
     auto& e = open();
     {
@@ -82,36 +81,30 @@ void ModulationFramesWindow::framesShowWhatAWholeRepaintDraws(int frames, bool t
         const auto fresh = tembra::screengrab::captureScreen();
         ASSERT_TRUE(fresh.isValid());
         juce::Rectangle<int> where;
-        if (!tilesOnly)
+        EXPECT_EQ(differingPixels(kept, fresh, page.getIntersection(kept.getBounds()), 1, where), 0)
+            << "within " << where.toString();
+        for (auto* tile : tiles)
         {
-            EXPECT_EQ(differingPixels(kept, fresh, page.getIntersection(kept.getBounds()), 1, where), 0)
-                << "within " << where.toString();
-        }
-        else
-        {
-            for (auto* tile : tiles)
-            {
-                const auto area = tile->getScreenBounds().getIntersection(kept.getBounds());
-                EXPECT_EQ(differingPixels(kept, fresh, area, 1, where), 0)
-                    << "LFO " << tile->getIndex() + 1 << " within " << where.toString();
-            }
+            const auto area = tile->getScreenBounds().getIntersection(kept.getBounds());
+            EXPECT_EQ(differingPixels(kept, fresh, area, 1, where), 0)
+                << "LFO " << tile->getIndex() + 1 << " within " << where.toString();
         }
     }
     close();
 }
 TEST_F(ModulationFramesWindow, WhileAChordAnimatesTheLfoTilesTheFramesShowWhatAWholeRepaintDraws)
 {
-    framesShowWhatAWholeRepaintDraws(12, false);
+    framesShowWhatAWholeRepaintDraws(12);
 }
 
 // A frame that moves only the phase repaints where the curve was and where
 // it is now: over 2.5 s the slow LFO's curve rises and falls within its
 // plot, so a frame that repainted only the new curve's place would leave
-// the old one's glow behind. (The tiles alone: elsewhere on the page a few
-// control edges differ from a whole repaint after this many ticks.)
+// the old one's glow behind; the rest of the page (knobs, labels, the
+// background between the tiles) stays as a whole repaint draws it.
 TEST_F(ModulationFramesWindow, AsTheCurvesMoveForSecondsTheFramesLeaveNothingOfTheOldOnesBehind)
 {
-    framesShowWhatAWholeRepaintDraws(160, true);
+    framesShowWhatAWholeRepaintDraws(160);
 }
 
 } // namespace modulation_frames_window_test

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace tembra::ui
 {
@@ -67,9 +68,15 @@ public:
             g.reduceClipRegion(0, 0, width, height);
         g.setOpacity(1.0f);
         g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
-        g.drawImageTransformed(image,
-                               juce::AffineTransform::translation(-origin.x, -origin.y).scaled(1.0f / scale));
+        const auto toArea = juce::AffineTransform::translation(-origin.x, -origin.y).scaled(1.0f / scale);
+        if (!blitClipRectangles(g, toArea))
+            g.drawImageTransformed(image, toArea);
     }
+
+    // Areas, in the coordinates the layer is painted in, whose every device
+    // pixel wholly inside them something painted later fills opaquely: a
+    // blit through a rectangle-list clip leaves those pixels out.
+    std::vector<juce::Rectangle<float>> covered;
 
     void release() { image = {}; }
     bool holdsImage() const noexcept { return image.isValid(); }
@@ -77,6 +84,77 @@ public:
     int renders() const noexcept { return renderCount; }
 
 private:
+    // The renderer's current state: its clip and transform are what a blit
+    // is copied through.
+    struct SoftwareState : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        static juce::RenderingHelpers::SoftwareRendererSavedState& of(juce::LowLevelGraphicsSoftwareRenderer& r)
+        {
+            return *(r.*(&SoftwareState::stack));
+        }
+    };
+
+    // Copies the image to each rectangle of a rectangle-list clip as a
+    // sub-image. The renderer's blit of the whole image builds an edge table
+    // of the whole image and cuts every gap between the clip's rectangles
+    // out of it; the pixels copied are the same. False (nothing drawn) when
+    // the clip is not a rectangle list or the image would not land on whole
+    // device pixels.
+    bool blitClipRectangles(juce::Graphics& g, const juce::AffineTransform& toArea) const
+    {
+        using Region = juce::RenderingHelpers::ClipRegions<juce::RenderingHelpers::SoftwareRendererSavedState>;
+        auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&g.getInternalContext());
+        if (renderer == nullptr)
+            return false;
+        auto& state = SoftwareState::of(*renderer);
+        if (state.clip == nullptr)
+            return true;
+        const auto* list = dynamic_cast<const Region::RectangleListRegion*>(state.clip.get());
+        if (list == nullptr)
+            return false;
+        juce::Point<int> at;
+        if (!wholePixelPlacement(state.transform.getTransformWith(toArea), at))
+            return false;
+        juce::RectangleList<int> parts(list->clip);
+        parts.clipTo(juce::Rectangle<int>(at.x, at.y, image.getWidth(), image.getHeight()));
+        for (const auto& area : covered)
+        {
+            // (The state's complex transform is unset while it only translates.)
+            const auto device = area.transformedBy(state.transform.getTransform());
+            parts.subtract(juce::Rectangle<int>::leftTopRightBottom(static_cast<int>(std::ceil(device.getX())),
+                static_cast<int>(std::ceil(device.getY())), static_cast<int>(std::floor(device.getRight())),
+                static_cast<int>(std::floor(device.getBottom()))));
+        }
+        for (const auto& part : parts)
+        {
+            const auto placed = juce::AffineTransform::translation(static_cast<float>(part.getX() - at.x),
+                                                                   static_cast<float>(part.getY() - at.y))
+                                    .followedBy(toArea);
+            juce::Point<int> partAt;
+            if (!wholePixelPlacement(state.transform.getTransformWith(placed), partAt) || partAt != part.getPosition())
+                return false;
+        }
+        for (const auto& part : parts)
+            g.drawImageTransformed(image.getClippedImage(part - at),
+                                   juce::AffineTransform::translation(static_cast<float>(part.getX() - at.x),
+                                                                      static_cast<float>(part.getY() - at.y))
+                                       .followedBy(toArea));
+        return true;
+    }
+
+    // Where the renderer's simple blit puts an image's first pixel under
+    // the image-to-device transform `t`; false if it would resample it.
+    static bool wholePixelPlacement(const juce::AffineTransform& t, juce::Point<int>& at) noexcept
+    {
+        constexpr float tolerance = 0.002f;
+        if (!(std::abs(t.mat01) < tolerance && std::abs(t.mat10) < tolerance && std::abs(t.mat00 - 1.0f) < tolerance
+              && std::abs(t.mat11 - 1.0f) < tolerance))
+            return false;
+        at = { ((static_cast<int>(t.getTranslationX() * 256.0f)) + 128) >> 8,
+               ((static_cast<int>(t.getTranslationY() * 256.0f)) + 128) >> 8 };
+        return true;
+    }
+
     // Where the component's origin falls between device pixels, as painted
     // from its top-level component (a window or a snapshot of it).
     static juce::Point<float> subPixelOrigin(const juce::Component& component, float scale)

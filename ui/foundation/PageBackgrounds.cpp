@@ -64,6 +64,9 @@ void Tembra3PageBackground::paint(juce::Graphics& g)
     const bool opaque = lnf->getPalette().background.isOpaque();
     if (isOpaque() != opaque)
         setOpaque(opaque);
+    layer.covered.clear();
+    if (coveredAreas)
+        coveredAreas(layer.covered);
     layer.paint(g, *this, opaque, stale,
                 [this, lnf](juce::Graphics& target) { paintPicture(target, *lnf); });
 

@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <vector>
 
 class Tembra3LookAndFeel;
@@ -45,6 +46,9 @@ public:
     juce::String subtitle;
     std::vector<Section> sections;
     bool showWave = false;
+    // Areas of this background, in its coordinates, that components painted
+    // after it fill opaquely at each of their paints (asked at every paint).
+    std::function<void(std::vector<juce::Rectangle<float>>&)> coveredAreas;
 
     // Times the picture was drawn into a new image.
     int pictureRenders() const noexcept { return layer.renders(); }

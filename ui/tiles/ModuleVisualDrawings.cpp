@@ -371,9 +371,10 @@ void Tembra3ModuleVisual::lfoCurve(juce::Graphics& g, juce::Rectangle<float> rec
         g.drawVerticalLine(juce::roundToInt(plotX + plotW * fraction), plotY, plotY + plotH);
         const float lineY = plotY + plotH * fraction;
         g.drawHorizontalLine(juce::roundToInt(lineY), plotX, plotX + plotW);
-        if (scaleLabels[k] != nullptr)
-            smallText(g, { innerX, lineY - 7.0f, 18.0f, 14.0f }, scaleLabels[k], palette.textMuted, false,
-                juce::Justification::centredRight);
+        // (The labels sit left of the plot, out of a phase-only frame's repaint.)
+        const juce::Rectangle<float> labelArea { innerX, lineY - 7.0f, 18.0f, 14.0f };
+        if (scaleLabels[k] != nullptr && lineInkInClip(g, labelArea.expanded(2.0f, 0.0f), 9.0f))
+            smallText(g, labelArea, scaleLabels[k], palette.textMuted, false, juce::Justification::centredRight);
     }
 
     // Curve: area and line, as the tick built them when it moved only the

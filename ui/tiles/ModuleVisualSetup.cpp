@@ -110,6 +110,34 @@ void Tembra3AudioProcessorEditor::setupModuleVisuals()
         background->toBack();
         tabPageControls.moduleTiles[static_cast<size_t>(row.slot)] = owned.get();
     }
+
+    // The MODULATION background leaves the LFO wells' insides to the tiles,
+    // which fill them opaquely at every paint (an animated tile repaints
+    // inside its well 60 times a second).
+    std::vector<Tembra3ModuleVisual*> lfoTiles;
+    for (const auto& row : tileSlots)
+        if (row.kind == Kind::lfo)
+            lfoTiles.push_back(moduleVisuals[static_cast<size_t>(row.slot)].get());
+    auto& modBackground = pageBackgrounds[1];
+    modBackground.coveredAreas = [lfoTiles, &modBackground](std::vector<juce::Rectangle<float>>& areas) {
+        const auto* common = modBackground.getParentComponent();
+        for (auto* tile : lfoTiles)
+        {
+            auto area = tile->opaqueInterior();
+            // Drawn only while it and its containers show, unfaded, and only
+            // inside each container.
+            const juce::Component* c = tile;
+            for (; c != nullptr && c != common && !area.isEmpty(); c = c->getParentComponent())
+            {
+                if (!c->isVisible() || c->getAlpha() < 1.0f || c->isTransformed())
+                    area = {};
+                else
+                    area = area.getIntersection(tile->getLocalArea(c, c->getLocalBounds().toFloat()));
+            }
+            if (c == common && !area.isEmpty())
+                areas.push_back(modBackground.getLocalArea(tile, area));
+        }
+    };
 }
 
 void Tembra3AudioProcessorEditor::refreshModuleVisuals(const tembra::VisualTelemetry& telemetry, bool live)

@@ -564,6 +564,15 @@ void Tembra3ModuleVisual::mouseDoubleClick(const juce::MouseEvent&)
     callOutBox->enterModalState(true, nullptr, false);
 }
 
+juce::Rectangle<float> Tembra3ModuleVisual::opaqueInterior() const
+{
+    const auto* lnf = dynamic_cast<const Tembra3LookAndFeel*>(&getLookAndFeel());
+    if (kind != Kind::lfo || lnf == nullptr || getHeight() < 61 || !lnf->getPalette().well.isOpaque())
+        return {};
+    // The well is the tile less half a unit, its corners of radius 5.
+    return getLocalBounds().toFloat().reduced(6.0f);
+}
+
 void Tembra3ModuleVisual::paint(juce::Graphics& g)
 {
     auto* tembraLookAndFeel = dynamic_cast<Tembra3LookAndFeel*>(&getLookAndFeel());

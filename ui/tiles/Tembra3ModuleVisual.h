@@ -119,6 +119,10 @@ public:
     Kind getKind() const noexcept { return kind; }
     int getIndex() const noexcept { return index; }
     bool isAnimated() const noexcept { return animated; }
+    // The area, in tile coordinates, whose every pixel the tile's paint
+    // fills with an opaque colour before it draws anything else there (the
+    // LFO curve's well inside its outline and corners); empty if none.
+    juce::Rectangle<float> opaqueInterior() const;
     float getPreviewPhase() const noexcept { return previewPhase; }
     float getPreviewRate() const noexcept { return previewRate; }
     const juce::StringArray& getWatchedIds() const noexcept { return watchedIds; }
