@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <limits>
 
@@ -252,74 +251,4 @@ TEST(StereoOutputMeter, TheMeterMatchesItsReviewedPicture)
     const auto image = lf::paintOver(board, lnf.getPalette().background);
     board.setLookAndFeel(nullptr);
     lf::expectMatchesGolden(image, "stereo_output_meter");
-}
-
-namespace
-{
-// Keeps the union of the areas a component asks to repaint.
-struct RepaintArea : juce::CachedComponentImage
-{
-    juce::Rectangle<int>* area;
-    explicit RepaintArea(juce::Rectangle<int>& a) : area(&a) {}
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        *area = { -100000, -100000, 200000, 200000 };
-        return true;
-    }
-    bool invalidate(const juce::Rectangle<int>& r) override
-    {
-        *area = area->isEmpty() ? r : area->getUnion(r);
-        return true;
-    }
-    void releaseResources() override {}
-};
-} // namespace
-
-// A tick that moves only the bars repaints their rows (and the readout's box
-// when its text moved): every pixel outside that area is the one the
-// previous tick drew, in each skin, for levels, held peaks, readouts and the
-// overload lamps.
-TEST(StereoOutputMeter, ATickChangesNoPixelOutsideTheAreaItRepaints)
-{
-    lf::PinnedFontScope fonts;
-    ASSERT_TRUE(fonts.loaded()) << "fonts-noto-core (scripts/common.sh) provides the pinned fonts";
-    const struct
-    {
-        const char* what;
-        std::array<float, 2> peaks;
-        double at;
-    } ticks[] = {
-        { "a first peak", { 0.5f, 0.25f }, 0.0 },   { "the bars fall", { 0.0f, 0.0f }, 0.1 },
-        { "a louder right", { 0.3f, 0.6f }, 0.2 },  { "held peaks fall", { 0.0f, 0.0f }, 1.4 },
-        { "still falling", { 0.0f, 0.0f }, 1.45 },  { "over 0 dBFS", { 1.5f, 0.2f }, 1.5 },
-        { "the lamp stays", { 0.0f, 0.0f }, 1.6 },  { "near the floor", { 0.0012f, 0.0f }, 9.0 },
-        { "under the floor", { 0.0f, 0.0f }, 9.05 },
-    };
-    for (const auto skin : { Tembra3SkinId::spectral, Tembra3SkinId::nightline, Tembra3SkinId::pearl })
-    {
-        Tembra3LookAndFeel lnf;
-        lnf.setSkin(skin);
-        Tembra3StereoOutputMeter meter;
-        meter.setLookAndFeel(&lnf);
-        meter.setBounds(0, 0, 220, 46);
-        meter.setVisible(true);
-        juce::Rectangle<int> area;
-        meter.setCachedComponentImage(new RepaintArea(area));
-        auto before = lf::paintOver(meter, lnf.getPalette().background);
-        for (const auto& tick : ticks)
-        {
-            area = {};
-            meter.refresh(tick.peaks, tick.at);
-            const auto after = lf::paintOver(meter, lnf.getPalette().background);
-            int outside = 0;
-            for (int y = 0; y < after.getHeight(); ++y)
-                for (int x = 0; x < after.getWidth(); ++x)
-                    if (!area.contains(x, y) && after.getPixelAt(x, y) != before.getPixelAt(x, y))
-                        ++outside;
-            EXPECT_EQ(outside, 0) << tick.what << ", repainted " << area.toString();
-            before = after;
-        }
-        meter.setLookAndFeel(nullptr);
-    }
 }

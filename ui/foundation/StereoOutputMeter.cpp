@@ -3,7 +3,6 @@
 #include "ui/foundation/Tembra3LookAndFeel.h"
 #include "ui/foundation/Typography.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace tembra::ui
@@ -148,29 +147,9 @@ void Tembra3StereoOutputMeter::refresh(const std::array<float, 2>& peaks, double
         if (tooltip != getTooltip())
             setTooltip(tooltip);
     }
-    // A silent output draws the same bars tick after tick. While only the
-    // bars (levels, held peaks) move, the title, channel letters and scale
-    // numbers stay: the bars' rows are drawn again, with the readout's box
-    // when its text moved.
-    if (before.lastTime < 0.0 || before.clip != ballistics.clip)
+    // A silent output draws the same bars tick after tick.
+    if (!drawsTheSame(before, ballistics) || before.lastTime < 0.0)
         repaint();
-    else if (!drawsTheSame(before, ballistics))
-        repaint(movedArea(meterReadout(before) != meterReadout(ballistics)));
-}
-
-juce::Rectangle<int> Tembra3StereoOutputMeter::movedArea(bool readoutMoved) const
-{
-    // The bars from x = 18 to w - 12 (a held peak's mark starts a pixel
-    // before its level and is 1.5 px wide), rows 14 to 33 (the marks a pixel
-    // above and below each 6 px bar at 15 and 26).
-    const int w = getWidth();
-    const juce::Rectangle<int> bars(16, 13, std::max(w - 26, 0), 21);
-    return readoutMoved ? bars.getUnion(readoutArea()) : bars;
-}
-
-juce::Rectangle<int> Tembra3StereoOutputMeter::readoutArea() const
-{
-    return { getWidth() - 55, 0, 51, 12 };
 }
 
 void Tembra3StereoOutputMeter::clearOverload()
@@ -204,17 +183,13 @@ void Tembra3StereoOutputMeter::paint(juce::Graphics& g)
     const int w = getWidth();
     const auto& b = ballistics;
 
-    // Texts outside the clip (a repaint of the bars alone) are left out.
-    const auto label = [&g](const juce::String& s, juce::Rectangle<int> area, juce::Justification justification) {
-        if (g.clipRegionIntersects(area))
-            i18n::drawText(g, s, area, justification);
-    };
     g.setFont(style::font(9.0f, false));
     g.setColour(p.textSecondary);
-    label("OUTPUT / dBFS", { 2, 0, 100, 12 }, juce::Justification::centredLeft);
+    i18n::drawText(g, "OUTPUT / dBFS", { 2, 0, 100, 12 }, juce::Justification::centredLeft);
 
+    const juce::Rectangle<int> readoutArea(w - 55, 0, 51, 12);
     g.setColour(b.clip[0] || b.clip[1] ? p.meterClip : p.textSecondary);
-    label(meterReadout(b), readoutArea(), juce::Justification::centredRight);
+    i18n::drawText(g, meterReadout(b), readoutArea, juce::Justification::centredRight);
 
     const float length = static_cast<float>(w - 30);
     const std::array<float, 6> ticks { 12.0f, 24.0f, 36.0f, 48.0f, 54.0f, 60.0f };
@@ -227,7 +202,7 @@ void Tembra3StereoOutputMeter::paint(juce::Graphics& g)
         const int y = ch == 0 ? 15 : 26;
         const float fy = static_cast<float>(y);
         g.setColour(p.textSecondary);
-        label(ch == 0 ? "L" : "R", { 2, y - 3, 12, 12 }, juce::Justification::centred);
+        i18n::drawText(g, ch == 0 ? "L" : "R", { 2, y - 3, 12, 12 }, juce::Justification::centred);
 
         const juce::Rectangle<float> bar(18.0f, fy, length, 6.0f);
         g.setColour(p.well);
@@ -255,5 +230,5 @@ void Tembra3StereoOutputMeter::paint(juce::Graphics& g)
     g.setColour(p.textMuted);
     const std::array<std::pair<std::size_t, const char*>, 4> numbers { { { 0, "-48" }, { 2, "-24" }, { 3, "-12" }, { 5, "0" } } };
     for (const auto& [index, text] : numbers)
-        label(text, { static_cast<int>(tickX[index]) - 11, 34, 22, 11 }, juce::Justification::centred);
+        i18n::drawText(g, text, { static_cast<int>(tickX[index]) - 11, 34, 22, 11 }, juce::Justification::centred);
 }

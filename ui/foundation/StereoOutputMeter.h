@@ -58,9 +58,6 @@ public:
 
 private:
     void clearOverload();
-    // What a tick that moved only the bars repaints, with the readout's box when its text moved.
-    juce::Rectangle<int> movedArea(bool readoutMoved) const;
-    juce::Rectangle<int> readoutArea() const;
 
     // What the tooltip's readouts were built from: the held peaks and which text each shows.
     struct TooltipInputs
