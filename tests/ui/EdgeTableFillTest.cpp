@@ -159,3 +159,86 @@ TEST(EdgeTableFill, EveryFillDrawsWhatTheFrameworksTableDrew)
             ADD_FAILURE() << "path, transform, clip and hash: " << lines[k] << ", recorded " << recorded[k];
     EXPECT_EQ(differing, 0);
 }
+
+namespace
+{
+// The path the framework's flattening gives `path` under `transform`: its
+// segments, in device space, as straight lines.
+juce::Path flattened(const juce::Path& path, const juce::AffineTransform& transform)
+{
+    juce::Path lines;
+    lines.setUsingNonZeroWinding(path.isUsingNonZeroWinding());
+    juce::Point<float> last;
+    bool started = false;
+    for (juce::PathFlatteningIterator i(path, transform); i.next();)
+    {
+        if (!started || juce::Point<float>(i.x1, i.y1) != last)
+            lines.startNewSubPath(i.x1, i.y1);
+        lines.lineTo(i.x2, i.y2);
+        last = { i.x2, i.y2 };
+        started = true;
+    }
+    return lines;
+}
+
+juce::Image filled(const juce::Path& path, const juce::AffineTransform& transform)
+{
+    juce::Image image(juce::Image::ARGB, 260, 170, true);
+    juce::Graphics g(image);
+    g.setColour(juce::Colour(0xc04a9bff));
+    g.fillPath(path, transform);
+    return image;
+}
+} // namespace
+
+// The table reads a path's lines straight from its data and splits its curves
+// itself: quadratic and cubic curves, round stroke ends, closed and open
+// sub-paths fill as the straight segments the framework's flattening gives them.
+TEST(EdgeTableFill, CurvesFillAsTheFrameworksFlatteningSplitsThem)
+{
+    std::vector<juce::Path> paths;
+    juce::Path quads;
+    quads.startNewSubPath(10.0f, 150.0f);
+    quads.quadraticTo(60.0f, -40.0f, 120.0f, 120.0f);
+    quads.quadraticTo(170.0f, 160.5f, 240.25f, 20.0f);
+    quads.lineTo(230.0f, 160.0f);
+    quads.closeSubPath();
+    quads.startNewSubPath(40.0f, 40.0f);
+    quads.quadraticTo(41.0f, 40.5f, 42.0f, 40.0f); // nearly straight: not split
+    quads.quadraticTo(200.0f, 300.0f, 40.0f, 40.0f);
+    paths.push_back(quads);
+    juce::Path cubics;
+    cubics.startNewSubPath(5.0f, 5.0f);
+    cubics.cubicTo(250.0f, 0.0f, 0.0f, 170.0f, 250.0f, 165.0f);
+    cubics.cubicTo(120.0f, 165.0f, 120.0f, 165.0f, 5.0f, 5.0f);
+    cubics.addEllipse(100.5f, 30.25f, 60.0f, 90.0f);
+    paths.push_back(cubics);
+    auto evenOdd = cubics;
+    evenOdd.setUsingNonZeroWinding(false);
+    paths.push_back(evenOdd);
+    juce::Path rounded;
+    rounded.addRoundedRectangle(20.3f, 15.7f, 200.0f, 120.0f, 30.0f);
+    rounded.addPieSegment(60.0f, 50.0f, 90.0f, 70.0f, 0.3f, 4.0f, 0.4f);
+    paths.push_back(rounded);
+    juce::Path wave;
+    wave.startNewSubPath(12.0f, 80.0f);
+    for (int m = 1; m < 192; ++m)
+        wave.lineTo(12.0f + static_cast<float>(m), 80.0f - 50.0f * std::sin(static_cast<float>(m) * 0.05f));
+    for (const float width : { 0.65f, 2.0f, 14.0f })
+    {
+        juce::Path outline;
+        juce::PathStrokeType(width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+            .createStrokedPath(outline, wave);
+        paths.push_back(outline);
+    }
+    const juce::AffineTransform transforms[] = {
+        {},
+        juce::AffineTransform::scale(0.898f).translated(0.25f, 0.5f),
+        juce::AffineTransform::scale(1.37f).translated(0.13f, 0.83f),
+        juce::AffineTransform::rotation(0.3f).translated(30.0f, -10.0f),
+    };
+    for (size_t p = 0; p < paths.size(); ++p)
+        for (size_t t = 0; t < std::size(transforms); ++t)
+            EXPECT_EQ(hashOf(filled(paths[p], transforms[t])), hashOf(filled(flattened(paths[p], transforms[t]), {})))
+                << "path " << p << ", transform " << t;
+}

@@ -23,7 +23,8 @@ struct Vertex
     bool starts; // a move to this point
 };
 
-bool lineIntersection(const float x1, const float y1, const float x2, const float y2, const float x3, const float y3,
+// Inlined into each joint: a dense curve's outline makes two joints a point.
+[[gnu::always_inline]] inline bool lineIntersection(const float x1, const float y1, const float x2, const float y2, const float x3, const float y3,
     const float x4, const float y4, float& intersectionX, float& intersectionY,
     float& distanceBeyondLine1EndSquared) noexcept
 {
@@ -122,7 +123,7 @@ bool lineIntersection(const float x1, const float y1, const float x2, const floa
     return true;
 }
 
-void addEdgeAndJoint(juce::Path& destPath, const juce::PathStrokeType::JointStyle style,
+[[gnu::always_inline]] inline void addEdgeAndJoint(juce::Path& destPath, const juce::PathStrokeType::JointStyle style,
     const float maxMiterExtensionSquared, const float width, const float x1, const float y1, const float x2,
     const float y2, const float x3, const float y3, const float x4, const float y4, const float midX,
     const float midY)
