@@ -177,23 +177,29 @@ void Tembra3AudioProcessorEditor::paint(juce::Graphics& g)
     // behind the editor is not painted.
     if (isOpaque() != palette.background.isOpaque())
         setOpaque(palette.background.isOpaque());
-    // Nor is the editor's fill under the shown page's opaque background: the
+    // Nor is the editor's fill under the shown page's opaque background (or
+    // the opaque HOME page, which paints every pixel of its own): the
     // framework leaves out opaque children, but not through the scaled host.
     // Only device pixels wholly inside the page are left out (the page paints
     // its edge pixels over this fill), and only at a whole pixel scale.
     if (const float deviceScale = g.getInternalContext().getPhysicalPixelScaleFactor();
         deviceScale == std::round(deviceScale) && deviceScale >= 1.0f)
+    {
+        const auto leaveOut = [this, &g](const juce::Component& page) {
+            if (!page.isOpaque() || !visibleUnder(page, *this))
+                return;
+            const auto area = getLocalArea(&page, page.getLocalBounds().toFloat());
+            const juce::Rectangle<int> inside = juce::Rectangle<int>::leftTopRightBottom(
+                static_cast<int>(std::ceil(area.getX())) + 1, static_cast<int>(std::ceil(area.getY())) + 1,
+                static_cast<int>(std::floor(area.getRight())) - 1, static_cast<int>(std::floor(area.getBottom())) - 1);
+            if (!inside.isEmpty())
+                g.excludeClipRegion(inside);
+        };
         for (const auto& background : pageBackgrounds)
-            if (background.isOpaque() && visibleUnder(background, *this))
-            {
-                const auto area = getLocalArea(&background, background.getLocalBounds().toFloat());
-                const juce::Rectangle<int> inside = juce::Rectangle<int>::leftTopRightBottom(
-                    static_cast<int>(std::ceil(area.getX())) + 1, static_cast<int>(std::ceil(area.getY())) + 1,
-                    static_cast<int>(std::floor(area.getRight())) - 1,
-                    static_cast<int>(std::floor(area.getBottom())) - 1);
-                if (!inside.isEmpty())
-                    g.excludeClipRegion(inside);
-            }
+            leaveOut(background);
+        if (dashboard != nullptr)
+            leaveOut(*dashboard);
+    }
     g.addTransform(juce::AffineTransform::scale(appliedScale));
     g.fillAll(palette.background);
 

@@ -253,8 +253,22 @@ juce::Colour Tembra3Dashboard::sceneColour(int corner, juce::Colour defaultColou
     if (factoryScene() >= 1 || skinId == graphiteSkin)
         return skinCornerColour(corner);
     const auto metadata = sceneMetadata();
-    const juce::var stored = metadata.getProperty(metadataKey(activeSceneBank(), corner, "colour"), -1);
-    const int index = stored.isInt() || stored.isInt64() || stored.isDouble() ? static_cast<int>(stored) : -1;
+    const int bank = activeSceneBank();
+    const auto storedIndex = [&] {
+        const juce::var stored = metadata.getProperty(metadataKey(bank, corner, "colour"), -1);
+        return stored.isInt() || stored.isInt64() || stored.isDouble() ? static_cast<int>(stored) : -1;
+    };
+    int index = -1;
+    const auto changes = stateChanges != nullptr ? stateChanges->count() : 0;
+    if (changes != 0 && corner >= 0 && corner < static_cast<int>(sceneColourMemos.size()))
+    {
+        auto& memo = sceneColourMemos[static_cast<size_t>(corner)];
+        if (memo.changes != changes || memo.bank != bank || memo.metadata != metadata)
+            memo = { changes, bank, metadata, storedIndex() };
+        index = memo.index;
+    }
+    else
+        index = storedIndex();
     if (index >= 0 && index < static_cast<int>(std::size(cornerColours)))
         return cornerColours[index];
     return defaultColour;

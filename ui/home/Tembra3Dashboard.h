@@ -668,6 +668,16 @@ private:
     std::unique_ptr<tembra::ui::StateChangeCounter> stateChanges;
     mutable std::uint64_t sceneMetadataMissingAt = 0;
     mutable std::uint64_t sceneMetadataSearches = 0;
+    // Each corner's stored colour index (-1: none) as the metadata held it
+    // at a state change count and bank: the painting asks at every frame.
+    struct SceneColourMemo
+    {
+        std::uint64_t changes = 0;
+        int bank = -1;
+        juce::ValueTree metadata;
+        int index = -1;
+    };
+    mutable std::array<SceneColourMemo, 4> sceneColourMemos;
     // The DEZUV EDU band's caption as last painted (-1: none yet): while it
     // holds, a frame repaints the plot under it alone.
     mutable int dnaCaptionShown = -1;

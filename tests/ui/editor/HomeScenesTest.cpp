@@ -109,6 +109,33 @@ TEST_F(HomeScenes, FxCaptureTakesTheEarliestEnabledReverbInRackOrder)
     EXPECT_EQ(undo().getUndoDescription(), "Capture HOME scene");
 }
 
+// The painting asks each corner's colour at every frame; what it gets
+// follows every edit of the stored index, its undo, and the shown bank.
+TEST_F(HomeScenes, ACornersColourFollowsItsStoredIndexThroughEditsUndoAndBanks)
+{
+    const auto fallback = juce::Colours::black;
+    playBank(1);
+    home().selectedSceneCorner = 0;
+    ASSERT_EQ(home().sceneColour(0, fallback), fallback) << "nothing stored";
+    home().setSceneMetadata("colour", 3);
+    settle();
+    const auto third = home().sceneColour(0, fallback);
+    EXPECT_NE(third, fallback);
+    home().setSceneMetadata("colour", 5);
+    settle();
+    const auto fifth = home().sceneColour(0, fallback);
+    EXPECT_NE(fifth, third);
+    EXPECT_EQ(home().sceneColour(1, fallback), fallback) << "another corner keeps its own";
+    ASSERT_TRUE(undo().undo());
+    EXPECT_EQ(home().sceneColour(0, fallback), third) << "the undone edit";
+    playBank(2);
+    EXPECT_EQ(home().sceneColour(0, fallback), fallback) << "the FX bank stores none";
+    playBank(1);
+    EXPECT_EQ(home().sceneColour(0, fallback), third);
+    home().setSceneMetadata("colour", 7);
+    EXPECT_NE(home().sceneColour(0, fallback), third) << "an edit shows at once";
+}
+
 TEST_F(HomeScenes, ToneToTonePasteIsOneStepAndAnotherBanksClipboardPastesNothing)
 {
     playBank(1);

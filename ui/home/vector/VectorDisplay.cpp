@@ -246,11 +246,14 @@ void VectorDisplayPainter::drawMarkers(const Tembra3Dashboard& d, juce::Graphics
     const bool orbitMotion = f.kind == orbitKind && f.motion;
     const bool cursorShown = f.kind == orbitKind && (f.motion || d.telemetryLive);
     const bool trailShown = f.surface && f.quality >= 1 && (d.vectorAtmosphere & trailBit) != 0 && d.cursorTrail.size() >= 2;
+    const juce::Graphics::ScopedSaveState saved(g);
     if (!trailShown)
     {
         // A frame that repaints only the corner halos meets none of the
         // markers (the base's mist glow reaches 26 from its centre, the
-        // cursor 10, the line between them a unit).
+        // cursor 10, the line between them a unit). Where it meets them
+        // (a base on a corner), their fills scan the rows of this box
+        // rather than of the whole clip's.
         auto reach = juce::Rectangle<float>(56.0f, 56.0f).withCentre(B);
         if (orbitMotion || cursorShown)
             reach = reach.getUnion(juce::Rectangle<float>(24.0f, 24.0f).withCentre(C))
@@ -259,6 +262,7 @@ void VectorDisplayPainter::drawMarkers(const Tembra3Dashboard& d, juce::Graphics
         if (!g.clipRegionIntersects(reach.getSmallestIntegerContainer())
             || (d.layerCache != nullptr && !d.layerCache->marksMeet(reach)))
             return;
+        g.reduceClipRegion(reach.getSmallestIntegerContainer());
     }
     if (orbitMotion)
     {
