@@ -1174,4 +1174,63 @@ TEST(EngineOutputChecksum, MonoLaddersAndOtaPairsRenderTheRecordedBits)
     }
 }
 
+
+// "Comb" pairs on the saturated loop (no loop tone, no feed-forward) in
+// chords: delays under four samples and above, every mode, a moving
+// resonance and cutoff, three rates, ECO and HIGH, hostile knob values. The
+// bits recorded from the comb's scalar steps, the same with the pairing off
+// and sample by sample.
+TEST(EngineOutputChecksum, SaturatedCombsRenderTheRecordedBits)
+{
+    using tembra::FilterMode;
+    const auto comb = [](FilterMode mode, float hz, int routing) {
+        return [mode, hz, routing](SynthParameters& p) {
+            auto& q = p.filterPair12;
+            q.routing = routing;
+            q.model = tembra::FilterModel::comb;
+            q.mode = mode;
+            q.cutoffHz = hz;
+            q.resonance = 0.85f;
+            q.drive = 2.0f;
+            q.keyTracking = 0.5f;
+            p.lfos[0].rateHz = 3.0f;
+            enableRoute(p, 0, tembra::ModSource::lfo1, tembra::ModDestination::filter1Cutoff, 0.3f);
+            p.lfos[1].rateHz = 6.0f;
+            enableRoute(p, 1, tembra::ModSource::lfo2, tembra::ModDestination::filter1Resonance, 0.2f);
+        };
+    };
+    struct CombCase
+    {
+        Scenario scenario;
+        double rate;
+        std::uint64_t expected;
+    };
+    const CombCase cases[] = {
+        { { "chord8 comb low-pass", comb(FilterMode::lowPass, 220.0f, 1), 8, false, false, false, false }, 48000.0,
+          0x3be0d942c54ff4b1ull },
+        { { "chord5 comb positive, odd blocks", comb(FilterMode::combPositive, 900.0f, 1), 5, true, false, false,
+            false }, 44100.0, 0xb24a4ffbd79681d9ull },
+        { { "chord6 comb negative, eco", atQuality(comb(FilterMode::combNegative, 3000.0f, 0), 0), 6, false, false,
+            false, false }, 96000.0, 0xf44c1d69bb4072c1ull },
+        { { "chord4 comb high-pass, short delays", comb(FilterMode::highPass, 15000.0f, 1), 4, true, false, false,
+            false }, 48000.0, 0x11e538cd72f90269ull },
+        { { "chord3 comb band-pass high, hostile knob values", atQuality(comb(FilterMode::bandPass, 600.0f, 2), 2), 3,
+            false, false, false, false, false, hostileCutoffKnob }, 44100.0, 0xe2817f1e4fdac0e5ull },
+        { { "mono comb at the top", drivenAtTheTop(comb(FilterMode::lowPass, 400.0f, 1)), 1, true, false, false,
+            false }, 48000.0, 0x86ee198685ce0575ull },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.scenario.name);
+        std::uint64_t decimated = 0, filters = 0;
+        const PairingRun single { true, &decimated, false, &filters };
+        renderRate = c.rate;
+        const std::uint64_t h = renderScenario(c.scenario, false, 40);
+        EXPECT_EQ(h, renderScenario(c.scenario, false, 40, nullptr, &single));
+        EXPECT_EQ(h, renderScenario(c.scenario, true, 40));
+        renderRate = rate;
+        EXPECT_EQ(h, c.expected) << std::hex << "got 0x" << h;
+    }
+}
+
 } // namespace
