@@ -152,63 +152,13 @@ void CharacterFilter::processLadderPairRun(CharacterFilter& left, CharacterFilte
 void CharacterFilter::processOtaPairRun(CharacterFilter& left, CharacterFilter& right, const float* dL,
                                         const float* dR, float* yL, float* yR, int m) noexcept
 {
-    // processOTA on both sides, left in lane 0 and right in lane 1 (see
-    // processLadderPairRun).
-    const __m128 G = _mm_setr_ps(left.poleCoefficient, right.poleCoefficient, 0.0f, 0.0f);
-    const __m128 k = _mm_setr_ps(1.85f * left.resonance, 1.85f * right.resonance, 0.0f, 0.0f);
-    const __m128 gain = _mm_set1_ps(1.15f);
-    __m128 s0 = _mm_setr_ps(left.otaStates[0], right.otaStates[0], 0.0f, 0.0f);
-    __m128 s1 = _mm_setr_ps(left.otaStates[1], right.otaStates[1], 0.0f, 0.0f);
-    alignas(16) float first[planeRun][4], second[planeRun][4];
-    const CharacterFilter* const side[2] = { &left, &right };
-    const float* const in[2] = { dL, dR };
-    float* const out[2] = { yL, yR };
-    for (int start = 0; start < m; start += planeRun)
+    // The library's calls: the two sides' chains of two tanh overlap, and two
+    // lanes of the lane tanh wait longer on each than the calls do.
+    for (int j = 0; j < m; ++j)
     {
-        const int run = std::min(planeRun, m - start);
-        for (int j = 0; j < run; ++j)
-        {
-            const __m128 dv = _mm_setr_ps(dL[start + j], dR[start + j], 0.0f, 0.0f);
-            const __m128 a = laneTanh(_mm_sub_ps(dv, _mm_mul_ps(k, s1)));
-            const __m128 y1 = _mm_add_ps(s0, _mm_mul_ps(G, _mm_sub_ps(a, s0)));
-            const __m128 b = laneTanh(_mm_mul_ps(gain, y1));
-            const __m128 y2 = _mm_add_ps(s1, _mm_mul_ps(G, _mm_sub_ps(b, s1)));
-            s0 = flushFour(y1);
-            s1 = flushFour(y2);
-            _mm_store_ps(first[j], s0);
-            _mm_store_ps(second[j], s1);
-        }
-        for (int i = 0; i < 2; ++i)
-        {
-            const float* x = in[i] + start;
-            float* y = out[i] + start;
-            switch (side[i]->mode)
-            {
-                case FilterMode::lowPass:
-                    for (int j = 0; j < run; ++j)
-                        y[j] = second[j][i];
-                    break;
-                case FilterMode::highPass:
-                    for (int j = 0; j < run; ++j)
-                        y[j] = x[j] - second[j][i];
-                    break;
-                case FilterMode::bandPass:
-                    for (int j = 0; j < run; ++j)
-                        y[j] = first[j][i] - second[j][i];
-                    break;
-                case FilterMode::notch:
-                    for (int j = 0; j < run; ++j)
-                        y[j] = x[j] - 2.0f * (first[j][i] - second[j][i]);
-                    break;
-                default: std::copy_n(x, run, y); break;
-            }
-        }
+        yL[j] = left.processOTA(dL[j]);
+        yR[j] = right.processOTA(dR[j]);
     }
-    alignas(16) float lanes[2][4];
-    _mm_store_ps(lanes[0], s0);
-    _mm_store_ps(lanes[1], s1);
-    left.otaStates = { lanes[0][0], lanes[1][0] };
-    right.otaStates = { lanes[0][1], lanes[1][1] };
 }
 
 void CharacterFilter::processLadderFour(CharacterFilter* const f[4], const float* const d[4], float* const y[4],
