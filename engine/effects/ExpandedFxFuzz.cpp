@@ -14,8 +14,10 @@
 #include "engine/effects/ExpandedFx.h"
 #include "engine/effects/ExpandedFxCircuits.h"
 #include "engine/effects/FxSampleRules.h"
+#include "engine/core/LaneTanh.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace tembra
@@ -35,6 +37,30 @@ enum FuzzMode
 inline float fuzzShaper(float w) noexcept
 {
     return std::tanh(4.0f * w) * (0.65f + 0.35f * std::tanh(2.0f * std::fabs(w)));
+}
+
+// fuzzShaper (fuzzShape) or 2 |tanh w| (rectifier) of w[0..n), n at most 4,
+// into S: the same operations on the same operands, the library's tanh bits.
+inline void fuzzShapesInLanes(int mode, const float* w, int n, float* S) noexcept
+{
+    alignas(16) float u[4] = {}, v[4] = {}, t[4], q[4];
+    for (int i = 0; i < n; ++i)
+    {
+        u[i] = mode == fuzzShape ? 4.0f * w[i] : w[i];
+        v[i] = 2.0f * std::fabs(w[i]);
+    }
+    _mm_store_ps(t, laneTanh(_mm_load_ps(u)));
+    if (mode == fuzzShape)
+    {
+        _mm_store_ps(q, laneTanh(_mm_load_ps(v)));
+        for (int i = 0; i < n; ++i)
+            S[i] = t[i] * (0.65f + 0.35f * q[i]);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            S[i] = 2.0f * std::fabs(t[i]);
+    }
 }
 } // namespace
 
@@ -131,9 +157,18 @@ void ExpandedFx::fuzz(float& left, float& right) noexcept
     float reference = 0.0f;
     switch (mode)
     {
-        case fuzzShape: reference = fuzzShaper(bias); break;
+        case fuzzShape:
+        case rectifier:
+            // A function of the mode and the bias alone: taken again when either moves.
+            if (fuzzLoFi.fuzzReferenceMode != mode || fuzzLoFi.fuzzReferenceBias != std::bit_cast<std::uint32_t>(bias))
+            {
+                fuzzLoFi.fuzzReferenceMode = mode;
+                fuzzLoFi.fuzzReferenceBias = std::bit_cast<std::uint32_t>(bias);
+                fuzzLoFi.fuzzReference = mode == fuzzShape ? fuzzShaper(bias) : 2.0f * std::fabs(std::tanh(bias));
+            }
+            reference = fuzzLoFi.fuzzReference;
+            break;
         case hardClip: reference = std::clamp(bias, -1.0f, 1.0f); break;
-        case rectifier: reference = 2.0f * std::fabs(std::tanh(bias)); break;
         default: break;
     }
     const auto shape = [&](float l, float h) noexcept {
@@ -149,10 +184,45 @@ void ExpandedFx::fuzz(float& left, float& right) noexcept
         return S - reference;
     };
     const auto dcCutoff = static_cast<float>(std::min(0.45 * sampleRate, 12.0));
+    float shaped[2];
+    if (mode == fuzzShape || mode == rectifier)
+    {
+        // shape() of both channels (of each channel's four sub-samples) with
+        // the tanh in lanes, then oversampled()'s steps on them.
+        if (!parameters.quality)
+        {
+            const float w[2] = { d * (Lb[0] + Hb[0]) + bias, d * (Lb[1] + Hb[1]) + bias };
+            float S[2];
+            fuzzShapesInLanes(mode, w, 2, S);
+            for (int c = 0; c < 2; ++c)
+                shaped[c] = S[c] - reference;
+        }
+        else
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                auto& previous = fuzzPrevious[static_cast<std::size_t>(c)];
+                float w[4], S[4];
+                for (int k = 1; k <= 4; ++k)
+                {
+                    const float t = 0.25f * static_cast<float>(k);
+                    const float l = k == 4 ? Lb[c] : previous[0] + t * (Lb[c] - previous[0]);
+                    const float h = k == 4 ? Hb[c] : previous[1] + t * (Hb[c] - previous[1]);
+                    w[k - 1] = d * (l + h) + bias;
+                }
+                fuzzShapesInLanes(mode, w, 4, S);
+                float y = 0.0f;
+                for (int k = 0; k < 4; ++k)
+                    y = fuzzOversampler[static_cast<std::size_t>(c)].process(S[k] - reference);
+                previous = { Lb[c], Hb[c] };
+                shaped[c] = y;
+            }
+        }
+    }
     for (int c = 0; c < 2; ++c)
     {
         auto& s = state[static_cast<std::size_t>(c)];
-        const float v = oversampled(c, Lb[c], Hb[c], shape);
+        const float v = mode == fuzzShape || mode == rectifier ? shaped[c] : oversampled(c, Lb[c], Hb[c], shape);
         const float z = lowpass(v, dcCutoff, s[2]);
         io[c] = 0.75f * lowpass(v - z, tone, s[3]);
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 namespace tembra
 {
@@ -15,6 +16,11 @@ struct FuzzLoFiState
     // Fuzz, per channel: 0 and 1 the crossover low-pass, 2 the 12 Hz DC
     // tracker, 3 the tone low-pass.
     std::array<std::array<float, 4>, 2> fuzz {};
+    // Fuzz: the zero-input reference of the shape last taken (mode -1: none),
+    // and the bias it was taken at, as bits.
+    int fuzzReferenceMode = -1;
+    std::uint32_t fuzzReferenceBias = 0;
+    float fuzzReference = 0.0f;
     // Lo-fi, per channel: the tone low-pass and the held input.
     std::array<float, 2> tone {};
     std::array<float, 2> heldSample {};

@@ -607,8 +607,14 @@ private:
     bool runsPairedCircuit() const noexcept;
     bool runsPairedVoltageLowPass() const noexcept;
     bool runsPlainLadderOrOta() const noexcept;
-    // processLadder (processOTA) on each side over m samples, the two
-    // ladders (OTA pairs) stepped together.
+    // The comb model's own step (processComb) throughout: no graphic filter,
+    // Zaded reverb or other comb kernel in its place.
+    bool runsPlainComb() const noexcept;
+    // processComb over m samples: on the saturated loop with a delay of four
+    // samples or more, four samples' tanh at a time in lanes.
+    void processCombRun(const float* d, float* y, int m) noexcept;
+    // processLadder (processOTA) on each side over m samples: the two
+    // ladders stepped together in lanes, the OTA pairs in turn.
     static void processLadderPairRun(CharacterFilter& left, CharacterFilter& right, const float* dL,
                                      const float* dR, float* yL, float* yR, int m) noexcept;
     static void processOtaPairRun(CharacterFilter& left, CharacterFilter& right, const float* dL, const float* dR,

@@ -1,6 +1,7 @@
 // Character filter: the comb models (comb, damped comb, the comb stage of
 // the phase-locked model) and their delay, loop tone and comb kernel settings.
 #include "engine/filters/CharacterFilter.h"
+#include "engine/core/LaneTanh.h"
 #include "engine/filters/character/CharacterFilterShared.h"
 
 #include <cmath>
@@ -98,5 +99,52 @@ float CharacterFilter::processComb(float d) noexcept
         case FilterMode::combNegative: return 0.5f * (d - t);
         default: return d;
     }
+}
+
+void CharacterFilter::processCombRun(const float* d, float* y, int m) noexcept
+{
+    // On the saturated loop four samples read only slots written before the
+    // first of them when the delay is four samples or more: their reads and
+    // arguments first, the four tanh in lanes, then the writes and outputs,
+    // each as processComb takes it.
+    const float delay = combDelaySamples;
+    const int i = static_cast<int>(delay);
+    int j = 0;
+    if (model == FilterModel::comb && !combFeedforward && !(combLoopToneHz > 0.0f) && i >= 4)
+    {
+        const float f = delay - static_cast<float>(i);
+        const float r = resonance;
+        float* const line = combDelay.get();
+        for (; j + 4 <= m; j += 4)
+        {
+            alignas(16) float delayed[4], argument[4], saturated[4];
+            for (int q = 0; q < 4; ++q)
+            {
+                const int w = (combWriteIndex + q) & combMask;
+                const float a = flush(line[static_cast<size_t>((w - i) & combMask)]);
+                const float b = flush(line[static_cast<size_t>((w - i - 1) & combMask)]);
+                delayed[q] = f == 0.0f ? a : a + f * (b - a);
+                argument[q] = d[j + q] + 0.94f * r * delayed[q];
+            }
+            _mm_store_ps(saturated, laneTanh(_mm_load_ps(argument)));
+            for (int q = 0; q < 4; ++q)
+            {
+                line[static_cast<size_t>(combWriteIndex)] = flush(saturated[q]);
+                combWriteIndex = (combWriteIndex + 1) & combMask;
+                const float x = d[j + q], t = delayed[q];
+                switch (mode)
+                {
+                    case FilterMode::lowPass: y[j + q] = t; break;
+                    case FilterMode::highPass: y[j + q] = x - t; break;
+                    case FilterMode::bandPass:
+                    case FilterMode::combPositive: y[j + q] = 0.5f * (x + t); break;
+                    case FilterMode::combNegative: y[j + q] = 0.5f * (x - t); break;
+                    default: y[j + q] = x; break;
+                }
+            }
+        }
+    }
+    for (; j < m; ++j)
+        y[j] = processComb(d[j]);
 }
 } // namespace tembra

@@ -51,26 +51,6 @@ float CharacterFilter::processLadder(float d) noexcept
     }
 }
 
-void CharacterFilter::processLadderPairRun(CharacterFilter& left, CharacterFilter& right, const float* dL,
-                                           const float* dR, float* yL, float* yR, int m) noexcept
-{
-    for (int j = 0; j < m; ++j)
-    {
-        yL[j] = left.processLadder(dL[j]);
-        yR[j] = right.processLadder(dR[j]);
-    }
-}
-
-void CharacterFilter::processOtaPairRun(CharacterFilter& left, CharacterFilter& right, const float* dL,
-                                        const float* dR, float* yL, float* yR, int m) noexcept
-{
-    for (int j = 0; j < m; ++j)
-    {
-        yL[j] = left.processOTA(dL[j]);
-        yR[j] = right.processOTA(dR[j]);
-    }
-}
-
 namespace
 {
 // flush() in each lane.
@@ -88,6 +68,98 @@ namespace
 
 constexpr int planeRun = 64; // samples a state history holds
 } // namespace
+
+void CharacterFilter::processLadderPairRun(CharacterFilter& left, CharacterFilter& right, const float* dL,
+                                           const float* dR, float* yL, float* yR, int m) noexcept
+{
+    // processLadder on both sides, left in lane 0 and right in lane 1 (lanes
+    // 2 and 3 take the tanh of the last stage beside the input's); the same
+    // operations on the same operands in each lane, the library's tanh bits.
+    const __m128 G = _mm_setr_ps(left.poleCoefficient, right.poleCoefficient, 0.0f, 0.0f);
+    const __m128 k = _mm_setr_ps(3.85f * left.resonance, 3.85f * right.resonance, 0.0f, 0.0f);
+    __m128 s[4], t[3];
+    for (std::size_t q = 0; q < 4; ++q)
+        s[q] = _mm_setr_ps(left.ladderStates[q], right.ladderStates[q], 0.0f, 0.0f);
+    for (std::size_t q = 0; q < 3; ++q)
+        t[q] = _mm_setr_ps(left.ladderTanh[q], right.ladderTanh[q], 0.0f, 0.0f);
+    alignas(16) float second[planeRun][4], fourth[planeRun][4];
+    const CharacterFilter* const side[2] = { &left, &right };
+    const float* const in[2] = { dL, dR };
+    float* const out[2] = { yL, yR };
+    for (int start = 0; start < m; start += planeRun)
+    {
+        const int run = std::min(planeRun, m - start);
+        for (int j = 0; j < run; ++j)
+        {
+            const __m128 dv = _mm_setr_ps(dL[start + j], dR[start + j], 0.0f, 0.0f);
+            const __m128 both = laneTanh(_mm_movelh_ps(_mm_sub_ps(dv, _mm_mul_ps(k, s[3])), s[3]));
+            const __m128 last = _mm_movehl_ps(both, both);
+            const __m128 y1 = _mm_add_ps(s[0], _mm_mul_ps(G, _mm_sub_ps(both, t[0])));
+            t[0] = laneTanh(y1);
+            const __m128 y2 = _mm_add_ps(s[1], _mm_mul_ps(G, _mm_sub_ps(t[0], t[1])));
+            t[1] = laneTanh(y2);
+            const __m128 y3 = _mm_add_ps(s[2], _mm_mul_ps(G, _mm_sub_ps(t[1], t[2])));
+            t[2] = laneTanh(y3);
+            const __m128 y4 = _mm_add_ps(s[3], _mm_mul_ps(G, _mm_sub_ps(t[2], last)));
+            const __m128 ys[3] = { y1, y2, y3 };
+            for (int q = 0; q < 3; ++q)
+            {
+                s[q] = flushFour(ys[q]);
+                t[q] = _mm_andnot_ps(_mm_cmpneq_ps(s[q], ys[q]), t[q]);
+            }
+            s[3] = flushFour(y4);
+            _mm_store_ps(second[j], s[1]);
+            _mm_store_ps(fourth[j], s[3]);
+        }
+        for (int i = 0; i < 2; ++i)
+        {
+            const CharacterFilter& c = *side[i];
+            const float* x = in[i] + start;
+            float* y = out[i] + start;
+            switch (c.mode)
+            {
+                case FilterMode::lowPass:
+                    for (int j = 0; j < run; ++j)
+                        y[j] = c.slope24 ? fourth[j][i] : second[j][i];
+                    break;
+                case FilterMode::highPass:
+                    for (int j = 0; j < run; ++j)
+                        y[j] = x[j] - fourth[j][i];
+                    break;
+                case FilterMode::bandPass:
+                    for (int j = 0; j < run; ++j)
+                        y[j] = second[j][i] - fourth[j][i];
+                    break;
+                default: std::copy_n(x, run, y); break;
+            }
+        }
+    }
+    alignas(16) float lanes[4];
+    for (std::size_t q = 0; q < 4; ++q)
+    {
+        _mm_store_ps(lanes, s[q]);
+        left.ladderStates[q] = lanes[0];
+        right.ladderStates[q] = lanes[1];
+    }
+    for (std::size_t q = 0; q < 3; ++q)
+    {
+        _mm_store_ps(lanes, t[q]);
+        left.ladderTanh[q] = lanes[0];
+        right.ladderTanh[q] = lanes[1];
+    }
+}
+
+void CharacterFilter::processOtaPairRun(CharacterFilter& left, CharacterFilter& right, const float* dL,
+                                        const float* dR, float* yL, float* yR, int m) noexcept
+{
+    // The library's calls: the two sides' chains of two tanh overlap, and two
+    // lanes of the lane tanh wait longer on each than the calls do.
+    for (int j = 0; j < m; ++j)
+    {
+        yL[j] = left.processOTA(dL[j]);
+        yR[j] = right.processOTA(dR[j]);
+    }
+}
 
 void CharacterFilter::processLadderFour(CharacterFilter* const f[4], const float* const d[4], float* const y[4],
                                         int m) noexcept

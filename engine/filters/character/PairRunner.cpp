@@ -88,6 +88,12 @@ void CharacterFilter::refreshRoute() noexcept
            && !zadedReverbEnabled && !graphicEnabled;
 }
 
+bool CharacterFilter::runsPlainComb() const noexcept
+{
+    return model == FilterModel::comb && !distCombEnabled && !spectrumComb.enabled && !zadedReverbEnabled
+           && !graphicEnabled;
+}
+
 void CharacterFilter::processPairFull(CharacterFilter& left, CharacterFilter& right, float inputLeft,
                                       float inputRight, float drive, DriveStyle style, float& outLeft,
                                       float& outRight) noexcept
@@ -455,6 +461,15 @@ void CharacterFilter::runPairBlock(CharacterFilter& left, CharacterFilter& right
                 processLadderPairRun(left, right, dL, dR, yL, yR, m);
             else
                 processOtaPairRun(left, right, dL, dR, yL, yR, m);
+        });
+        return;
+    }
+    // Two combs (processPairFull's sample path throughout, as for the ladders).
+    if (n > 0 && left.runsPlainComb() && right.runsPlainComb() && !left.cleanRoute && !right.cleanRoute)
+    {
+        runStretches(std::true_type {}, [&](const float* dL, const float* dR, float, float* yL, float* yR, int m) {
+            left.processCombRun(dL, yL, m);
+            right.processCombRun(dR, yR, m);
         });
         return;
     }

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -127,6 +130,73 @@ TEST(Fuzz, QualitySwitchOversamplesWithoutReset)
     p.quality = false;
     fine->setParameters(19, p);
     EXPECT_EQ(fine->processedSamples(), before);
+}
+
+// Every catalogue mode with and without the quality switch, biased and
+// sagging, the two channels apart, loud and hostile inputs (NaN, infinities,
+// sub-normal values) and the drive moving midway: the bits recorded from the
+// shapers' scalar steps.
+TEST(Fuzz, ShapesRenderTheRecordedBits)
+{
+    struct Case
+    {
+        int mode;
+        bool quality;
+        float drive, bias, sag, tone;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        { 0, false, 18.0f, 0.0f, 0.0f, 20000.0f, 0xf1adbd0733e7919cull },   { 0, false, 30.0f, 40.0f, 60.0f, 6000.0f, 0xbc3f9dde127457d3ull },
+        { 0, true, 24.0f, -25.0f, 30.0f, 9000.0f, 0x2c28c5f5f57b3ef3ull },  { 1, false, 12.0f, 20.0f, 0.0f, 20000.0f, 0x815e1b53a08f3f8eull },
+        { 2, false, 20.0f, 35.0f, 50.0f, 12000.0f, 0x84283b03036f9a47ull }, { 2, true, 6.0f, -10.0f, 0.0f, 4000.0f, 0x7773caf883c57b3bull },
+        { 3, false, 26.0f, 15.0f, 80.0f, 20000.0f, 0x88ecc5647be29ce6ull }, { 3, true, 36.0f, 0.0f, 10.0f, 7000.0f, 0x2f5b3ec23431cff3ull },
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.quality ? " quality" : ""));
+        ExpandedFxParameters p = fuzzRecord(c.mode);
+        p.quality = c.quality;
+        p.controls[0] = c.drive;
+        p.controls[1] = c.tone;
+        p.controls[2] = c.bias;
+        p.controls[3] = c.sag;
+        p.controls[4] = 3.0f;
+        p.controls[5] = -2.0f;
+        auto fx = makeFx(19, p);
+        std::uint64_t h = 0xcbf29ce484222325ull;
+        int heard = 0;
+        for (int i = 0; i < 6000; ++i)
+        {
+            if (i == 3000)
+            {
+                p.controls[0] = c.drive * 0.5f;
+                p.controls[2] = -c.bias;
+                fx->setParameters(19, p);
+            }
+            float l = 0.6f * static_cast<float>(std::sin(0.013 * i)) + 0.3f * static_cast<float>(std::sin(0.41 * i));
+            float r = 1.7f * static_cast<float>(std::sin(0.0071 * i + 1.0));
+            switch (i % 997)
+            {
+                case 100: l = nan; break;
+                case 200: r = inf; break;
+                case 300: l = -inf; break;
+                case 400: r = 1.0e-40f; break;
+                case 500: l = 3.0e38f; break;
+                default: break;
+            }
+            fx->processSample(l, r);
+            for (const float v : { l, r })
+            {
+                std::uint32_t bits = 0;
+                std::memcpy(&bits, &v, sizeof bits);
+                h = (h ^ bits) * 0x100000001b3ull;
+                heard += std::isfinite(v) && v != 0.0f;
+            }
+        }
+        EXPECT_GT(heard, 6000);
+        EXPECT_EQ(h, c.expected) << std::hex << "got 0x" << h;
+    }
 }
 
 ExpandedFxParameters lofiRecord(int mode, float bits, float rate, float noise)

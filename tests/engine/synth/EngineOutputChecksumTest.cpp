@@ -1155,4 +1155,144 @@ TEST(EngineOutputChecksum, EveryScenarioRendersTheRecordedBits)
     }
 }
 
+
+// A mono voice's plain "Ladder" or "OTA 12" pairs (nothing to pair with): as
+// filter 1 or 2, first or second in series, in parallel, both filters of a
+// pair at once, every mode, three rates, ECO and HIGH, a legato line and
+// hostile knob values. The bits recorded from the filters' scalar steps, the
+// same with the pairing off and sample by sample.
+TEST(EngineOutputChecksum, MonoLaddersAndOtaPairsRenderTheRecordedBits)
+{
+    using tembra::FilterMode;
+    using tembra::FilterModel;
+    struct Plain
+    {
+        int routing;
+        FilterModel a, b;
+        FilterMode mode;
+        bool slope24;
+    };
+    const auto mono = [](Plain f, int voiceMode) {
+        return [f, voiceMode](SynthParameters& p) {
+            p.voiceMode = voiceMode;
+            auto& q = p.filterPair12;
+            q.routing = f.routing;
+            q.model = f.a;
+            q.modelB = f.b;
+            q.mode = f.mode;
+            q.modeB = f.mode == FilterMode::notch ? FilterMode::lowPass : f.mode;
+            q.slope24 = q.slope24B = f.slope24;
+            q.slopeGiven = q.slopeGivenB = true;
+            q.cutoffHz = 1300.0f;
+            q.cutoffHzB = 700.0f;
+            q.resonance = 0.8f;
+            q.resonanceB = 0.55f;
+            q.drive = 3.0f;
+            q.keyTracking = 0.5f;
+            p.lfos[0].rateHz = 5.0f;
+            enableRoute(p, 0, tembra::ModSource::lfo1, tembra::ModDestination::filter1Cutoff, 0.35f);
+        };
+    };
+    const Plain ladderFirst { 1, FilterModel::ladder, FilterModel::clean, FilterMode::lowPass, true };
+    const Plain ladderSecond { 1, FilterModel::clean, FilterModel::ladder, FilterMode::highPass, true };
+    const Plain ladderParallel { 2, FilterModel::ladder, FilterModel::ota12, FilterMode::bandPass, false };
+    const Plain ladderBoth { 1, FilterModel::ladder, FilterModel::ladder, FilterMode::lowPass, false };
+    const Plain otaFirst { 1, FilterModel::ota12, FilterModel::clean, FilterMode::notch, false };
+    const Plain otaBoth { 3, FilterModel::ota12, FilterModel::ota12, FilterMode::lowPass, false };
+    const Plain otaAlone { 0, FilterModel::ota12, FilterModel::clean, FilterMode::highPass, false };
+    struct MonoCase
+    {
+        Scenario scenario;
+        double rate;
+        std::uint64_t expected;
+    };
+    const MonoCase cases[] = {
+        { { "mono ladder 24 dB first", mono(ladderFirst, 1), 3, false, false, false, false }, 48000.0, 0x598c5c8bb6f08dcdull },
+        { { "mono ladder high-pass second, odd blocks", mono(ladderSecond, 1), 3, true, false, false, false }, 44100.0,
+          0xa2ca45f6fa07f0cdull },
+        { { "legato ladder band-pass beside OTA 12", mono(ladderParallel, 2), 4, false, false, false, false }, 96000.0,
+          0x1a84c073fb459649ull },
+        { { "mono ladders both, eco", atQuality(mono(ladderBoth, 1), 0), 2, true, false, false, false }, 48000.0,
+          0xf0c763e669a1ce19ull },
+        { { "mono ladder high, hostile knob values", atQuality(mono(ladderFirst, 1), 2), 3, false, false, false, false,
+            false, hostileCutoffKnob }, 44100.0, 0xa2b6cbefbe146bf1ull },
+        { { "mono OTA 12 notch first, driven at the top", drivenAtTheTop(mono(otaFirst, 1)), 3, true, false, false,
+            false }, 48000.0, 0xfa938a8f6e75d6e1ull },
+        { { "legato OTA 12 both", mono(otaBoth, 2), 4, false, false, false, false }, 44100.0, 0xecf92ef55492b271ull },
+        { { "mono OTA 12 high-pass alone, automated cutoff", mono(otaAlone, 1), 3, true, false, false, false, false,
+            automatedCutoff }, 96000.0, 0x63a9f401939b7c15ull },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.scenario.name);
+        std::uint64_t decimated = 0, filters = 0;
+        const PairingRun single { true, &decimated, false, &filters };
+        renderRate = c.rate;
+        const std::uint64_t h = renderScenario(c.scenario, false, 40);
+        EXPECT_EQ(h, renderScenario(c.scenario, false, 40, nullptr, &single));
+        EXPECT_EQ(h, renderScenario(c.scenario, true, 40));
+        renderRate = rate;
+        EXPECT_EQ(h, c.expected) << std::hex << "got 0x" << h;
+    }
+}
+
+
+// "Comb" pairs on the saturated loop (no loop tone, no feed-forward) in
+// chords: delays under four samples and above, every mode, a moving
+// resonance and cutoff, three rates, ECO and HIGH, hostile knob values. The
+// bits recorded from the comb's scalar steps, the same with the pairing off
+// and sample by sample.
+TEST(EngineOutputChecksum, SaturatedCombsRenderTheRecordedBits)
+{
+    using tembra::FilterMode;
+    const auto comb = [](FilterMode mode, float hz, int routing) {
+        return [mode, hz, routing](SynthParameters& p) {
+            auto& q = p.filterPair12;
+            q.routing = routing;
+            q.model = tembra::FilterModel::comb;
+            q.mode = mode;
+            q.cutoffHz = hz;
+            q.resonance = 0.85f;
+            q.drive = 2.0f;
+            q.keyTracking = 0.5f;
+            p.lfos[0].rateHz = 3.0f;
+            enableRoute(p, 0, tembra::ModSource::lfo1, tembra::ModDestination::filter1Cutoff, 0.3f);
+            p.lfos[1].rateHz = 6.0f;
+            enableRoute(p, 1, tembra::ModSource::lfo2, tembra::ModDestination::filter1Resonance, 0.2f);
+        };
+    };
+    struct CombCase
+    {
+        Scenario scenario;
+        double rate;
+        std::uint64_t expected;
+    };
+    const CombCase cases[] = {
+        { { "chord8 comb low-pass", comb(FilterMode::lowPass, 220.0f, 1), 8, false, false, false, false }, 48000.0,
+          0x3be0d942c54ff4b1ull },
+        { { "chord5 comb positive, odd blocks", comb(FilterMode::combPositive, 900.0f, 1), 5, true, false, false,
+            false }, 44100.0, 0xb24a4ffbd79681d9ull },
+        { { "chord6 comb negative, eco", atQuality(comb(FilterMode::combNegative, 3000.0f, 0), 0), 6, false, false,
+            false, false }, 96000.0, 0xf44c1d69bb4072c1ull },
+        { { "chord4 comb high-pass, short delays", comb(FilterMode::highPass, 15000.0f, 1), 4, true, false, false,
+            false }, 48000.0, 0x11e538cd72f90269ull },
+        { { "chord3 comb band-pass high, hostile knob values", atQuality(comb(FilterMode::bandPass, 600.0f, 2), 2), 3,
+            false, false, false, false, false, hostileCutoffKnob }, 44100.0, 0xe2817f1e4fdac0e5ull },
+        { { "mono comb at the top", drivenAtTheTop(comb(FilterMode::lowPass, 400.0f, 1)), 1, true, false, false,
+            false }, 48000.0, 0x86ee198685ce0575ull },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.scenario.name);
+        std::uint64_t decimated = 0, filters = 0;
+        const PairingRun single { true, &decimated, false, &filters };
+        renderRate = c.rate;
+        const std::uint64_t h = renderScenario(c.scenario, false, 40);
+        EXPECT_EQ(h, renderScenario(c.scenario, false, 40, nullptr, &single));
+        EXPECT_EQ(h, renderScenario(c.scenario, true, 40));
+        renderRate = rate;
+        EXPECT_EQ(h, c.expected) << std::hex << "got 0x" << h;
+    }
+}
+
 } // namespace
