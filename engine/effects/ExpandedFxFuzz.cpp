@@ -109,10 +109,26 @@ void ExpandedFx::fuzz(float& left, float& right) noexcept
     }
 
     // Crossover bands of both channels.
-    const double X = std::clamp(static_cast<double>(controls[6]), 5.0, 0.45 * sampleRate);
-    const auto a = static_cast<float>(1.0 - std::exp(-twoPi * X / sampleRate));
-    const float lowGain = std::pow(10.0f, controls[4] / 20.0f);
-    const float highGain = std::pow(10.0f, controls[5] / 20.0f);
+    // Functions of the controls (and the rate) alone: taken again when one moves.
+    auto& held = fuzzLoFi.fuzzHeld;
+    const std::array<std::uint32_t, 4> keys { std::bit_cast<std::uint32_t>(controls[6]),
+                                              std::bit_cast<std::uint32_t>(controls[4]),
+                                              std::bit_cast<std::uint32_t>(controls[5]),
+                                              std::bit_cast<std::uint32_t>(controls[0]) };
+    if (!held.valid || held.rate != sampleRate || held.keys != keys)
+    {
+        const double X = std::clamp(static_cast<double>(controls[6]), 5.0, 0.45 * sampleRate);
+        held.crossover = static_cast<float>(1.0 - std::exp(-twoPi * X / sampleRate));
+        held.lowGain = std::pow(10.0f, controls[4] / 20.0f);
+        held.highGain = std::pow(10.0f, controls[5] / 20.0f);
+        held.driveGain = std::pow(10.0f, controls[0] / 20.0f);
+        held.keys = keys;
+        held.rate = sampleRate;
+        held.valid = true;
+    }
+    const float a = held.crossover;
+    const float lowGain = held.lowGain;
+    const float highGain = held.highGain;
     float Lb[2], Hb[2];
     for (std::size_t c = 0; c < 2; ++c)
     {
@@ -152,7 +168,7 @@ void ExpandedFx::fuzz(float& left, float& right) noexcept
         return;
     }
 
-    const float d = std::pow(10.0f, controls[0] / 20.0f) / (1.0f + 0.025f * e * sag);
+    const float d = held.driveGain / (1.0f + 0.025f * e * sag);
     const int mode = parameters.mode;
     float reference = 0.0f;
     switch (mode)

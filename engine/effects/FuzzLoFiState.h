@@ -21,6 +21,15 @@ struct FuzzLoFiState
     int fuzzReferenceMode = -1;
     std::uint32_t fuzzReferenceBias = 0;
     float fuzzReference = 0.0f;
+    // Fuzz: the crossover coefficient and the gains of the controls they
+    // were taken from (crossover, low gain, high gain, drive; as bits).
+    struct FuzzHeld
+    {
+        bool valid = false;
+        double rate = 0.0;
+        std::array<std::uint32_t, 4> keys {};
+        float crossover = 0.0f, lowGain = 1.0f, highGain = 1.0f, driveGain = 1.0f;
+    } fuzzHeld;
     // Lo-fi, per channel: the tone low-pass and the held input.
     std::array<float, 2> tone {};
     std::array<float, 2> heldSample {};
