@@ -341,12 +341,20 @@ void Tembra3ModuleVisual::lfoCurve(juce::Graphics& g, juce::Rectangle<float> rec
     const auto role = palette.roleColour(std::max(tembra::ui::style::modulationAccentRole(lfoPrefix()), 0));
     const float x = rect.getX(), y = rect.getY(), w = rect.getWidth(), h = rect.getHeight();
 
-    // Well.
+    // Well. A repaint clear of the outline and its corners (a frame that
+    // moves only the curve) fills it as a rectangle: the same pixels there,
+    // without the rounded path's and the outline's edge tables.
     const juce::Rectangle<float> well { x + 0.5f, y + 0.5f, std::max(w - 1.0f, 0.0f), std::max(h - 1.0f, 0.0f) };
     g.setColour(palette.well);
-    g.fillRoundedRectangle(well, 5.0f);
-    g.setColour(role.withAlpha(0.28f));
-    g.drawRoundedRectangle(well, 5.0f, 1.0f);
+    const auto repaintArea = g.getClipBounds().toFloat();
+    if (rect.reduced(1.5f, 6.0f).contains(repaintArea) || rect.reduced(6.0f, 1.5f).contains(repaintArea))
+        g.fillRect(well);
+    else
+    {
+        g.fillRoundedRectangle(well, 5.0f);
+        g.setColour(role.withAlpha(0.28f));
+        g.drawRoundedRectangle(well, 5.0f, 1.0f);
+    }
 
     // Title and polarity.
     const auto p = lfoPlot(rect);

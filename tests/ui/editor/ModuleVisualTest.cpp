@@ -562,3 +562,52 @@ TEST_F(ModuleVisuals, OnlyLfoTilesTakeDoubleClicks)
     EXPECT_FALSE(self);
     EXPECT_TRUE(children);
 }
+
+// A repaint of part of an LFO tile (a frame that moves only the curve, or a
+// window's few areas) draws there what a whole paint draws: inside the well,
+// clear of its outline, the well fills as a rectangle; an area over the
+// outline or a corner draws the rounded well. (The clip's own edge pixels
+// are left out: there the renderer's clipped edge tables round a level or
+// so apart from a whole paint's, with either fill.)
+TEST_F(ModuleVisuals, APartOfAnLfoTileRepaintsAsTheWholeTilePaintsIt)
+{
+    open();
+    auto lfo = loose(Kind::lfo, 1);
+    lfo->setLookAndFeel(&editor->getLookAndFeel());
+    lfo->setSize(310, 182);
+    const juce::Colour untouched(0xffff00ffu);
+    const struct
+    {
+        const char* what;
+        juce::AffineTransform toDevice;
+        juce::Rectangle<int> area;
+    } rows[] = {
+        { "inside, scale 1", {}, { 60, 40, 200, 100 } },
+        { "inside, offset", juce::AffineTransform::translation(3.0f, 7.0f), { 2, 9, 300, 150 } },
+        { "inside, fractional scale", juce::AffineTransform::scale(0.898f), { 30, 30, 220, 120 } },
+        { "a corner", juce::AffineTransform::scale(0.898f), { 0, 0, 40, 30 } },
+        { "the outline", {}, { 100, 175, 60, 7 } },
+    };
+    for (const auto& row : rows)
+    {
+        auto paint = [&](const juce::RectangleList<int>& clip) {
+            juce::Image image(juce::Image::ARGB, 320, 200, true);
+            image.clear(image.getBounds(), untouched);
+            juce::LowLevelGraphicsSoftwareRenderer context(image, {}, clip);
+            juce::Graphics g(context);
+            g.addTransform(row.toDevice);
+            lfo->paintEntireComponent(g, true);
+            return image;
+        };
+        const auto whole = paint(juce::RectangleList<int>({ 0, 0, 320, 200 }));
+        const auto device = row.area.toFloat().transformedBy(row.toDevice).getSmallestIntegerContainer();
+        const auto part = paint(juce::RectangleList<int>(device));
+        const auto compared = device.reduced(1);
+        int wrong = 0;
+        for (int y = compared.getY(); y < compared.getBottom(); ++y)
+            for (int x = compared.getX(); x < compared.getRight(); ++x)
+                wrong += part.getPixelAt(x, y) != whole.getPixelAt(x, y) ? 1 : 0;
+        EXPECT_EQ(wrong, 0) << row.what;
+    }
+    lfo->setLookAndFeel(nullptr);
+}
