@@ -67,6 +67,49 @@ namespace
 }
 
 constexpr int planeRun = 64; // samples a state history holds
+
+// processLadder's four stages after the input's tanh `a`, `last` the tanh of
+// the last stage's state: the scalar step's operations in each lane.
+[[gnu::always_inline]] inline void ladderStagesFour(__m128 G, __m128 a, __m128 last, __m128 (&s)[4],
+                                                    __m128 (&t)[3]) noexcept
+{
+    const __m128 y1 = _mm_add_ps(s[0], _mm_mul_ps(G, _mm_sub_ps(a, t[0])));
+    t[0] = laneTanh(y1);
+    const __m128 y2 = _mm_add_ps(s[1], _mm_mul_ps(G, _mm_sub_ps(t[0], t[1])));
+    t[1] = laneTanh(y2);
+    const __m128 y3 = _mm_add_ps(s[2], _mm_mul_ps(G, _mm_sub_ps(t[1], t[2])));
+    t[2] = laneTanh(y3);
+    const __m128 y4 = _mm_add_ps(s[3], _mm_mul_ps(G, _mm_sub_ps(t[2], last)));
+    const __m128 ys[3] = { y1, y2, y3 };
+    for (int q = 0; q < 3; ++q)
+    {
+        s[q] = flushFour(ys[q]);
+        t[q] = _mm_andnot_ps(_mm_cmpneq_ps(s[q], ys[q]), t[q]);
+    }
+    s[3] = flushFour(y4);
+}
+
+// A filter's output of a run from lane `i` of its second and fourth stages.
+void ladderOutputs(FilterMode mode, bool slope24, const float* in, float* out, const float (*second)[4],
+                   const float (*fourth)[4], int i, int run) noexcept
+{
+    switch (mode)
+    {
+        case FilterMode::lowPass:
+            for (int j = 0; j < run; ++j)
+                out[j] = slope24 ? fourth[j][i] : second[j][i];
+            break;
+        case FilterMode::highPass:
+            for (int j = 0; j < run; ++j)
+                out[j] = in[j] - fourth[j][i];
+            break;
+        case FilterMode::bandPass:
+            for (int j = 0; j < run; ++j)
+                out[j] = second[j][i] - fourth[j][i];
+            break;
+        default: std::copy_n(in, run, out); break;
+    }
+}
 } // namespace
 
 void CharacterFilter::processLadderPairRun(CharacterFilter& left, CharacterFilter& right, const float* dL,
@@ -94,44 +137,13 @@ void CharacterFilter::processLadderPairRun(CharacterFilter& left, CharacterFilte
             const __m128 dv = _mm_setr_ps(dL[start + j], dR[start + j], 0.0f, 0.0f);
             const __m128 both = laneTanh(_mm_movelh_ps(_mm_sub_ps(dv, _mm_mul_ps(k, s[3])), s[3]));
             const __m128 last = _mm_movehl_ps(both, both);
-            const __m128 y1 = _mm_add_ps(s[0], _mm_mul_ps(G, _mm_sub_ps(both, t[0])));
-            t[0] = laneTanh(y1);
-            const __m128 y2 = _mm_add_ps(s[1], _mm_mul_ps(G, _mm_sub_ps(t[0], t[1])));
-            t[1] = laneTanh(y2);
-            const __m128 y3 = _mm_add_ps(s[2], _mm_mul_ps(G, _mm_sub_ps(t[1], t[2])));
-            t[2] = laneTanh(y3);
-            const __m128 y4 = _mm_add_ps(s[3], _mm_mul_ps(G, _mm_sub_ps(t[2], last)));
-            const __m128 ys[3] = { y1, y2, y3 };
-            for (int q = 0; q < 3; ++q)
-            {
-                s[q] = flushFour(ys[q]);
-                t[q] = _mm_andnot_ps(_mm_cmpneq_ps(s[q], ys[q]), t[q]);
-            }
-            s[3] = flushFour(y4);
+            ladderStagesFour(G, both, last, s, t);
             _mm_store_ps(second[j], s[1]);
             _mm_store_ps(fourth[j], s[3]);
         }
         for (int i = 0; i < 2; ++i)
         {
-            const CharacterFilter& c = *side[i];
-            const float* x = in[i] + start;
-            float* y = out[i] + start;
-            switch (c.mode)
-            {
-                case FilterMode::lowPass:
-                    for (int j = 0; j < run; ++j)
-                        y[j] = c.slope24 ? fourth[j][i] : second[j][i];
-                    break;
-                case FilterMode::highPass:
-                    for (int j = 0; j < run; ++j)
-                        y[j] = x[j] - fourth[j][i];
-                    break;
-                case FilterMode::bandPass:
-                    for (int j = 0; j < run; ++j)
-                        y[j] = second[j][i] - fourth[j][i];
-                    break;
-                default: std::copy_n(x, run, y); break;
-            }
+            ladderOutputs(side[i]->mode, side[i]->slope24, in[i] + start, out[i] + start, second, fourth, i, run);
         }
     }
     alignas(16) float lanes[4];
@@ -195,44 +207,13 @@ void CharacterFilter::processLadderFour(CharacterFilter* const f[4], const float
             const __m128 dv = fourAt(d, start + j);
             const __m128 last = laneTanh(s[3]);
             const __m128 a = laneTanh(_mm_sub_ps(dv, _mm_mul_ps(k, s[3])));
-            const __m128 y1 = _mm_add_ps(s[0], _mm_mul_ps(G, _mm_sub_ps(a, t[0])));
-            t[0] = laneTanh(y1);
-            const __m128 y2 = _mm_add_ps(s[1], _mm_mul_ps(G, _mm_sub_ps(t[0], t[1])));
-            t[1] = laneTanh(y2);
-            const __m128 y3 = _mm_add_ps(s[2], _mm_mul_ps(G, _mm_sub_ps(t[1], t[2])));
-            t[2] = laneTanh(y3);
-            const __m128 y4 = _mm_add_ps(s[3], _mm_mul_ps(G, _mm_sub_ps(t[2], last)));
-            const __m128 ys[3] = { y1, y2, y3 };
-            for (int q = 0; q < 3; ++q)
-            {
-                s[q] = flushFour(ys[q]);
-                t[q] = _mm_andnot_ps(_mm_cmpneq_ps(s[q], ys[q]), t[q]);
-            }
-            s[3] = flushFour(y4);
+            ladderStagesFour(G, a, last, s, t);
             _mm_store_ps(second[j], s[1]);
             _mm_store_ps(fourth[j], s[3]);
         }
         for (int i = 0; i < 4; ++i)
         {
-            const CharacterFilter& c = *f[i];
-            const float* in = d[i] + start;
-            float* out = y[i] + start;
-            switch (c.mode)
-            {
-                case FilterMode::lowPass:
-                    for (int j = 0; j < run; ++j)
-                        out[j] = c.slope24 ? fourth[j][i] : second[j][i];
-                    break;
-                case FilterMode::highPass:
-                    for (int j = 0; j < run; ++j)
-                        out[j] = in[j] - fourth[j][i];
-                    break;
-                case FilterMode::bandPass:
-                    for (int j = 0; j < run; ++j)
-                        out[j] = second[j][i] - fourth[j][i];
-                    break;
-                default: std::copy_n(in, run, out); break;
-            }
+            ladderOutputs(f[i]->mode, f[i]->slope24, d[i] + start, y[i] + start, second, fourth, i, run);
         }
     }
     for (int q = 0; q < 4; ++q)
