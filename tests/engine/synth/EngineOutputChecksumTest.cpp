@@ -1156,6 +1156,33 @@ TEST(EngineOutputChecksum, EveryScenarioRendersTheRecordedBits)
 }
 
 
+// A scenario rendered at its rate: the recorded bits, the same with the
+// filter pairing off and sample by sample.
+struct RecordedAtRate
+{
+    Scenario scenario;
+    double rate;
+    std::uint64_t expected;
+};
+
+template <size_t N>
+void expectRecordedBitsAtEachRate(const RecordedAtRate (&cases)[N])
+{
+    const double kept = renderRate;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.scenario.name);
+        std::uint64_t decimated = 0, filters = 0;
+        const PairingRun single { true, &decimated, false, &filters };
+        renderRate = c.rate;
+        const std::uint64_t h = renderScenario(c.scenario, false, 40);
+        EXPECT_EQ(h, renderScenario(c.scenario, false, 40, nullptr, &single));
+        EXPECT_EQ(h, renderScenario(c.scenario, true, 40));
+        renderRate = kept;
+        EXPECT_EQ(h, c.expected) << std::hex << "got 0x" << h;
+    }
+}
+
 // A mono voice's plain "Ladder" or "OTA 12" pairs (nothing to pair with): as
 // filter 1 or 2, first or second in series, in parallel, both filters of a
 // pair at once, every mode, three rates, ECO and HIGH, a legato line and
@@ -1200,13 +1227,7 @@ TEST(EngineOutputChecksum, MonoLaddersAndOtaPairsRenderTheRecordedBits)
     const Plain otaFirst { 1, FilterModel::ota12, FilterModel::clean, FilterMode::notch, false };
     const Plain otaBoth { 3, FilterModel::ota12, FilterModel::ota12, FilterMode::lowPass, false };
     const Plain otaAlone { 0, FilterModel::ota12, FilterModel::clean, FilterMode::highPass, false };
-    struct MonoCase
-    {
-        Scenario scenario;
-        double rate;
-        std::uint64_t expected;
-    };
-    const MonoCase cases[] = {
+    const RecordedAtRate cases[] = {
         { { "mono ladder 24 dB first", mono(ladderFirst, 1), 3, false, false, false, false }, 48000.0, 0x598c5c8bb6f08dcdull },
         { { "mono ladder high-pass second, odd blocks", mono(ladderSecond, 1), 3, true, false, false, false }, 44100.0,
           0xa2ca45f6fa07f0cdull },
@@ -1222,18 +1243,7 @@ TEST(EngineOutputChecksum, MonoLaddersAndOtaPairsRenderTheRecordedBits)
         { { "mono OTA 12 high-pass alone, automated cutoff", mono(otaAlone, 1), 3, true, false, false, false, false,
             automatedCutoff }, 96000.0, 0x63a9f401939b7c15ull },
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.scenario.name);
-        std::uint64_t decimated = 0, filters = 0;
-        const PairingRun single { true, &decimated, false, &filters };
-        renderRate = c.rate;
-        const std::uint64_t h = renderScenario(c.scenario, false, 40);
-        EXPECT_EQ(h, renderScenario(c.scenario, false, 40, nullptr, &single));
-        EXPECT_EQ(h, renderScenario(c.scenario, true, 40));
-        renderRate = rate;
-        EXPECT_EQ(h, c.expected) << std::hex << "got 0x" << h;
-    }
+    expectRecordedBitsAtEachRate(cases);
 }
 
 
@@ -1261,13 +1271,7 @@ TEST(EngineOutputChecksum, SaturatedCombsRenderTheRecordedBits)
             enableRoute(p, 1, tembra::ModSource::lfo2, tembra::ModDestination::filter1Resonance, 0.2f);
         };
     };
-    struct CombCase
-    {
-        Scenario scenario;
-        double rate;
-        std::uint64_t expected;
-    };
-    const CombCase cases[] = {
+    const RecordedAtRate cases[] = {
         { { "chord8 comb low-pass", comb(FilterMode::lowPass, 220.0f, 1), 8, false, false, false, false }, 48000.0,
           0x3be0d942c54ff4b1ull },
         { { "chord5 comb positive, odd blocks", comb(FilterMode::combPositive, 900.0f, 1), 5, true, false, false,
@@ -1281,18 +1285,7 @@ TEST(EngineOutputChecksum, SaturatedCombsRenderTheRecordedBits)
         { { "mono comb at the top", drivenAtTheTop(comb(FilterMode::lowPass, 400.0f, 1)), 1, true, false, false,
             false }, 48000.0, 0x86ee198685ce0575ull },
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.scenario.name);
-        std::uint64_t decimated = 0, filters = 0;
-        const PairingRun single { true, &decimated, false, &filters };
-        renderRate = c.rate;
-        const std::uint64_t h = renderScenario(c.scenario, false, 40);
-        EXPECT_EQ(h, renderScenario(c.scenario, false, 40, nullptr, &single));
-        EXPECT_EQ(h, renderScenario(c.scenario, true, 40));
-        renderRate = rate;
-        EXPECT_EQ(h, c.expected) << std::hex << "got 0x" << h;
-    }
+    expectRecordedBitsAtEachRate(cases);
 }
 
 } // namespace
