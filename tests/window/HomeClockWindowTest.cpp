@@ -9,6 +9,7 @@
 #include "tests/support/TestPaths.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -37,6 +38,25 @@ protected:
         window.setTopLeftPosition(0, 0);
         window.setVisible(true);
         runLoopUntil([&] { return home.isShowing() && home.isVBlankDriven(); });
+    }
+
+    // Pixels of `area` that differ by more than `tolerance` between the
+    // screen now and after a repaint of the whole window (and of `alsoAnew`,
+    // whose kept pictures are then drawn anew); `where` takes their box.
+    int differingFromAWholeRepaint(std::function<juce::Rectangle<int>(juce::Rectangle<int>)> area, int tolerance,
+                                   juce::Rectangle<int>& where, juce::Component* alsoAnew = nullptr)
+    {
+        const auto kept = tembra::screengrab::captureScreen();
+        EXPECT_TRUE(kept.isValid());
+        if (alsoAnew != nullptr)
+            alsoAnew->repaint();
+        window.repaint();
+        runLoopTurns(10);
+        const auto fresh = tembra::screengrab::captureScreen();
+        EXPECT_TRUE(fresh.isValid());
+        if (!kept.isValid() || !fresh.isValid())
+            return -1;
+        return differingPixels(kept, fresh, area(kept.getBounds()), tolerance, where);
     }
 
     tembra::test::window::HostWindow window;
@@ -123,14 +143,8 @@ TEST_F(HomeClockWindow, AtRestTheHaloFramesShowWhatAWholeRepaintDraws)
     const auto page = juce::Rectangle<int>::leftTopRightBottom(editorArea.getX(),
         editorArea.getY() + static_cast<int>(std::ceil(61.0f * scale)), editorArea.getRight(),
         editorArea.getY() + static_cast<int>(std::floor(974.0f * scale)));
-    const auto kept = tembra::screengrab::captureScreen();
-    ASSERT_TRUE(kept.isValid());
-    window.repaint();
-    runLoopTurns(10);
-    const auto fresh = tembra::screengrab::captureScreen();
-    ASSERT_TRUE(fresh.isValid());
     juce::Rectangle<int> where;
-    EXPECT_EQ(differingPixels(kept, fresh, page.getIntersection(kept.getBounds()), 0, where), 0)
+    EXPECT_EQ(differingFromAWholeRepaint([&](auto screen) { return page.getIntersection(screen); }, 0, where), 0)
         << "within " << where.toString();
 }
 
@@ -166,14 +180,8 @@ TEST_F(HomeClockWindow, AfterAccentPublishesThePageShowsWhatAWholeRepaintDraws)
     runLoopTurns(5);
 
     const auto editorArea = e.getScreenBounds();
-    const auto kept = tembra::screengrab::captureScreen();
-    ASSERT_TRUE(kept.isValid());
-    window.repaint();
-    runLoopTurns(10);
-    const auto fresh = tembra::screengrab::captureScreen();
-    ASSERT_TRUE(fresh.isValid());
     juce::Rectangle<int> where;
-    EXPECT_EQ(differingPixels(kept, fresh, editorArea.getIntersection(kept.getBounds()), 1, where), 0)
+    EXPECT_EQ(differingFromAWholeRepaint([&](auto screen) { return editorArea.getIntersection(screen); }, 1, where), 0)
         << "within " << where.toString();
 }
 
@@ -206,15 +214,11 @@ TEST_F(HomeClockWindow, RepaintsWithEdgesInsidePixelsShowWhatAWholeRepaintDraws)
         runLoopTurns(2);
     }
     runLoopTurns(5);
-    const auto kept = tembra::screengrab::captureScreen();
-    ASSERT_TRUE(kept.isValid());
-    home.repaint(); // the page's pictures drawn anew as well
-    window.repaint();
-    runLoopTurns(10);
-    const auto fresh = tembra::screengrab::captureScreen();
-    ASSERT_TRUE(fresh.isValid());
     juce::Rectangle<int> where;
-    EXPECT_EQ(differingPixels(kept, fresh, e.getScreenBounds().getIntersection(kept.getBounds()), 0, where), 0)
+    // The page's pictures drawn anew as well.
+    EXPECT_EQ(differingFromAWholeRepaint([&](auto screen) { return e.getScreenBounds().getIntersection(screen); }, 0,
+                                         where, &home),
+              0)
         << "within " << where.toString();
 }
 
@@ -247,14 +251,8 @@ TEST_F(HomeClockWindow, OverAWholeBreathTheAccentBandsShowWhatAWholeRepaintDraws
     runLoopTurns(5);
 
     const auto editorArea = e.getScreenBounds();
-    const auto kept = tembra::screengrab::captureScreen();
-    ASSERT_TRUE(kept.isValid());
-    window.repaint();
-    runLoopTurns(10);
-    const auto fresh = tembra::screengrab::captureScreen();
-    ASSERT_TRUE(fresh.isValid());
     juce::Rectangle<int> where;
-    const auto area = editorArea.getIntersection(kept.getBounds());
     // A stop moves a level at a time: a band too narrow leaves pixels a level off.
-    EXPECT_EQ(differingPixels(kept, fresh, area, 0, where), 0) << "within " << where.toString();
+    EXPECT_EQ(differingFromAWholeRepaint([&](auto screen) { return editorArea.getIntersection(screen); }, 0, where), 0)
+        << "within " << where.toString();
 }
