@@ -87,8 +87,7 @@ double DoraziCloud::clampedFrequency(double frequency) const noexcept
     return std::isfinite(frequency) ? std::clamp(frequency, 1.0, top) : 1.0;
 }
 
-void DoraziCloud::process(const WavetableBank& bank, double frequency, float position, float pan, float& left,
-                          float& right) noexcept
+double DoraziCloud::readyAt(double frequency) noexcept
 {
     const double f = clampedFrequency(frequency);
     if (!ready || instrumentReady)
@@ -99,6 +98,13 @@ void DoraziCloud::process(const WavetableBank& bank, double frequency, float pos
             tuneGrain(grains[static_cast<std::size_t>(j)], f);
         lastFrequency = f;
     }
+    return f;
+}
+
+void DoraziCloud::process(const WavetableBank& bank, double frequency, float position, float pan, float& left,
+                          float& right) noexcept
+{
+    const double f = readyAt(frequency);
 
     const int frames = bank.frameCount();
     const float base = std::isfinite(position) ? position : 0.0f;
@@ -159,15 +165,7 @@ void DoraziCloud::processRun(const WavetableBank& bank, double frequency, const 
     if (bank.frameCount() > 0 && laneWidth() != LaneWidth::one)
     {
         // The first sample's set-up; later samples at this frequency find it done.
-        const double f = clampedFrequency(frequency);
-        if (!ready || instrumentReady)
-            initialise(false, f);
-        if (f != lastFrequency)
-        {
-            for (int j = 0; j < grainCount; ++j)
-                tuneGrain(grains[static_cast<std::size_t>(j)], f);
-            lastFrequency = f;
-        }
+        const double f = readyAt(frequency);
         runLanes(bank, f, positions, position, pan, left, right, n);
         return;
     }

@@ -137,6 +137,8 @@ private:
     void tuneGrain(Grain& g, double frequency) const noexcept;
     void initialise(bool instrument, double frequency) noexcept;
     double clampedFrequency(double frequency) const noexcept;
+    // The clamped frequency, the cloud set up and its grains tuned for it.
+    double readyAt(double frequency) noexcept;
     void runLanes(const WavetableBank& bank, double frequency, const float* positions, float position, float pan,
                   float* left, float* right, int n) noexcept;
     template <int Groups>
