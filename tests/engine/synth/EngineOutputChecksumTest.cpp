@@ -812,12 +812,16 @@ TEST(EngineOutputChecksum, VoicesRunningTheirCircuitsTwoAtATimeRenderTheSameBits
         prismCircuitFirst(p, 3.0f);
         rowRoute(p, 0, tembra::ModSource::lfo1, "fineCents", 0.4f);
     };
-    const auto keyTracked = [prism](SynthParameters& p) {
-        prism(p);
-        p.filterPair12.keyTracking = 0.8f;
-        p.lfos[1].rateHz = 5.5f;
-        enableRoute(p, 1, tembra::ModSource::lfo2, tembra::ModDestination::filter1Cutoff, 0.35f);
+    // The cutoff key-tracked and swept by LFO 2 on top of a sound.
+    const auto keyTrackedOver = [](auto sound) {
+        return [sound](SynthParameters& p) {
+            sound(p);
+            p.filterPair12.keyTracking = 0.8f;
+            p.lfos[1].rateHz = 5.5f;
+            enableRoute(p, 1, tembra::ModSource::lfo2, tembra::ModDestination::filter1Cutoff, 0.35f);
+        };
     };
+    const auto keyTracked = keyTrackedOver(prism);
     const auto stateVariableSecondFirst = [rowRoute](SynthParameters& p) {
         stateVariableHighPassFirst(p);
         rowRoute(p, 0, tembra::ModSource::env2, "fineCents", -0.3f);
@@ -833,12 +837,7 @@ TEST(EngineOutputChecksum, VoicesRunningTheirCircuitsTwoAtATimeRenderTheSameBits
         cinderCircuitFirst(p, 3.0f);
         rowRoute(p, 0, tembra::ModSource::lfo1, "fineCents", 0.4f);
     };
-    const auto cinderKeyTracked = [cinder](SynthParameters& p) {
-        cinder(p);
-        p.filterPair12.keyTracking = 0.8f;
-        p.lfos[1].rateHz = 5.5f;
-        enableRoute(p, 1, tembra::ModSource::lfo2, tembra::ModDestination::filter1Cutoff, 0.35f);
-    };
+    const auto cinderKeyTracked = keyTrackedOver(cinder);
     struct CircuitScenario
     {
         Scenario scenario;
