@@ -172,7 +172,7 @@ TEST(CircuitLanesPair, FourLaneSolveEqualsTheScalarSolveOnEachLanesMatrix)
         GTEST_SKIP() << "no four-lane kernels on this processor";
     using Matrix = double[4][5];
     std::mt19937 random(581u);
-    std::uniform_int_distribution<int> pick(0, 11);
+    std::uniform_int_distribution<int> pick(0, 13);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
     auto entry = [&] {
         switch (pick(random))
@@ -183,6 +183,8 @@ TEST(CircuitLanesPair, FourLaneSolveEqualsTheScalarSolveOnEachLanesMatrix)
             case 3: return 1.0e6 * unit(random);
             case 4: return std::numeric_limits<double>::quiet_NaN();
             case 5: return std::numeric_limits<double>::infinity();
+            case 6: return -std::numeric_limits<double>::infinity();
+            case 7: return 1.0e-310 * unit(random); // subnormal
             default: return 4.0 * unit(random);
         }
     };
