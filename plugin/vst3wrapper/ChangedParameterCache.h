@@ -23,24 +23,31 @@ public:
     ChangedParameterCache() = default;
 
     explicit ChangedParameterCache(std::vector<Steinberg::Vst::ParamID> paramIdsIn)
-        : paramIds(std::move(paramIdsIn)),
-          values(std::make_unique<std::atomic<float>[]>(paramIds.size())),
-          flags(std::make_unique<std::atomic<std::uint32_t>[]>(wordsFor(paramIds.size()) + 1)),
-          words(wordsFor(paramIds.size()))
+        : ChangedParameterCache(std::make_shared<const std::vector<Steinberg::Vst::ParamID>>(std::move(paramIdsIn)))
     {
-        for (std::size_t i = 0; i < paramIds.size(); ++i)
+    }
+
+    // The IDs in order may be shared (read-only) with other instances' caches.
+    explicit ChangedParameterCache(std::shared_ptr<const std::vector<Steinberg::Vst::ParamID>> paramIdsIn)
+        : sharedIds(paramIdsIn != nullptr ? std::move(paramIdsIn) : std::make_shared<const std::vector<Steinberg::Vst::ParamID>>()),
+          paramIds(sharedIds.get()),
+          values(std::make_unique<std::atomic<float>[]>(paramIds->size())),
+          flags(std::make_unique<std::atomic<std::uint32_t>[]>(wordsFor(paramIds->size()) + 1)),
+          words(wordsFor(paramIds->size()))
+    {
+        for (std::size_t i = 0; i < paramIds->size(); ++i)
             values[i].store(0.0f, std::memory_order_relaxed);
         for (std::size_t w = 0; w <= words; ++w)
             flags[w].store(0, std::memory_order_relaxed);
     }
 
-    std::size_t size() const noexcept { return paramIds.size(); }
+    std::size_t size() const noexcept { return paramIds->size(); }
 
-    const std::vector<Steinberg::Vst::ParamID>& getParamIDs() const noexcept { return paramIds; }
+    const std::vector<Steinberg::Vst::ParamID>& getParamIDs() const noexcept { return *paramIds; }
 
     Steinberg::Vst::ParamID getParamID(Steinberg::int32 index) const noexcept
     {
-        return paramIds[static_cast<std::size_t>(index)];
+        return (*paramIds)[static_cast<std::size_t>(index)];
     }
 
     // Any thread: records the value and marks it changed.
@@ -83,9 +90,11 @@ public:
 
 private:
     static constexpr std::size_t bitsPerWord = 32;
+    static inline const std::vector<Steinberg::Vst::ParamID> noIds {};
     static std::size_t wordsFor(std::size_t items) { return (items + bitsPerWord - 1) / bitsPerWord; }
 
-    std::vector<Steinberg::Vst::ParamID> paramIds;
+    std::shared_ptr<const std::vector<Steinberg::Vst::ParamID>> sharedIds;
+    const std::vector<Steinberg::Vst::ParamID>* paramIds = &noIds; // *sharedIds once made
     std::unique_ptr<std::atomic<float>[]> values;
     std::unique_ptr<std::atomic<std::uint32_t>[]> flags; // the marks, then one word: anything marked since the walk
     std::size_t words = 0;

@@ -165,6 +165,53 @@ TEST_F(HostedParameterInfo, AFurtherInstanceListsTheFirstOnesInfos)
     EXPECT_EQ(first->getParamNormalized(stepped.id), stepped.defaultNormalizedValue);
 }
 
+// A further instance's values are its own and its infos are not: with every
+// value moved away from its default (on the further instance and, to a
+// different value, on the first), every byte of every info is still the first
+// instance's as listed, and each value reads back where it was set.
+TEST_F(HostedParameterInfo, MovedValuesLeaveEveryInfoAsListed)
+{
+    auto further = tembra::test::loadBundle();
+    ASSERT_NE(further, nullptr);
+    auto* furtherComponent = componentOf(*further);
+    ASSERT_NE(furtherComponent, nullptr);
+    BundleController furtherController(*furtherComponent);
+    ASSERT_NE(furtherController.get(), nullptr);
+
+    auto* first = controller->get();
+    auto* second = furtherController.get();
+    const int32 count = first->getParameterCount();
+    ASSERT_EQ(second->getParameterCount(), count);
+    std::vector<Vst::ParameterInfo> listed(static_cast<std::size_t>(count));
+    for (int32 i = 0; i < count; ++i)
+        ASSERT_EQ(first->getParameterInfo(i, listed[static_cast<std::size_t>(i)]), kResultTrue) << i;
+
+    const auto movedFrom = [](double value, double by) { return value < 0.5 ? 1.0 - by : by; };
+    for (const auto& info : listed)
+    {
+        if ((info.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
+            continue;
+        ASSERT_EQ(second->setParamNormalized(info.id, movedFrom(info.defaultNormalizedValue, 0.0)), kResultTrue) << info.id;
+        ASSERT_EQ(first->setParamNormalized(info.id, movedFrom(info.defaultNormalizedValue, 0.25)), kResultTrue) << info.id;
+    }
+
+    for (int32 i = 0; i < count; ++i)
+    {
+        const auto& expected = listed[static_cast<std::size_t>(i)];
+        Vst::ParameterInfo a {}, b {};
+        std::memset(&b, 0x5a, sizeof b);
+        ASSERT_EQ(first->getParameterInfo(i, a), kResultTrue) << i;
+        ASSERT_EQ(second->getParameterInfo(i, b), kResultTrue) << i;
+        ASSERT_EQ(std::memcmp(&a, &expected, sizeof a), 0) << i << " " << textOf(a.title);
+        ASSERT_EQ(std::memcmp(&b, &expected, sizeof b), 0) << i << " " << textOf(b.title);
+        if ((expected.flags & Vst::ParameterInfo::kIsProgramChange) == 0)
+        {
+            ASSERT_EQ(second->getParamNormalized(expected.id), movedFrom(expected.defaultNormalizedValue, 0.0)) << i;
+            ASSERT_EQ(first->getParamNormalized(expected.id), movedFrom(expected.defaultNormalizedValue, 0.25)) << i;
+        }
+    }
+}
+
 // Every listed parameter asked by its ID: its texts at three values and the
 // values read back from them, digested (recorded from the bundle before the
 // controller found a parameter by its ID through the processor's own lists),
