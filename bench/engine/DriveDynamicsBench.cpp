@@ -35,6 +35,8 @@ int main()
     run(19, "curve 6", [](ExpandedFxParameters& p) { p.driveCircuit = 6; p.driveAmount = 20.0f; });
     run(19, "curve 6, quality", [](ExpandedFxParameters& p) { p.driveCircuit = 6; p.driveAmount = 20.0f; p.quality = true; });
     run(19, "sine fold", [](ExpandedFxParameters& p) { p.mathFold = 1; });
+    run(19, "sine fold, no sag", [](ExpandedFxParameters& p) { p.mathFold = 1; p.controls[3] = 0.0f; });
+    run(19, "triangle fold, no sag", [](ExpandedFxParameters& p) { p.mathFold = 2; p.controls[3] = 0.0f; });
     const char* lofiModes[] = {"Bitcrusher", "Sample Reducer", "Cassette", "Vinyl", "VHS"};
     for (int m = 0; m < 5; ++m)
         run(20, lofiModes[m], mode(m));

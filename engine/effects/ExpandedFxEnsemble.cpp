@@ -20,6 +20,8 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <emmintrin.h>
 
 namespace tembra
 {
@@ -34,31 +36,101 @@ enum EnsembleMode
     dimension = 2 // modes 2-5, a quarter to all of DEPTH
 };
 
-// view.read(channel, delay) with the positions wrapped once, where every
-// point the read takes lies in the written part (the voices read at least
-// half a millisecond back); anything else takes the view's read.
-inline float readVoiceTap(const FxHistoryView& view, int channel, double delaySamples) noexcept
+// The most taps a sample reads: six voices on each channel.
+constexpr int ensembleTapLanes = 12;
+
+// view.read(line[k], tapMs[k] * fs / 1000) of every tap k < taps into out[k].
+// The delays, and for the taps whose points all lie in the written part (the
+// voices read at least half a millisecond back) the positions, wrapped once,
+// and the interpolation run in lanes; any other tap takes the view's read.
+// The lanes run in fours up to the last tap; lanes past it hold safe values
+// and are never read back. out is 16-byte aligned.
+inline void readVoiceTapsInLanes(const FxHistoryView& view, const int* line, const float* tapMs, double fs, int taps,
+                                 float* out) noexcept
 {
-    const int i = delaySamples >= 1.0 && delaySamples <= static_cast<double>(view.length - 3)
-                      ? static_cast<int>(delaySamples)
-                      : -1;
-    if (i < 1 || i + 2 >= view.fill)
-        return view.read(channel, delaySamples);
-    const float* line = channel == 0 ? view.left : view.right;
-    const float t = static_cast<float>(delaySamples - i);
-    int p0 = view.write - i;
-    if (p0 < 0)
-        p0 += view.length;
-    const int p1 = p0 == 0 ? view.length - 1 : p0 - 1;
-    const float x0 = line[p0];
-    const float x1 = line[p1];
-    if (view.quality)
+    alignas(16) double delay[ensembleTapLanes];
+    alignas(16) float fraction[ensembleTapLanes];
+    alignas(16) std::int32_t position[ensembleTapLanes];
+    const __m128d one = _mm_set1_pd(1.0), highest = _mm_set1_pd(static_cast<double>(view.length - 3));
+    const __m128d rate = _mm_set1_pd(fs), thousand = _mm_set1_pd(1000.0);
+    const __m128i write = _mm_set1_epi32(view.write), length = _mm_set1_epi32(view.length);
+    const __m128i filled = _mm_set1_epi32(view.fill - 2), zero = _mm_setzero_si128();
+    const int lanes = (taps + 3) & ~3;
+    int outside = 0; // a bit a tap
+    for (int k = 0; k < lanes; k += 4)
     {
-        const float xm1 = line[p0 + 1 == view.length ? 0 : p0 + 1];
-        const float x2 = line[p1 == 0 ? view.length - 1 : p1 - 1];
-        return x0 + 0.5f * t * (x1 - xm1 + t * (2.0f * xm1 - 5.0f * x0 + 4.0f * x1 - x2 + t * (3.0f * (x0 - x1) + x2 - xm1)));
+        const __m128 t = _mm_load_ps(tapMs + k);
+        const __m128d dLow = _mm_div_pd(_mm_mul_pd(_mm_cvtps_pd(t), rate), thousand);
+        const __m128d dHigh = _mm_div_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(t, t)), rate), thousand);
+        _mm_store_pd(delay + k, dLow);
+        _mm_store_pd(delay + k + 2, dHigh);
+        const __m128d fitsLow = _mm_and_pd(_mm_cmpge_pd(dLow, one), _mm_cmple_pd(dLow, highest));
+        const __m128d fitsHigh = _mm_and_pd(_mm_cmpge_pd(dHigh, one), _mm_cmple_pd(dHigh, highest));
+        const __m128d heldLow = _mm_or_pd(_mm_and_pd(fitsLow, dLow), _mm_andnot_pd(fitsLow, one));
+        const __m128d heldHigh = _mm_or_pd(_mm_and_pd(fitsHigh, dHigh), _mm_andnot_pd(fitsHigh, one));
+        const __m128i iLow = _mm_cvttpd_epi32(heldLow);
+        const __m128i iHigh = _mm_cvttpd_epi32(heldHigh);
+        const __m128i index = _mm_unpacklo_epi64(iLow, iHigh);
+        const __m128 fLow = _mm_cvtpd_ps(_mm_sub_pd(heldLow, _mm_cvtepi32_pd(iLow)));
+        const __m128 fHigh = _mm_cvtpd_ps(_mm_sub_pd(heldHigh, _mm_cvtepi32_pd(iHigh)));
+        _mm_store_ps(fraction + k, _mm_movelh_ps(fLow, fHigh));
+        __m128i p0 = _mm_sub_epi32(write, index);
+        p0 = _mm_add_epi32(p0, _mm_and_si128(_mm_cmplt_epi32(p0, zero), length));
+        _mm_store_si128(reinterpret_cast<__m128i*>(position + k), p0);
+        const __m128 fits = _mm_shuffle_ps(_mm_castpd_ps(fitsLow), _mm_castpd_ps(fitsHigh), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 inside = _mm_and_ps(fits, _mm_castsi128_ps(_mm_cmplt_epi32(index, filled)));
+        outside |= (~_mm_movemask_ps(inside) & 0xf) << k;
     }
-    return x0 + t * (x1 - x0);
+    alignas(16) float x0[ensembleTapLanes], x1[ensembleTapLanes];
+    float* const y = out;
+    const int last = view.length - 1;
+    if (!view.quality)
+    {
+        for (int k = 0; k < lanes; ++k)
+        {
+            const float* samples = line[k] == 0 ? view.left : view.right;
+            const int p0 = position[k];
+            x0[k] = samples[p0];
+            x1[k] = samples[p0 == 0 ? last : p0 - 1];
+        }
+        for (int k = 0; k < lanes; k += 4)
+        {
+            const __m128 a = _mm_load_ps(x0 + k), b = _mm_load_ps(x1 + k), t = _mm_load_ps(fraction + k);
+            _mm_store_ps(y + k, _mm_add_ps(a, _mm_mul_ps(t, _mm_sub_ps(b, a))));
+        }
+    }
+    else
+    {
+        alignas(16) float xm1[ensembleTapLanes], x2[ensembleTapLanes];
+        for (int k = 0; k < lanes; ++k)
+        {
+            const float* samples = line[k] == 0 ? view.left : view.right;
+            const int p0 = position[k];
+            const int p1 = p0 == 0 ? last : p0 - 1;
+            x0[k] = samples[p0];
+            x1[k] = samples[p1];
+            xm1[k] = samples[p0 == last ? 0 : p0 + 1];
+            x2[k] = samples[p1 == 0 ? last : p1 - 1];
+        }
+        const __m128 half = _mm_set1_ps(0.5f), two = _mm_set1_ps(2.0f), three = _mm_set1_ps(3.0f);
+        const __m128 four = _mm_set1_ps(4.0f), five = _mm_set1_ps(5.0f);
+        for (int k = 0; k < lanes; k += 4)
+        {
+            const __m128 a = _mm_load_ps(x0 + k), b = _mm_load_ps(x1 + k), t = _mm_load_ps(fraction + k);
+            const __m128 before = _mm_load_ps(xm1 + k), after = _mm_load_ps(x2 + k);
+            // x0 + 0.5 t (x1 - xm1 + t (2 xm1 - 5 x0 + 4 x1 - x2 + t (3 (x0 - x1) + x2 - xm1)))
+            const __m128 cubic = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(three, _mm_sub_ps(a, b)), after), before);
+            const __m128 square = _mm_add_ps(
+                _mm_sub_ps(_mm_add_ps(_mm_sub_ps(_mm_mul_ps(two, before), _mm_mul_ps(five, a)), _mm_mul_ps(four, b)), after),
+                _mm_mul_ps(t, cubic));
+            const __m128 linear = _mm_add_ps(_mm_sub_ps(b, before), _mm_mul_ps(t, square));
+            _mm_store_ps(y + k, _mm_add_ps(a, _mm_mul_ps(_mm_mul_ps(half, t), linear)));
+        }
+    }
+    if (outside != 0)
+        for (int k = 0; k < taps; ++k)
+            if ((outside >> k & 1) != 0)
+                out[k] = view.read(line[k], delay[k]);
 }
 
 inline float triangle(double x) noexcept
@@ -217,13 +289,18 @@ void ExpandedFx::ensembleVoices(float& left, float& right) noexcept
         }
     fxLaneSines(sineArguments.data(), sines.data(), sineCount);
 
+    // Every tap of both channels first (the tri chorus's right centre voice
+    // takes the left one's sweep), then the reads in lanes, then the sums.
     float centreSweep = 0.0f;
     const FxHistoryView view = historyView();
     float out[2];
     const float* voiceSines = sines.data();
+    alignas(16) float tapMs[ensembleTapLanes];
+    alignas(16) float tapGain[ensembleTapLanes];
+    alignas(16) float tapValue[ensembleTapLanes];
+    int tapLine[ensembleTapLanes];
     for (int c = 0; c < 2; ++c)
     {
-        float sum = 0.0f, weight = 0.0f;
         for (int i = 0; i < V; ++i)
         {
             const auto u = static_cast<std::size_t>(i);
@@ -250,10 +327,27 @@ void ExpandedFx::ensembleVoices(float& left, float& right) noexcept
                 o = i == 1 ? centreGain : (i == 2 * c ? 1.0f : 0.15f);
             else
                 o = 0.15f + 0.85f * (c == 1 ? K : 1.0f - K);
-            const int line = crosses ? (c ^ (i & 1)) : c;
+            const int k = c * V + i;
+            tapLine[k] = crosses ? (c ^ (i & 1)) : c;
+            tapGain[k] = o;
             const float t = std::max(s.drift[u] * l * d[2] * 0.002f + d[5] * W + l * m + (K - 0.5f) * spreadDepth + controls[2], 0.5f);
-            sum += o * readVoiceTap(view, line, t * fs / 1000.0);
-            weight += o;
+            tapMs[k] = t;
+        }
+    }
+    const int taps = 2 * V;
+    for (int k = taps; k < ((taps + 3) & ~3); ++k)
+    {
+        tapMs[k] = 0.5f;
+        tapLine[k] = 0;
+    }
+    readVoiceTapsInLanes(view, tapLine, tapMs, fs, taps, tapValue);
+    for (int c = 0; c < 2; ++c)
+    {
+        float sum = 0.0f, weight = 0.0f;
+        for (int k = c * V; k < c * V + V; ++k)
+        {
+            sum += tapGain[k] * tapValue[k];
+            weight += tapGain[k];
         }
         float y = sum / weight;
         if (s.driveGain > 1.00001f)

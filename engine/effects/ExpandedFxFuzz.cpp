@@ -17,8 +17,10 @@
 #include "engine/core/LaneTanh.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace tembra
 {
@@ -33,6 +35,20 @@ enum FuzzMode
     rectifier = 2,
     multiband = 3
 };
+
+// ExpandedFx::lowpassStep where the call inlines.
+inline float fuzzLowpassStep(float input, float pole, float& state) noexcept
+{
+    const float y = sanitiseFxSample(state + (1.0f - pole) * (input - state));
+    state = y;
+    return y;
+}
+
+// The held values' keys, compared without a library call.
+inline bool fuzzKeysEqual(const std::array<std::uint32_t, 4>& a, const std::array<std::uint32_t, 4>& b) noexcept
+{
+    return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3])) == 0;
+}
 
 inline float fuzzShaper(float w) noexcept
 {
@@ -88,6 +104,17 @@ void ExpandedFx::fuzz(float& left, float& right) noexcept
     auto& state = fuzzLoFi.fuzz;
     const float tone = controls[1];
     float io[2] = {left, right};
+    // The tone and DC poles follow TONE and the rate alone.
+    auto& poles = fuzzLoFi.fuzzPoles;
+    const auto toneBits = std::bit_cast<std::uint32_t>(tone);
+    if (!(poles.rate == sampleRate) || poles.toneBits != toneBits)
+    {
+        poles.rate = sampleRate;
+        poles.toneBits = toneBits;
+        poles.tone = lowpassPole(tone);
+        poles.dc = lowpassPole(static_cast<float>(std::min(0.45 * sampleRate, 12.0)));
+    }
+    const float tonePole = poles.tone;
 
     if (parameters.driveCircuit >= 1)
     {
@@ -100,7 +127,7 @@ void ExpandedFx::fuzz(float& left, float& right) noexcept
             float y = oversampled(c, io[c], 0.0f,
                                   [&](float x, float) noexcept { return characteristicDriveTransfer(x, drive, curve); });
             if (tone < 19999.0f)
-                y = lowpass(y, tone, state[static_cast<std::size_t>(c)][3]);
+                y = fuzzLowpassStep(y, tonePole, state[static_cast<std::size_t>(c)][3]);
             io[c] = K * y;
         }
         left = io[0];
@@ -115,7 +142,7 @@ void ExpandedFx::fuzz(float& left, float& right) noexcept
                                               std::bit_cast<std::uint32_t>(controls[4]),
                                               std::bit_cast<std::uint32_t>(controls[5]),
                                               std::bit_cast<std::uint32_t>(controls[0]) };
-    if (!held.valid || held.rate != sampleRate || held.keys != keys)
+    if (!held.valid || held.rate != sampleRate || !fuzzKeysEqual(held.keys, keys))
     {
         const double X = std::clamp(static_cast<double>(controls[6]), 5.0, 0.45 * sampleRate);
         held.crossover = static_cast<float>(1.0 - std::exp(-twoPi * X / sampleRate));
@@ -145,22 +172,40 @@ void ExpandedFx::fuzz(float& left, float& right) noexcept
 
     if (parameters.mathFold >= 1)
     {
-        const float G = std::min(std::max(controls[0] - 20.0f * std::log10(1.0f + 0.025f * e * sag), 0.0f), 36.0f);
-        const float g = std::pow(10.0f, G / 20.0f);
-        const float m = 0.1f * std::pow(g, 1.25f);
-        const float k = std::pow(g, -0.25f);
         const bool triangle = parameters.mathFold == 2;
+        // The fold's gains and zero-input reference follow DRIVE, the sag
+        // term and BIAS alone: taken again when one moves (each sample only
+        // while SAG follows a moving input).
+        auto& folder = fuzzLoFi.foldHeld;
+        const float sagTerm = 1.0f + 0.025f * e * sag;
+        const std::array<std::uint32_t, 4> foldKeys { std::bit_cast<std::uint32_t>(controls[0]),
+                                                      std::bit_cast<std::uint32_t>(sagTerm),
+                                                      std::bit_cast<std::uint32_t>(bias),
+                                                      static_cast<std::uint32_t>(parameters.mathFold) };
+        if (!folder.valid || !fuzzKeysEqual(folder.keys, foldKeys))
+        {
+            const float G = std::min(std::max(controls[0] - 20.0f * std::log10(sagTerm), 0.0f), 36.0f);
+            const float g = std::pow(10.0f, G / 20.0f);
+            folder.m = 0.1f * std::pow(g, 1.25f);
+            folder.k = std::pow(g, -0.25f);
+            const float s = std::sin(folder.m * (bias + 0.0f));
+            folder.reference = triangle ? std::asin(s) : s;
+            folder.keys = foldKeys;
+            folder.valid = true;
+        }
+        const float m = folder.m;
+        const float k = folder.k;
         const auto fold = [&](float u) noexcept {
             const float s = std::sin(m * (bias + u));
             return triangle ? std::asin(s) : s;
         };
-        const float reference = fold(0.0f);
+        const float reference = folder.reference;
         for (int c = 0; c < 2; ++c)
         {
             float y = oversampled(c, Lb[c], Hb[c],
                                   [&](float l, float h) noexcept { return 10.0f * k * (fold(l + h) - reference); });
             if (tone < 19999.0f)
-                y = lowpass(y, tone, state[static_cast<std::size_t>(c)][3]);
+                y = fuzzLowpassStep(y, tonePole, state[static_cast<std::size_t>(c)][3]);
             io[c] = y;
         }
         left = io[0];
@@ -199,7 +244,6 @@ void ExpandedFx::fuzz(float& left, float& right) noexcept
         }
         return S - reference;
     };
-    const auto dcCutoff = static_cast<float>(std::min(0.45 * sampleRate, 12.0));
     float shaped[2];
     if (mode == fuzzShape || mode == rectifier)
     {
@@ -239,8 +283,8 @@ void ExpandedFx::fuzz(float& left, float& right) noexcept
     {
         auto& s = state[static_cast<std::size_t>(c)];
         const float v = mode == fuzzShape || mode == rectifier ? shaped[c] : oversampled(c, Lb[c], Hb[c], shape);
-        const float z = lowpass(v, dcCutoff, s[2]);
-        io[c] = 0.75f * lowpass(v - z, tone, s[3]);
+        const float z = fuzzLowpassStep(v, poles.dc, s[2]);
+        io[c] = 0.75f * fuzzLowpassStep(v - z, tonePole, s[3]);
     }
     left = io[0];
     right = io[1];

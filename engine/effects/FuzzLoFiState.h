@@ -30,6 +30,22 @@ struct FuzzLoFiState
         std::array<std::uint32_t, 4> keys {};
         float crossover = 0.0f, lowGain = 1.0f, highGain = 1.0f, driveGain = 1.0f;
     } fuzzHeld;
+    // Fuzz: the tone and DC low-pass poles and the TONE (as bits) and rate
+    // they were taken at (rate 0: none yet).
+    struct FuzzPoles
+    {
+        double rate = 0.0;
+        std::uint32_t toneBits = 0;
+        float tone = 0.0f, dc = 0.0f;
+    } fuzzPoles;
+    // Fuzz wave folder: its phase gain, output gain and zero-input reference,
+    // and the keys they were taken at (DRIVE, the sag term, BIAS as bits; the fold).
+    struct FoldHeld
+    {
+        bool valid = false;
+        std::array<std::uint32_t, 4> keys {};
+        float m = 0.0f, k = 1.0f, reference = 0.0f;
+    } foldHeld;
     // Lo-fi, per channel: the tone low-pass and the held input.
     std::array<float, 2> tone {};
     std::array<float, 2> heldSample {};

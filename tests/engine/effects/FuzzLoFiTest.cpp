@@ -199,6 +199,101 @@ TEST(Fuzz, ShapesRenderTheRecordedBits)
     }
 }
 
+// The wave folder, sine and triangle, with and without the quality switch:
+// SAG off and on, biased, the bands apart, loud and hostile inputs, the drive
+// moving midway (past the fold's 36 dB top and below zero), the drive
+// modulated and the drive set back; through single samples and runs.
+TEST(Fuzz, WaveFoldsRenderTheRecordedBits)
+{
+    struct Case
+    {
+        int fold;
+        bool quality;
+        float drive, bias, sag, tone, secondDrive;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        { 1, false, 18.0f, 0.0f, 0.0f, 20000.0f, 42.0f, 0xc4de5ecd1e98d54full },  { 1, false, 30.0f, 40.0f, 60.0f, 6000.0f, 12.0f, 0x1fd8704556bacb96ull },
+        { 1, true, 24.0f, -25.0f, 0.0f, 9000.0f, -6.0f, 0x8b9843549243af78ull },  { 1, true, 12.0f, 20.0f, 35.0f, 20000.0f, 30.0f, 0xa6686df961ebbbf0ull },
+        { 2, false, 20.0f, 35.0f, 0.0f, 12000.0f, 6.0f, 0x3e6c3aa85d30dc65ull },  { 2, false, 36.0f, -10.0f, 80.0f, 4000.0f, 20.0f, 0xdfcf50f0e37fbdecull },
+        { 2, true, 6.0f, 0.0f, 0.0f, 7000.0f, 40.0f, 0x8049c413ed5798dfull },     { 2, true, 28.0f, 15.0f, 10.0f, 20000.0f, 3.0f, 0x84ac3a00cc7ee5b4ull },
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "fold " << c.fold << (c.quality ? " quality" : "") << " sag " << c.sag);
+        ExpandedFxParameters p = fuzzRecord(0);
+        p.mathFold = c.fold;
+        p.quality = c.quality;
+        p.controls[0] = c.drive;
+        p.controls[1] = c.tone;
+        p.controls[2] = c.bias;
+        p.controls[3] = c.sag;
+        p.controls[4] = 3.0f;
+        p.controls[5] = -2.0f;
+        auto fx = makeFx(19, p);
+        std::uint64_t h = 0xcbf29ce484222325ull;
+        int heard = 0;
+        float left[32], right[32];
+        for (int i = 0; i < 8000; i += 32)
+        {
+            if (i == 2528)
+            {
+                p.controls[0] = c.secondDrive;
+                p.controls[2] = -c.bias;
+                fx->setParameters(19, p);
+            }
+            if (i == 4512)
+                fx->controlModulation[0] = 0.125f;
+            if (i == 5504)
+                fx->controlModulation[0] = 0.0f;
+            if (i == 6496)
+            {
+                p.controls[0] = c.drive;
+                fx->setParameters(19, p);
+            }
+            for (int k = 0; k < 32; ++k)
+            {
+                const int n = i + k;
+                float l = 0.6f * static_cast<float>(std::sin(0.013 * n)) + 0.3f * static_cast<float>(std::sin(0.41 * n));
+                float r = 1.7f * static_cast<float>(std::sin(0.0071 * n + 1.0));
+                if (n > 7000)
+                    l = r = 0.0f; // the tail on silence
+                switch (n % 997)
+                {
+                    case 100: l = nan; break;
+                    case 200: r = inf; break;
+                    case 300: l = -inf; break;
+                    case 400: r = 1.0e-40f; break;
+                    case 500: l = 3.0e38f; break;
+                    default: break;
+                }
+                left[k] = l;
+                right[k] = r;
+            }
+            if ((i / 32) % 2 == 0)
+                for (int k = 0; k < 32; ++k)
+                    fx->processSample(left[k], right[k]);
+            else
+            {
+                const std::vector<float> mixes(32, 1.0f);
+                float meter = -1.0f;
+                fx->processRun(left, right, mixes.data(), 32, meter);
+            }
+            for (int k = 0; k < 32; ++k)
+                for (const float v : { left[k], right[k] })
+                {
+                    std::uint32_t bits = 0;
+                    std::memcpy(&bits, &v, sizeof bits);
+                    h = (h ^ bits) * 0x100000001b3ull;
+                    heard += std::isfinite(v) && v != 0.0f;
+                }
+        }
+        EXPECT_GT(heard, 8000);
+        EXPECT_EQ(h, c.expected) << std::hex << "got 0x" << h;
+    }
+}
+
 ExpandedFxParameters lofiRecord(int mode, float bits, float rate, float noise)
 {
     ExpandedFxParameters p = expandedFxDefaults(20);
