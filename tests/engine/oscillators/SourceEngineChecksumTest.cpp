@@ -797,7 +797,8 @@ enum class FmBankPath
     samples, // process, one sample at a time
     blocks,  // processBlock
     one,     // processLanes of one bank
-    three    // processLanes of three banks (a pair and one)
+    three,   // processLanes of three banks (a pair and one)
+    held     // processLanes of one bank whose inputs hold over each run (element 0)
 };
 
 // FM banks driven directly with a frequency that moves every sample (so the
@@ -885,7 +886,8 @@ std::uint64_t renderFmBankRuns(FmBankPath path, double rate, int algorithm)
         {
             Fm4OperatorBank::Lane lanes[banks];
             for (int b = 0; b < count; ++b)
-                lanes[b] = {&bank[static_cast<std::size_t>(b)], frequency[b], pm, position[b], character[b], out[b], false};
+                lanes[b] = {&bank[static_cast<std::size_t>(b)], frequency[b], pm, position[b], character[b], out[b],
+                            path == FmBankPath::held};
             Fm4OperatorBank::processLanes(lanes, count, amount, n);
         }
         for (int b = 0; b < count; ++b)
@@ -901,10 +903,11 @@ TEST(SourceEngineChecksum, FmBanksUnderMovingFrequenciesMatchTheRecordedChecksum
 {
     test::GoldenChecksums golden("fm-bank-runs");
     for (const double rate : {44100.0, 96000.0})
-        for (const FmBankPath path : {FmBankPath::samples, FmBankPath::blocks, FmBankPath::one, FmBankPath::three})
+        for (const FmBankPath path :
+             {FmBankPath::samples, FmBankPath::blocks, FmBankPath::one, FmBankPath::three, FmBankPath::held})
             for (int algorithm = 0; algorithm < Fm4OperatorBank::algorithmCount; ++algorithm)
             {
-                const char* names[] = {"samples", "blocks", "one bank", "three banks"};
+                const char* names[] = {"samples", "blocks", "one bank", "three banks", "one held bank"};
                 const std::string name = std::string(names[static_cast<int>(path)]) + " algorithm "
                     + std::to_string(algorithm) + " at " + std::to_string(static_cast<int>(rate));
                 const std::uint64_t h = renderFmBankRuns(path, rate, algorithm);
