@@ -19,6 +19,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 // Everything below runs only inside processOne, which is taken only where
 // AVX2 is present (laneWidth): the floor is one instruction there. (Every
 // header is included above, so that none of their inline functions is
@@ -30,6 +31,9 @@
 #pragma GCC target("avx2")
 #endif
 #endif
+
+// The 32-byte lanes below pass only between inlined functions.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace tembra
 {
@@ -54,6 +58,61 @@ struct SingleBankIsa
     const SourceSineStep& step = sourceSineSteps[static_cast<std::size_t>(i)];
     return step.value + step.slope * t;
 }
+
+using Lanes4D = double __attribute__((vector_size(32)));
+using Lanes4F = float __attribute__((vector_size(16)));
+using Lanes4N = std::int32_t __attribute__((vector_size(16)));
+using Lanes4M = std::int64_t __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline Lanes4D load4(const double* from) noexcept
+{
+    Lanes4D v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+
+[[gnu::always_inline]] inline Lanes4F load4(const float* from) noexcept
+{
+    Lanes4F v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+
+[[gnu::always_inline]] inline Lanes4D widen(Lanes4F v) noexcept
+{
+    return __builtin_convertvector(v, Lanes4D);
+}
+
+[[gnu::always_inline]] inline bool anyLane(Lanes4N m) noexcept
+{
+    return (m[0] | m[1] | m[2] | m[3]) != 0;
+}
+
+// wrappedSine lane by lane: the same floor, clamp (max takes NaN and -0
+// to its second operand, 0), index and step.
+[[gnu::always_inline]] inline Lanes4F sines4(Lanes4D x) noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    const __m256d v = std::bit_cast<__m256d>(x);
+    const __m256d s = _mm256_max_pd(_mm256_mul_pd(_mm256_sub_pd(v, _mm256_floor_pd(v)), _mm256_set1_pd(2048.0)),
+                                    _mm256_setzero_pd());
+    const __m128i i = _mm256_cvttpd_epi32(s);
+    const __m128 t = _mm256_cvtpd_ps(_mm256_sub_pd(s, _mm256_cvtepi32_pd(i)));
+    // Each lane's step as one 8-byte load, then split into values and slopes.
+    alignas(16) std::int32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), i);
+    double steps[4];
+    for (std::size_t l = 0; l < 4; ++l)
+        std::memcpy(&steps[l], &sourceSineSteps[static_cast<std::size_t>(at[l])], sizeof steps[l]);
+    const __m256 pairs = _mm256_castpd_ps(_mm256_loadu_pd(steps));
+    const __m256 split = _mm256_permutevar8x32_ps(pairs, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+    return std::bit_cast<Lanes4F>(
+        _mm_add_ps(_mm256_castps256_ps128(split), _mm_mul_ps(_mm256_extractf128_ps(split, 1), t)));
+#else
+    return Lanes4F {wrappedSine(x[0]), wrappedSine(x[1]), wrappedSine(x[2]), wrappedSine(x[3])};
+#endif
+}
+
 } // namespace
 
 template <int Algorithm>
@@ -68,17 +127,20 @@ void Fm4OperatorBank::runOne(const Lane& lane, float modulationAmount, int n) no
         b.envelopes_[i].processBlock(envelopes[i], n);
 
     // Each sample's values that the operators' outputs do not move.
-    double base[block][ops];     // the phase input plus the operator's phase
-    double moveBy[block][ops];   // a carrier's position term (0.3 position guard)
-    float guard[block][ops], level[block][ops], fade[block][ops];
-    float second[block][ops], third[block][ops], norm[block][ops]; // a coloured carrier's
-    double depth[block];
-    float feedback[block];
+    // (Operator by operator, so that four samples' values lie side by side.)
+    alignas(32) double base[ops][block];   // the phase input plus the operator's phase
+    alignas(32) double moveBy[ops][block]; // a carrier's position term (0.3 position guard)
+    alignas(16) float guard[ops][block], level[ops][block], fade[ops][block];
+    // A carrier's colour levels and norm (0, 0 and 1 where it is not coloured).
+    alignas(16) float second[ops][block], third[ops][block], norm[ops][block];
+    alignas(32) double depth[block];
+    alignas(16) float feedback[block], positions[block], characters[block];
     bool positioned[block], coloured[block];
     // The colour's levels, kept while the character keeps its bits.
     float dark = 0.0f, bright = 0.0f;
     std::uint32_t characterBits = 0;
     bool colourKnown = false;
+    bool unfed = true; // no feedback into operator 4 all run (and a finite depth and guard)
     // The phases and levels stay in registers over the run.
     Doubles phases;
     Floats levels, levelTargets;
@@ -107,6 +169,8 @@ void Fm4OperatorBank::runOne(const Lane& lane, float modulationAmount, int n) no
         }
         coloured[s] = !(character == 0.35f);
         positioned[s] = position != 0.0f;
+        positions[s] = position;
+        characters[s] = character;
         feedback[s] = b.feedbackNow_;
         // The four operators' steps side by side (each lane as run's own).
         Floats ratios, ratioTargets;
@@ -122,16 +186,23 @@ void Fm4OperatorBank::runOne(const Lane& lane, float modulationAmount, int n) no
                 if (b.ratioNow_[static_cast<std::size_t>(op)] != b.cachedRatio_[static_cast<std::size_t>(op)])
                     b.computeGuard(op, frequency);
         const Doubles phased = lane.phaseModulation + phases;
-        std::memcpy(base[s], &phased, sizeof phased);
-        std::memcpy(guard[s], b.indexGuard_.data(), sizeof guard[s]);
-        std::memcpy(level[s], &levels, sizeof level[s]);
-        std::memcpy(fade[s], b.nyquistFade_.data(), sizeof fade[s]);
+        for (std::size_t i = 0; i < ops; ++i)
+        {
+            base[i][s] = phased[i];
+            guard[i][s] = b.indexGuard_[i];
+            level[i][s] = levels[i];
+            fade[i][s] = b.nyquistFade_[i];
+        }
+        unfed = unfed && feedback[s] == 0.0f && std::isfinite(depth[s]) && std::isfinite(guard[3][s]);
         for (int op = 3; op >= 0; --op)
         {
             const auto i = static_cast<std::size_t>(op);
             if (!isCarrier(Algorithm, op))
                 continue;
-            moveBy[s][i] = 0.3 * static_cast<double>(position) * static_cast<double>(b.indexGuard_[i]);
+            moveBy[i][s] = 0.3 * static_cast<double>(position) * static_cast<double>(b.indexGuard_[i]);
+            second[i][s] = 0.0f;
+            third[i][s] = 0.0f;
+            norm[i][s] = 1.0f;
             if (coloured[s])
             {
                 const float p = dark * b.secondFade_[i];
@@ -143,9 +214,9 @@ void Fm4OperatorBank::runOne(const Lane& lane, float modulationAmount, int n) no
                     b.normThirdBits_[i] = oBits;
                     b.colourNorm_[i] = std::sqrt(1.0f + h3 * h3 + p * p);
                 }
-                second[s][i] = p;
-                third[s][i] = h3;
-                norm[s][i] = b.colourNorm_[i];
+                second[i][s] = p;
+                third[i][s] = h3;
+                norm[i][s] = b.colourNorm_[i];
             }
         }
         Doubles increments;
@@ -158,51 +229,133 @@ void Fm4OperatorBank::runOne(const Lane& lane, float modulationAmount, int n) no
     std::memcpy(b.phases_.data(), &phases, sizeof phases);
     std::memcpy(b.levelNow_.data(), &levels, sizeof levels);
 
-    // The operators' chains, skewed: step t takes operator 4 at sample t,
-    // 3 at t - 1, 2 at t - 2 and 1 at t - 3, so that a step's four
-    // operators read only outputs of earlier steps and their chains overlap
-    // (the serial chain left is operator 4's feedback). Row s + 1 holds
-    // sample s's outputs, row 0 the last run's.
-    float rows[block + 1][ops];
+    // Each sample's outputs at s + 1, the last run's at 0.
+    alignas(16) float outs[ops][block + 4] {};
     for (std::size_t i = 0; i < ops; ++i)
-        rows[0][i] = b.previousOutputs_[i];
+        outs[i][0] = b.previousOutputs_[i];
     double dcState = b.dcState_;
     const double dcCoefficient = b.dcCoefficient_;
-    const auto step = [&]<int op>(std::size_t s) {
+    const auto finish = [&](std::size_t s, float h) {
+        dcState += dcCoefficient * (static_cast<double>(h) - dcState);
+        if (std::abs(dcState) < 1.0e-20)
+            dcState = 0.0;
+        lane.out[s] = static_cast<float>(static_cast<double>(h) - dcState);
+    };
+    // Operator op at sample s. Unfed: operator 4 without its modulation
+    // term (see below).
+    const auto step = [&]<int op, bool unfed = false>(std::size_t s) {
         constexpr auto i = static_cast<std::size_t>(op);
         constexpr bool carrier = isCarrier(Algorithm, op);
-        float* o = rows[s + 1];
-        const float fb = rows[s][3] * feedback[s];
-        const float u = modulatorInput<Algorithm>(op, o, fb);
-        double x = base[s][i] + depth[s] * static_cast<double>(u) * static_cast<double>(guard[s][i]);
+        double x = base[i][s];
+        if constexpr (!unfed)
+        {
+            const float o[ops] = {outs[0][s + 1], outs[1][s + 1], outs[2][s + 1], outs[3][s + 1]};
+            const float fb = outs[3][s] * feedback[s];
+            const float u = modulatorInput<Algorithm>(op, o, fb);
+            x = x + depth[s] * static_cast<double>(u) * static_cast<double>(guard[i][s]);
+        }
         if (carrier && positioned[s])
-            x += moveBy[s][i] * wrappedSine(x);
+            x += moveBy[i][s] * wrappedSine(x);
         float y = wrappedSine(x);
         if (carrier && coloured[s])
-            y = (y + second[s][i] * wrappedSine(2.0 * x) + third[s][i] * wrappedSine(3.0 * x)) / norm[s][i];
-        o[i] = y * level[s][i] * envelopes[i][s] * fade[s][i];
+            y = (y + second[i][s] * wrappedSine(2.0 * x) + third[i][s] * wrappedSine(3.0 * x)) / norm[i][s];
+        outs[i][s + 1] = y * level[i][s] * envelopes[i][s] * fade[i][s];
     };
-    for (int t = 0; t < n + 3; ++t)
-    {
-        if (t < n)
-            step.template operator()<3>(static_cast<std::size_t>(t));
-        if (t >= 1 && t <= n)
-            step.template operator()<2>(static_cast<std::size_t>(t - 1));
-        if (t >= 2 && t <= n + 1)
-            step.template operator()<1>(static_cast<std::size_t>(t - 2));
-        if (t >= 3)
+    const auto mixAt = [&](std::size_t s) {
+        const float o[ops] = {outs[0][s + 1], outs[1][s + 1], outs[2][s + 1], outs[3][s + 1]};
+        finish(s, carrierMix<Algorithm>(o));
+    };
+    const auto groups = static_cast<std::size_t>(n / 4) * 4;
+    // Operator op at samples s to s + 3 in lanes, each lane step's as step's.
+    const auto stepFour = [&]<int op>(std::size_t s, Lanes4F* o) {
+        constexpr auto i = static_cast<std::size_t>(op);
+        constexpr bool carrier = isCarrier(Algorithm, op);
+        Lanes4D x = load4(base[i] + s);
+        if constexpr (op != 3)
         {
-            const auto s = static_cast<std::size_t>(t - 3);
+            const Lanes4F u = modulatorInput<Algorithm>(op, o, Lanes4F {});
+            x = x + load4(depth + s) * widen(u) * widen(load4(guard[i] + s));
+        }
+        const Lanes4N positionedLanes = load4(positions + s) != 0.0f;
+        if (carrier && anyLane(positionedLanes))
+        {
+            const Lanes4D moved = x + load4(moveBy[i] + s) * widen(sines4(x));
+            x = __builtin_convertvector(positionedLanes, Lanes4M) ? moved : x;
+        }
+        Lanes4F y = sines4(x);
+        const Lanes4N colouredLanes = !(load4(characters + s) == 0.35f);
+        if (carrier && anyLane(colouredLanes))
+        {
+            const Lanes4F mixed = (y + load4(second[i] + s) * sines4(2.0 * x) + load4(third[i] + s) * sines4(3.0 * x))
+                / load4(norm[i] + s);
+            y = colouredLanes ? mixed : y;
+        }
+        o[i] = y * load4(level[i] + s) * load4(envelopes[i] + s) * load4(fade[i] + s);
+        std::memcpy(outs[i] + s + 1, &o[i], sizeof o[i]);
+    };
+    // With no feedback all run the term operator 4's phase input takes is
+    // a zero: the input as it is, or a zero of the other sign (read the
+    // same), while the outputs it multiplies are finite. Then no sample
+    // waits for the one before: every operator runs four samples in lanes,
+    // operator 4 first over the run (were any of its outputs not finite,
+    // the chains below run instead).
+    bool inLanes = unfed && std::isfinite(outs[3][0]);
+    if (inLanes)
+    {
+        for (std::size_t s = 0; s < groups; s += 4)
+        {
+            Lanes4F o[ops] {};
+            stepFour.template operator()<3>(s, o);
+        }
+        for (auto s = groups; s < static_cast<std::size_t>(n); ++s)
+            step.template operator()<3, true>(s);
+        for (int j = 1; j < n; ++j)
+            inLanes = inLanes && std::isfinite(outs[3][j]);
+    }
+    if (inLanes)
+    {
+        for (std::size_t s = 0; s < groups; s += 4)
+        {
+            Lanes4F o[ops] {};
+            o[3] = load4(outs[3] + s + 1);
+            stepFour.template operator()<2>(s, o);
+            stepFour.template operator()<1>(s, o);
+            stepFour.template operator()<0>(s, o);
+            const Lanes4F h = carrierMix<Algorithm>(o);
+            for (std::size_t l = 0; l < 4; ++l)
+                finish(s + l, h[l]);
+        }
+        for (auto s = groups; s < static_cast<std::size_t>(n); ++s)
+        {
+            step.template operator()<2>(s);
+            step.template operator()<1>(s);
             step.template operator()<0>(s);
-            const float h = carrierMix<Algorithm>(rows[s + 1]);
-            dcState += dcCoefficient * (static_cast<double>(h) - dcState);
-            if (std::abs(dcState) < 1.0e-20)
-                dcState = 0.0;
-            lane.out[s] = static_cast<float>(static_cast<double>(h) - dcState);
+            mixAt(s);
+        }
+    }
+    else
+    {
+        // The chains skewed: step t takes operator 4 at sample t, 3 at
+        // t - 1, 2 at t - 2 and 1 at t - 3, so that a step's four operators
+        // read only outputs of earlier steps and their chains overlap (the
+        // serial chain left is operator 4's feedback).
+        for (int t = 0; t < n + 3; ++t)
+        {
+            if (t < n)
+                step.template operator()<3>(static_cast<std::size_t>(t));
+            if (t >= 1 && t <= n)
+                step.template operator()<2>(static_cast<std::size_t>(t - 1));
+            if (t >= 2 && t <= n + 1)
+                step.template operator()<1>(static_cast<std::size_t>(t - 2));
+            if (t >= 3)
+            {
+                step.template operator()<0>(static_cast<std::size_t>(t - 3));
+                mixAt(static_cast<std::size_t>(t - 3));
+            }
         }
     }
     for (std::size_t i = 0; i < ops; ++i)
-        b.previousOutputs_[i] = rows[n][i];
+        b.previousOutputs_[i] = outs[i][n];
     b.dcState_ = dcState;
 }
 
