@@ -190,9 +190,11 @@ using CloudM = std::int64_t __attribute__((vector_size(32)));
 [[gnu::target("avx2"), gnu::always_inline]] inline void cloudPairGather(const float* from, CloudN where, CloudF& at,
                                                                         CloudF& next) noexcept
 {
-    const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    const __m256 pairs = _mm256_castpd_ps(_mm256_mask_i32gather_pd(
-        _mm256_setzero_pd(), reinterpret_cast<const double*>(from), reinterpret_cast<__m128i>(where), every, 4));
+    // (Plain loads: a gather of four is slower on the processors measured.)
+    double pair[4];
+    for (int k = 0; k < 4; ++k)
+        std::memcpy(&pair[k], from + where[k], sizeof pair[k]);
+    const __m256 pairs = _mm256_castpd_ps(_mm256_loadu_pd(pair));
     const __m256 split = _mm256_permutevar8x32_ps(pairs, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
     at = reinterpret_cast<CloudF>(_mm256_castps256_ps128(split));
     next = reinterpret_cast<CloudF>(_mm256_extractf128_ps(split, 1));
