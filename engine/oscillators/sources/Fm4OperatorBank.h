@@ -155,8 +155,9 @@ private:
                                int quarter) noexcept;
     // One bank's run (n up to maxBlock; Fm4OperatorSingle.cpp, only on
     // processors with AVX2): the steps that do not read the operators'
-    // outputs first, for the whole run, then the operators' chains sample by
-    // sample. Every step the same as run's, so the same bits.
+    // outputs first, for the whole run, then the operators' chains (four
+    // samples in lanes without feedback). Every step the same as run's, so
+    // the same bits.
     static void processOne(const Lane& lane, float modulationAmount, int n) noexcept;
     template <int Algorithm>
     static void runOne(const Lane& lane, float modulationAmount, int n) noexcept;

@@ -1,10 +1,12 @@
 // One FM operator bank's run (AVX2): Fm4OperatorBank::run's steps for a
 // single bank, reordered. What does not read the operators' outputs (the
 // smoothing, the guards, the phases, the colour's levels and norm) is found
-// for the whole run first; then each sample's chain of operators reads
-// those values, its sines wrapped by a floor without a branch on where the
-// modulated phases fall. Every value comes from the same operations in the
-// same order as in run, so the output and the bank's state keep their bits.
+// for the whole run first; then the operators' chains read those values,
+// four samples in lanes where no feedback ties a sample to the one before,
+// else skewed a sample apart, their sines wrapped by a floor without a
+// branch on where the modulated phases fall. Every value comes from the
+// same operations in the same order as in run, so the output and the bank's
+// state keep their bits.
 #include "engine/oscillators/sources/Fm4OperatorBank.h"
 
 #include "engine/oscillators/OscillatorTables.h"
@@ -39,8 +41,10 @@ namespace tembra
 {
 namespace
 {
-using Doubles = double __attribute__((vector_size(32)));
-using Floats = float __attribute__((vector_size(16)));
+using Lanes4D = double __attribute__((vector_size(32)));
+using Lanes4F = float __attribute__((vector_size(16)));
+using Lanes4N = std::int32_t __attribute__((vector_size(16)));
+using Lanes4M = std::int64_t __attribute__((vector_size(32)));
 
 struct SingleBankIsa
 {
@@ -58,11 +62,6 @@ struct SingleBankIsa
     const SourceSineStep& step = sourceSineSteps[static_cast<std::size_t>(i)];
     return step.value + step.slope * t;
 }
-
-using Lanes4D = double __attribute__((vector_size(32)));
-using Lanes4F = float __attribute__((vector_size(16)));
-using Lanes4N = std::int32_t __attribute__((vector_size(16)));
-using Lanes4M = std::int64_t __attribute__((vector_size(32)));
 
 [[gnu::always_inline]] inline Lanes4D load4(const double* from) noexcept
 {
@@ -142,8 +141,8 @@ void Fm4OperatorBank::runOne(const Lane& lane, float modulationAmount, int n) no
     bool colourKnown = false;
     bool unfed = true; // no feedback into operator 4 all run (and a finite depth and guard)
     // The phases and levels stay in registers over the run.
-    Doubles phases;
-    Floats levels, levelTargets;
+    Lanes4D phases;
+    Lanes4F levels, levelTargets;
     std::memcpy(&phases, b.phases_.data(), sizeof phases);
     std::memcpy(&levels, b.levelNow_.data(), sizeof levels);
     std::memcpy(&levelTargets, b.levelTarget_.data(), sizeof levelTargets);
@@ -173,7 +172,7 @@ void Fm4OperatorBank::runOne(const Lane& lane, float modulationAmount, int n) no
         characters[s] = character;
         feedback[s] = b.feedbackNow_;
         // The four operators' steps side by side (each lane as run's own).
-        Floats ratios, ratioTargets;
+        Lanes4F ratios, ratioTargets;
         std::memcpy(&ratios, b.ratioNow_.data(), sizeof ratios);
         std::memcpy(&ratioTargets, b.ratioTarget_.data(), sizeof ratioTargets);
         ratios += k * (ratioTargets - ratios);
@@ -185,7 +184,7 @@ void Fm4OperatorBank::runOne(const Lane& lane, float modulationAmount, int n) no
             for (int op = 3; op >= 0; --op)
                 if (b.ratioNow_[static_cast<std::size_t>(op)] != b.cachedRatio_[static_cast<std::size_t>(op)])
                     b.computeGuard(op, frequency);
-        const Doubles phased = lane.phaseModulation + phases;
+        const Lanes4D phased = lane.phaseModulation + phases;
         for (std::size_t i = 0; i < ops; ++i)
         {
             base[i][s] = phased[i];
@@ -219,9 +218,9 @@ void Fm4OperatorBank::runOne(const Lane& lane, float modulationAmount, int n) no
                 norm[i][s] = b.colourNorm_[i];
             }
         }
-        Doubles increments;
+        Lanes4D increments;
         std::memcpy(&increments, b.increments_.data(), sizeof increments);
-        const Doubles next = phases + increments;
+        const Lanes4D next = phases + increments;
         phases = next >= 1.0 ? next - 1.0 : next;
         b.lastFrequency_ = frequency;
         b.initialised_ = true;
