@@ -185,9 +185,19 @@ using CloudF = float __attribute__((vector_size(16)));
 using CloudN = std::int32_t __attribute__((vector_size(16)));
 using CloudM = std::int64_t __attribute__((vector_size(32)));
 
-[[gnu::target("avx2"), gnu::always_inline]] inline CloudF cloudGather(const float* from, CloudN where) noexcept
+// Each lane's table sample and the next (from[where], from[where + 1]) as
+// one 8-byte read.
+[[gnu::target("avx2"), gnu::always_inline]] inline void cloudPairGather(const float* from, CloudN where, CloudF& at,
+                                                                        CloudF& next) noexcept
 {
-    return reinterpret_cast<CloudF>(_mm_i32gather_ps(from, reinterpret_cast<__m128i>(where), 4));
+    // (Plain loads: a gather of four is slower on the processors measured.)
+    double pair[4];
+    for (int k = 0; k < 4; ++k)
+        std::memcpy(&pair[k], from + where[k], sizeof pair[k]);
+    const __m256 pairs = _mm256_castpd_ps(_mm256_loadu_pd(pair));
+    const __m256 split = _mm256_permutevar8x32_ps(pairs, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+    at = reinterpret_cast<CloudF>(_mm256_castps256_ps128(split));
+    next = reinterpret_cast<CloudF>(_mm256_extractf128_ps(split, 1));
 }
 } // namespace
 
@@ -290,8 +300,9 @@ template <int Groups>
 
             const CloudN atA = a * stride + row[q] + i;
             const CloudN atB = b * stride + row[q] + i;
-            const CloudF a0 = cloudGather(origin, atA), a1 = cloudGather(origin + 1, atA);
-            const CloudF b0 = cloudGather(origin, atB), b1 = cloudGather(origin + 1, atB);
+            CloudF a0, a1, b0, b1;
+            cloudPairGather(origin, atA, a0, a1);
+            cloudPairGather(origin, atB, b0, b1);
             const CloudF sa = a0 + t * (a1 - a0);
             const CloudF sb = b0 + t * (b1 - b0);
             const CloudF sample = sa + blend * (sb - sa);

@@ -113,37 +113,52 @@ template <typename M>
     return _mm256_movemask_pd(std::bit_cast<__m256d>(m)) == 0xF;
 }
 
+// The reads below take plain loads lane by lane: a gather of four or eight
+// is slower on the processors measured (the same values either way).
+
+// The float at base plus a byte offset.
+[[gnu::always_inline]] inline float floatAt(const float* base, std::int64_t bytes) noexcept
+{
+    float v;
+    std::memcpy(&v, reinterpret_cast<const char*>(base) + bytes, sizeof v);
+    return v;
+}
+
+// The float pair at base plus a byte offset, as one double.
+[[gnu::always_inline]] inline double pairAt(const float* base, std::int64_t bytes) noexcept
+{
+    double v;
+    std::memcpy(&v, reinterpret_cast<const char*>(base) + bytes, sizeof v);
+    return v;
+}
+
 // base[i] in each lane.
 [[gnu::always_inline]] inline F4 gather(const float* base, N4 i) noexcept
 {
-    return std::bit_cast<F4>(_mm_i32gather_ps(base, std::bit_cast<__m128i>(i), 4));
+    return std::bit_cast<F4>(_mm_setr_ps(base[i[0]], base[i[1]], base[i[2]], base[i[3]]));
 }
 
 // The float at base plus a byte offset in each lane.
 [[gnu::always_inline]] inline F4 gatherAt(const float* base, M4 bytes) noexcept
 {
-    return std::bit_cast<F4>(_mm256_i64gather_ps(base, std::bit_cast<__m256i>(bytes), 1));
+    return std::bit_cast<F4>(_mm_setr_ps(floatAt(base, bytes[0]), floatAt(base, bytes[1]), floatAt(base, bytes[2]),
+                                         floatAt(base, bytes[3])));
+}
+
+// The float pair at base plus a byte offset in each lane.
+[[gnu::always_inline]] inline void gatherPairsAt(const float* base, M4 bytes, F4& a, F4& b) noexcept
+{
+    const auto pairs = std::bit_cast<F4Pairs>(_mm256_setr_pd(pairAt(base, bytes[0]), pairAt(base, bytes[1]),
+                                                             pairAt(base, bytes[2]), pairAt(base, bytes[3])));
+    a = __builtin_shufflevector(pairs, pairs, 0, 2, 4, 6);
+    b = __builtin_shufflevector(pairs, pairs, 1, 3, 5, 7);
 }
 
 // base[i] and base[i + 1] in each lane, in one read (a float pair read as
 // one double), i counted in floats.
 [[gnu::always_inline]] inline void gatherPairs(const float* base, N4 i, F4& a, F4& b) noexcept
 {
-    const auto pairs = std::bit_cast<F4Pairs>(
-        _mm256_mask_i32gather_pd(_mm256_setzero_pd(), reinterpret_cast<const double*>(base),
-                                 std::bit_cast<__m128i>(i), _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 4));
-    a = __builtin_shufflevector(pairs, pairs, 0, 2, 4, 6);
-    b = __builtin_shufflevector(pairs, pairs, 1, 3, 5, 7);
-}
-
-// The float pair at base plus a byte offset in each lane.
-[[gnu::always_inline]] inline void gatherPairsAt(const float* base, M4 bytes, F4& a, F4& b) noexcept
-{
-    const auto pairs = std::bit_cast<F4Pairs>(
-        _mm256_mask_i64gather_pd(_mm256_setzero_pd(), reinterpret_cast<const double*>(base),
-                                 std::bit_cast<__m256i>(bytes), _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 1));
-    a = __builtin_shufflevector(pairs, pairs, 0, 2, 4, 6);
-    b = __builtin_shufflevector(pairs, pairs, 1, 3, 5, 7);
+    gatherPairsAt(base, __builtin_convertvector(i, M4) << 2, a, b);
 }
 
 #if TEMBRA_ARCHITECTURE_LANES_EIGHT
@@ -192,28 +207,30 @@ template <typename M>
 
 [[gnu::always_inline]] inline F8 gather(const float* base, N8 i) noexcept
 {
-    return std::bit_cast<F8>(_mm256_i32gather_ps(base, std::bit_cast<__m256i>(i), 4));
+    return std::bit_cast<F8>(_mm256_setr_ps(base[i[0]], base[i[1]], base[i[2]], base[i[3]], base[i[4]], base[i[5]],
+                                            base[i[6]], base[i[7]]));
 }
 
 [[gnu::always_inline]] inline F8 gatherAt(const float* base, M8 bytes) noexcept
 {
-    return std::bit_cast<F8>(_mm512_i64gather_ps(std::bit_cast<__m512i>(bytes), base, 1));
-}
-
-[[gnu::always_inline]] inline void gatherPairs(const float* base, N8 i, F8& a, F8& b) noexcept
-{
-    const auto pairs = std::bit_cast<F8Pairs>(
-        _mm512_i32gather_pd(std::bit_cast<__m256i>(i), reinterpret_cast<const double*>(base), 4));
-    a = __builtin_shufflevector(pairs, pairs, 0, 2, 4, 6, 8, 10, 12, 14);
-    b = __builtin_shufflevector(pairs, pairs, 1, 3, 5, 7, 9, 11, 13, 15);
+    return std::bit_cast<F8>(_mm256_setr_ps(floatAt(base, bytes[0]), floatAt(base, bytes[1]), floatAt(base, bytes[2]),
+                                            floatAt(base, bytes[3]), floatAt(base, bytes[4]), floatAt(base, bytes[5]),
+                                            floatAt(base, bytes[6]), floatAt(base, bytes[7])));
 }
 
 [[gnu::always_inline]] inline void gatherPairsAt(const float* base, M8 bytes, F8& a, F8& b) noexcept
 {
-    const auto pairs = std::bit_cast<F8Pairs>(
-        _mm512_i64gather_pd(std::bit_cast<__m512i>(bytes), reinterpret_cast<const double*>(base), 1));
+    const auto pairs = std::bit_cast<F8Pairs>(_mm512_setr_pd(pairAt(base, bytes[0]), pairAt(base, bytes[1]),
+                                                             pairAt(base, bytes[2]), pairAt(base, bytes[3]),
+                                                             pairAt(base, bytes[4]), pairAt(base, bytes[5]),
+                                                             pairAt(base, bytes[6]), pairAt(base, bytes[7])));
     a = __builtin_shufflevector(pairs, pairs, 0, 2, 4, 6, 8, 10, 12, 14);
     b = __builtin_shufflevector(pairs, pairs, 1, 3, 5, 7, 9, 11, 13, 15);
+}
+
+[[gnu::always_inline]] inline void gatherPairs(const float* base, N8 i, F8& a, F8& b) noexcept
+{
+    gatherPairsAt(base, __builtin_convertvector(i, M8) << 2, a, b);
 }
 #endif
 

@@ -204,11 +204,12 @@ template <typename N, typename F>
     const F4 t = toFloat(s - wholeToDouble(i));
     F4 value, slope;
 #if TEMBRA_FM_LANES_AVX2
-    // Each lane's step as one 8-byte load, then split.
-    const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    const __m256 pairs = _mm256_castpd_ps(_mm256_mask_i32gather_pd(_mm256_setzero_pd(),
-                                                                    reinterpret_cast<const double*>(sourceSineSteps.data()),
-                                                                    std::bit_cast<__m128i>(i), every, 8));
+    // Each lane's step as one 8-byte load (plain loads: a gather of four is
+    // slower on the processors measured), then split.
+    double steps[4];
+    for (int l = 0; l < lanes; ++l)
+        std::memcpy(&steps[l], &sourceSineSteps[static_cast<std::size_t>(i[l])], sizeof steps[l]);
+    const __m256 pairs = _mm256_castpd_ps(_mm256_loadu_pd(steps));
     const __m256 split = _mm256_permutevar8x32_ps(pairs, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
     value = std::bit_cast<F4>(_mm256_castps256_ps128(split));
     slope = std::bit_cast<F4>(_mm256_extractf128_ps(split, 1));
@@ -263,8 +264,10 @@ template <typename N, typename F>
     s = std::bit_cast<D8>(_mm512_max_pd(std::bit_cast<__m512d>(s), _mm512_setzero_pd()));
     const N8 i = __builtin_convertvector(s, N8);
     const F8 t = toFloat(s - wholeToDouble(i));
-    const __m512 pairs = _mm512_castpd_ps(
-        _mm512_i32gather_pd(std::bit_cast<__m256i>(i), reinterpret_cast<const double*>(sourceSineSteps.data()), 8));
+    double steps[8];
+    for (int l = 0; l < 8; ++l)
+        std::memcpy(&steps[l], &sourceSineSteps[static_cast<std::size_t>(i[l])], sizeof steps[l]);
+    const __m512 pairs = _mm512_castpd_ps(_mm512_loadu_pd(steps));
     const __m512 split =
         _mm512_permutexvar_ps(_mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15), pairs);
     const F8 value = std::bit_cast<F8>(_mm512_castps512_ps256(split));

@@ -2,6 +2,7 @@
 #include "engine/oscillators/sources/Fm4OperatorBank.h"
 
 #include "engine/oscillators/OscillatorTables.h"
+#include "engine/oscillators/sources/Fm4Guards.h"
 #include "engine/oscillators/sources/WideLanes.h"
 
 #include <algorithm>
@@ -29,18 +30,6 @@ float envelopeTime(float seconds, float fallback) noexcept
 float sine(double x) noexcept
 {
     return steppedSourceSine(x);
-}
-
-using GuardLanes = double __attribute__((vector_size(32)));
-using GuardFloats = float __attribute__((vector_size(16)));
-
-// static_cast<float>(std::clamp(v, 0.0, 1.0)) lane by lane (NaN stays).
-// (By reference: a 32-byte vector by value would depend on the target.)
-[[gnu::always_inline]] inline GuardFloats unitFloats(const GuardLanes& v) noexcept
-{
-    const GuardLanes zero = {0.0, 0.0, 0.0, 0.0}, one = {1.0, 1.0, 1.0, 1.0};
-    const GuardLanes clamped = v < zero ? zero : (one < v ? one : v);
-    return __builtin_convertvector(clamped, GuardFloats);
 }
 
 } // namespace
@@ -192,6 +181,18 @@ void Fm4OperatorBank::computeGuard(int op, double frequency) noexcept
     thirdFade_[k] = g.thirdFade;
 }
 
+namespace
+{
+struct BaselineGuardIsa
+{
+};
+} // namespace
+
+void Fm4OperatorBank::computeAllGuards(double frequency) noexcept
+{
+    findAllGuards<BaselineGuardIsa>(frequency);
+}
+
 // The banks' kernel over n samples, the algorithm fixed, for one bank or
 // several side by side (Lanes: independent banks whose steps interleave;
 // each bank takes exactly its own steps in its own order). Block: the
@@ -205,65 +206,6 @@ template <int Algorithm, bool Block, int Lanes>
     constexpr auto lanesCount = static_cast<std::size_t>(Lanes);
     constexpr auto envelopeLength = static_cast<std::size_t>(Block ? maxBlock : 1);
     std::array<std::array<std::array<float, envelopeLength>, operatorCount>, lanesCount> envelopes;
-    // computeGuard of all four operators at once: guardAt's steps lane by lane.
-    const auto computeAllGuards = [](Fm4OperatorBank& b, double frequency) {
-        const double fs = b.sampleRate_;
-        const GuardLanes ratio = {static_cast<double>(b.ratioNow_[0]), static_cast<double>(b.ratioNow_[1]),
-                                  static_cast<double>(b.ratioNow_[2]), static_cast<double>(b.ratioNow_[3])};
-        const GuardLanes m = frequency * ratio;
-        const GuardLanes cap = {0.49, 0.49, 0.49, 0.49};
-        const GuardLanes q = m / fs;
-        const GuardLanes increment = cap < q ? cap : q;
-        for (std::size_t o = 0; o < operatorCount; ++o)
-        {
-            b.cachedRatio_[o] = b.ratioNow_[o];
-            b.increments_[o] = increment[o];
-        }
-        // Every guard and fade is exactly 1 well below the limit (below).
-        const bool sameRatios = std::memcmp(b.clearRatios_.data(), b.ratioNow_.data(), sizeof b.clearRatios_) == 0;
-        if (frequency <= b.clearFrequency_ && sameRatios) [[likely]]
-        {
-            b.nyquistFade_.fill(1.0f);
-            b.indexGuard_.fill(1.0f);
-            b.secondFade_.fill(1.0f);
-            b.thirdFade_.fill(1.0f);
-            return;
-        }
-        const double fadeWidth = 0.06 * fs, guardWidth = std::max(16.0 * frequency, 1.0);
-        const GuardLanes nyquistOver = 0.48 * fs - m, indexOver = 0.42 * fs - m;
-        const GuardLanes secondOver = 0.46 * fs - 2.0 * m, thirdOver = 0.46 * fs - 3.0 * m;
-        // A numerator not below its finite, positive denominator makes a
-        // quotient of at least 1, which the clamp takes to exactly 1. With
-        // positive ratios each numerator falls and each denominator rises
-        // with the frequency (every rounding step is monotonic), so all
-        // lower frequencies are clear too: the highest clear one is kept
-        // for these ratios (and this rate: prepare forgets it).
-        constexpr double huge = std::numeric_limits<double>::max();
-        const auto clear = (nyquistOver >= fadeWidth) & (indexOver >= guardWidth) & (secondOver >= fadeWidth)
-            & (thirdOver >= fadeWidth) & (ratio > 0.0);
-        if ((clear[0] & clear[1] & clear[2] & clear[3]) != 0 && fadeWidth > 0.0 && fadeWidth <= huge
-            && guardWidth <= huge)
-        {
-            b.clearFrequency_ = frequency; // (above the kept one, or new ratios)
-            b.clearRatios_ = b.ratioNow_;
-            b.nyquistFade_.fill(1.0f);
-            b.indexGuard_.fill(1.0f);
-            b.secondFade_.fill(1.0f);
-            b.thirdFade_.fill(1.0f);
-            return;
-        }
-        const GuardFloats nyquist = unitFloats(nyquistOver / fadeWidth);
-        const GuardFloats index = unitFloats(indexOver / guardWidth);
-        const GuardFloats second = unitFloats(secondOver / fadeWidth);
-        const GuardFloats third = unitFloats(thirdOver / fadeWidth);
-        for (std::size_t o = 0; o < operatorCount; ++o)
-        {
-            b.nyquistFade_[o] = nyquist[o];
-            b.indexGuard_[o] = index[o];
-            b.secondFade_[o] = second[o];
-            b.thirdFade_[o] = third[o];
-        }
-    };
     for (int l = 0; l < Lanes; ++l)
         lanes[l].bank->laneStamp_ = 0;
     if constexpr (Block)
@@ -308,7 +250,7 @@ template <int Algorithm, bool Block, int Lanes>
             for (std::size_t i = 0; i < operatorCount; ++i)
                 b.ratioNow_[i] += k * (b.ratioTarget_[i] - b.ratioNow_[i]);
             if (allDue[l])
-                computeAllGuards(b, frequency[l]);
+                b.computeAllGuards(frequency[l]);
         }
         for (int op = 3; op >= 0; --op)
         {
@@ -503,6 +445,8 @@ void Fm4OperatorBank::processLanesAt(const Lane* lanes, int count, float modulat
                 run<algorithm, true, 4>(lanes + first, modulationAmount, n);
             else if (left >= 2)
                 run<algorithm, true, 2>(lanes + first, modulationAmount, n);
+            else if (width != LaneWidth::one)
+                processOne(lanes[first], modulationAmount, n);
             else
                 run<algorithm, true, 1>(lanes + first, modulationAmount, n);
             first += left >= 4 ? 4 : (left >= 2 ? 2 : 1);

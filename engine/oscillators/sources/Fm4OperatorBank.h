@@ -153,6 +153,14 @@ private:
                                    int quarter) noexcept;
     static void processLanesAt(const Lane* lanes, int count, float modulationAmount, int n, Fm4LaneStore* store,
                                int quarter) noexcept;
+    // One bank's run (n up to maxBlock; Fm4OperatorSingle.cpp, only on
+    // processors with AVX2): the steps that do not read the operators'
+    // outputs first, for the whole run, then the operators' chains (four
+    // samples in lanes without feedback). Every step the same as run's, so
+    // the same bits.
+    static void processOne(const Lane& lane, float modulationAmount, int n) noexcept;
+    template <int Algorithm>
+    static void runOne(const Lane& lane, float modulationAmount, int n) noexcept;
     // `count` stamps no bank has carried before (never 0).
     static std::uint64_t freshLaneStamps(int count) noexcept;
     template <int, typename>
@@ -166,6 +174,9 @@ private:
     };
     static Guard guardAt(double sampleRate, double frequency, float ratio) noexcept;
     void computeGuard(int op, double frequency) noexcept;
+    void computeAllGuards(double frequency) noexcept; // every operator's at once
+    template <typename Isa>
+    void findAllGuards(double frequency) noexcept; // its steps (Fm4Guards.h)
 
     double sampleRate_ = 44100.0;
     float smoothing_ = 0.0f;

@@ -797,7 +797,8 @@ enum class FmBankPath
     samples, // process, one sample at a time
     blocks,  // processBlock
     one,     // processLanes of one bank
-    three    // processLanes of three banks (a pair and one)
+    three,   // processLanes of three banks (a pair and one)
+    held     // processLanes of one bank whose inputs hold over each run (element 0)
 };
 
 // FM banks driven directly with a frequency that moves every sample (so the
@@ -805,7 +806,8 @@ enum class FmBankPath
 // them, with hostile frequencies, moving ratios, levels, index and feedback,
 // per-sample positions and colours, note starts and releases between runs of
 // odd lengths. Every bank's output is hashed.
-std::uint64_t renderFmBankRuns(FmBankPath path, double rate, int algorithm)
+// unfed: no feedback into operator 4 in any run.
+std::uint64_t renderFmBankRuns(FmBankPath path, double rate, int algorithm, bool unfed = false)
 {
     constexpr int banks = 3;
     std::array<Fm4OperatorBank, banks> bank;
@@ -816,7 +818,7 @@ std::uint64_t renderFmBankRuns(FmBankPath path, double rate, int algorithm)
         Fm4Parameters fm {};
         fm.algorithm = algorithm;
         fm.index = 0.2f + 0.8f * static_cast<float>((run * 7 + b) % 11) / 10.0f;
-        fm.feedback = 0.9f * static_cast<float>((run + 2 * b) % 6) / 5.0f;
+        fm.feedback = unfed ? 0.0f : 0.9f * static_cast<float>((run + 2 * b) % 6) / 5.0f;
         for (int k = 0; k < 4; ++k)
         {
             const int w = (run / 24 + k + b) % 9; // the ratios stay for a while, the rest moves
@@ -864,6 +866,8 @@ std::uint64_t renderFmBankRuns(FmBankPath path, double rate, int algorithm)
             frequency[0][0] = run > 160 ? std::numeric_limits<double>::quiet_NaN() : -250.0;
             frequency[0][n / 2] = run % 2 == 0 ? std::numeric_limits<double>::infinity() : -250.0;
             frequency[0][n - 1] = run % 3 == 0 ? 0.0 : 1.0e30;
+            if (unfed && n > 2)
+                character[0][1] = std::numeric_limits<float>::quiet_NaN(); // a coloured carrier's NaN
         }
         if (run % 6 == 3)
             for (int b = 0; b < count; ++b)
@@ -885,7 +889,8 @@ std::uint64_t renderFmBankRuns(FmBankPath path, double rate, int algorithm)
         {
             Fm4OperatorBank::Lane lanes[banks];
             for (int b = 0; b < count; ++b)
-                lanes[b] = {&bank[static_cast<std::size_t>(b)], frequency[b], pm, position[b], character[b], out[b], false};
+                lanes[b] = {&bank[static_cast<std::size_t>(b)], frequency[b], pm, position[b], character[b], out[b],
+                            path == FmBankPath::held};
             Fm4OperatorBank::processLanes(lanes, count, amount, n);
         }
         for (int b = 0; b < count; ++b)
@@ -897,14 +902,28 @@ std::uint64_t renderFmBankRuns(FmBankPath path, double rate, int algorithm)
 }
 } // namespace
 
+// Without feedback, under hostile frequencies and a NaN colour, every path
+// renders what processBlock renders.
+TEST(SourceEngineChecksum, FmBanksWithoutFeedbackRenderAsTheirBlocks)
+{
+    for (const double rate : {44100.0, 96000.0})
+        for (int algorithm = 0; algorithm < Fm4OperatorBank::algorithmCount; ++algorithm)
+        {
+            const std::uint64_t blocks = renderFmBankRuns(FmBankPath::blocks, rate, algorithm, true);
+            EXPECT_EQ(renderFmBankRuns(FmBankPath::samples, rate, algorithm, true), blocks) << algorithm;
+            EXPECT_EQ(renderFmBankRuns(FmBankPath::one, rate, algorithm, true), blocks) << algorithm;
+        }
+}
+
 TEST(SourceEngineChecksum, FmBanksUnderMovingFrequenciesMatchTheRecordedChecksums)
 {
     test::GoldenChecksums golden("fm-bank-runs");
     for (const double rate : {44100.0, 96000.0})
-        for (const FmBankPath path : {FmBankPath::samples, FmBankPath::blocks, FmBankPath::one, FmBankPath::three})
+        for (const FmBankPath path :
+             {FmBankPath::samples, FmBankPath::blocks, FmBankPath::one, FmBankPath::three, FmBankPath::held})
             for (int algorithm = 0; algorithm < Fm4OperatorBank::algorithmCount; ++algorithm)
             {
-                const char* names[] = {"samples", "blocks", "one bank", "three banks"};
+                const char* names[] = {"samples", "blocks", "one bank", "three banks", "one held bank"};
                 const std::string name = std::string(names[static_cast<int>(path)]) + " algorithm "
                     + std::to_string(algorithm) + " at " + std::to_string(static_cast<int>(rate));
                 const std::uint64_t h = renderFmBankRuns(path, rate, algorithm);
