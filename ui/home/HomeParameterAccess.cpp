@@ -45,6 +45,7 @@ constexpr const char* tickValueIds[] = { "vectorX",          "vectorY",         
                                          "sceneLayerDepth1", "sceneLayerDepth2", "sceneLayerDepth3" };
 constexpr std::size_t tickValueCount = std::size(tickValueIds);
 constexpr std::size_t vectorTickValues = 3; // vectorX, vectorY, vectorAmount come first
+static_assert(tickValueCount == static_cast<std::size_t>(Tembra3Dashboard::TickValue::layerDepth3) + 1);
 
 bool isVectorControl(const juce::String& id)
 {
