@@ -73,7 +73,12 @@ int Tembra3ProjectOptions::getUiVectorAtmosphere() const
     return readInt(key, 7) & 7;
 }
 void Tembra3ProjectOptions::setUiVectorAtmosphere(int bits) { write("uiVectorAtmosphere", bits & 7); }
-int Tembra3ProjectOptions::getUiVectorSurfaceStyle() const { return readInt("uiVectorSurfaceStyle", 0) > 0 ? 1 : 0; }
+// HOME reads the surface style every frame.
+int Tembra3ProjectOptions::getUiVectorSurfaceStyle() const
+{
+    static const juce::Identifier key { "uiVectorSurfaceStyle" };
+    return readInt(key, 0) > 0 ? 1 : 0;
+}
 void Tembra3ProjectOptions::setUiVectorSurfaceStyle(int style) { write("uiVectorSurfaceStyle", style > 0 ? 1 : 0); }
 bool Tembra3ProjectOptions::getUiLfoAnimation() const { return (bool) root().getProperty("uiLfoAnimation", true); }
 bool Tembra3ProjectOptions::getUiTooltipsEnabled() const

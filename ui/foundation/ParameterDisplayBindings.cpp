@@ -56,14 +56,22 @@ void syncChoiceFromState(juce::ComboBox& combo, int itemId, const juce::String& 
         combo.setText(text, juce::dontSendNotification);
 }
 
+namespace
+{
+// Made once: an Identifier made from text looks it up in the string pool.
+const juce::Identifier& displayFrameKey(bool staticOnly)
+{
+    static const juce::Identifier staticKey { "tembraStaticFrame" }, effectiveKey { "tembraEffectiveFrame" };
+    return staticOnly ? staticKey : effectiveKey;
+}
+} // namespace
+
 double effectiveParameterValue(const juce::Component& from, const juce::String& parameterId, double fallback,
                                bool staticOnly)
 {
     if (parameterId.isEmpty())
         return fallback;
-    // Made once: an Identifier made from text looks it up in the string pool.
-    static const juce::Identifier staticKey { "tembraStaticFrame" }, effectiveKey { "tembraEffectiveFrame" };
-    const auto& key = staticOnly ? staticKey : effectiveKey;
+    const auto& key = displayFrameKey(staticOnly);
     std::optional<juce::Identifier> id;
     for (const auto* component = &from; component != nullptr; component = component->getParentComponent())
         if (auto* frame = component->getProperties()[key].getDynamicObject())
@@ -73,6 +81,19 @@ double effectiveParameterValue(const juce::Component& from, const juce::String& 
             if (const auto* value = frame->getProperties().getVarPointer(*id))
                 return static_cast<double>(*value);
         }
+    return fallback;
+}
+
+double effectiveParameterValueById(const juce::Component& from, const juce::Identifier& parameterId, double fallback,
+                                   bool staticOnly)
+{
+    if (parameterId.isNull())
+        return fallback;
+    const auto& key = displayFrameKey(staticOnly);
+    for (const auto* component = &from; component != nullptr; component = component->getParentComponent())
+        if (auto* frame = component->getProperties()[key].getDynamicObject())
+            if (const auto* value = frame->getProperties().getVarPointer(parameterId))
+                return static_cast<double>(*value);
     return fallback;
 }
 } // namespace tembra::ui

@@ -52,4 +52,7 @@ void syncChoiceFromState(juce::ComboBox& combo, int itemId, const juce::String& 
 // "tembraEffectiveFrame"), else the fallback.
 double effectiveParameterValue(const juce::Component& from, const juce::String& parameterId, double fallback,
                                bool staticOnly);
+// The same with the ID made once (no look-up in the string pool per call).
+double effectiveParameterValueById(const juce::Component& from, const juce::Identifier& parameterId, double fallback,
+                                   bool staticOnly);
 } // namespace tembra::ui

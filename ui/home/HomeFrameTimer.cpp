@@ -145,7 +145,7 @@ void Tembra3Dashboard::timerCallback()
 
     for (size_t bit = 0; bit < atmosphereButtons.size(); ++bit)
         atmosphereButtons[bit].setToggleState((atmosphere & (1 << bit)) != 0, juce::dontSendNotification);
-    sculptAmountSlider.setEnabled(displayValue("vectorSculptMode") > 0.5f);
+    sculptAmountSlider.setEnabled(displayValue(TickValue::sculptMode) > 0.5f);
 
     auto& published = getProperties();
     const auto oldest = cursorTrail.oldest();
@@ -490,10 +490,12 @@ bool Tembra3Dashboard::vectorSoundChanged()
         surface.banks[static_cast<size_t>(i)] = processor.getOscillatorWavetableBank(i).get();
     const bool rebuild = f.surface && tembra::ui::home::decideSurfaceRebuild(surfaceCache, surface, clock())
                                           != tembra::ui::home::SurfaceRebuild::keep;
-    if (value("sceneLayered") >= 0.5f) // the status line's live depths, in whole percent
+    if (value(TickValue::sceneLayered) >= 0.5f) // the status line's live depths, in whole percent
         for (int bank = 0; bank < 4; ++bank)
-            key.push_back(juce::roundToInt(bank == activeSceneBank() ? displayValue("vectorAmount")
-                                                                     : displayValue("sceneLayerDepth" + juce::String(bank))));
+            key.push_back(juce::roundToInt(
+                bank == activeSceneBank()
+                    ? displayValue(TickValue::vectorAmount)
+                    : displayValue(static_cast<TickValue>(static_cast<int>(TickValue::layerDepth0) + bank))));
     return vectorSound.note(key) || rebuild;
 }
 

@@ -39,6 +39,14 @@ constexpr const char* factoryCornerNames[factoryMapCount][4] = { { "BASE", "-24 
 const juce::Colour cornerColours[] = { juce::Colour(38, 233, 223), juce::Colour(64, 181, 255), juce::Colour(182, 119, 250),
                                        juce::Colour(255, 198, 123), juce::Colour(239, 113, 157) };
 
+// Tembra3Dashboard::TickValue's IDs, in its order.
+constexpr const char* tickValueIds[] = { "vectorX",          "vectorY",          "vectorAmount",
+                                         "sceneLayered",     "vectorSculptMode", "sceneLayerDepth0",
+                                         "sceneLayerDepth1", "sceneLayerDepth2", "sceneLayerDepth3" };
+constexpr std::size_t tickValueCount = std::size(tickValueIds);
+constexpr std::size_t vectorTickValues = 3; // vectorX, vectorY, vectorAmount come first
+static_assert(tickValueCount == static_cast<std::size_t>(Tembra3Dashboard::TickValue::layerDepth3) + 1);
+
 bool isVectorControl(const juce::String& id)
 {
     return id == "vectorX" || id == "vectorY" || id == "vectorAmount";
@@ -71,6 +79,8 @@ struct Tembra3Dashboard::SceneCells
     Cell position[customBank + 1][2] {};
     Cell layerDepth[customBank + 1] {};
     Cell anchors[customBank + 1][4][2] {};
+    Cell tick[tickValueCount] {};               // by TickValue
+    juce::Identifier tickIds[tickValueCount] {}; // by TickValue, for the effective frame
 
     static float read(Cell cell, float fallback)
     {
@@ -113,6 +123,11 @@ const Tembra3Dashboard::SceneCells& Tembra3Dashboard::sceneCells() const
                 cells->anchors[bank][corner][axis] = cell("sceneAnchor" + b + juce::String(corner) + a);
         }
     }
+    for (std::size_t k = 0; k < tickValueCount; ++k)
+    {
+        cells->tick[k] = cell(tickValueIds[k]);
+        cells->tickIds[k] = tickValueIds[k];
+    }
     boundSceneCells = std::move(cells);
     return *boundSceneCells;
 }
@@ -127,6 +142,11 @@ float Tembra3Dashboard::value(const juce::String& id, float fallback) const
         const auto* cell = valueCells->cell(id);
         return cell != nullptr ? cell->load(std::memory_order_relaxed) : fallback;
     }
+    return vectorValue(vectorIndex, fallback);
+}
+
+float Tembra3Dashboard::vectorValue(int vectorIndex, float fallback) const
+{
     const auto& cells = sceneCells();
     if (const int map = factoryScene(); map >= 1)
         return SceneCells::read(cells.factory[map - 1][vectorIndex], fallback);
@@ -143,6 +163,23 @@ float Tembra3Dashboard::displayValue(const juce::String& id, float fallback) con
     if (isVectorControl(id) && vectorRedirected())
         return stored; // a position that is not playing shows no modulation
     return static_cast<float>(tembra::ui::effectiveParameterValue(*this, id, stored, false));
+}
+
+float Tembra3Dashboard::value(TickValue which, float fallback) const
+{
+    const auto k = static_cast<std::size_t>(which);
+    if (k < vectorTickValues)
+        return vectorValue(static_cast<int>(k), fallback);
+    return SceneCells::read(sceneCells().tick[k], fallback);
+}
+
+float Tembra3Dashboard::displayValue(TickValue which, float fallback) const
+{
+    const float stored = value(which, fallback);
+    const auto k = static_cast<std::size_t>(which);
+    if (k < vectorTickValues && vectorRedirected())
+        return stored;
+    return static_cast<float>(tembra::ui::effectiveParameterValueById(*this, sceneCells().tickIds[k], stored, false));
 }
 
 bool Tembra3Dashboard::vectorRedirected() const

@@ -193,6 +193,23 @@ public:
     float value(const juce::String& id, float fallback = 0.0f) const;
     // The value to show: the effective (scene-driven, modulated) one where it exists.
     float displayValue(const juce::String& id, float fallback = 0.0f) const;
+    // The values a frame reads, named once: the same reads as by their IDs
+    // ("vectorX", ..., "vectorSculptMode", "sceneLayerDepth0".."3") without a
+    // lookup by string each tick.
+    enum class TickValue
+    {
+        vectorX,
+        vectorY,
+        vectorAmount,
+        sceneLayered,
+        sculptMode,
+        layerDepth0,
+        layerDepth1,
+        layerDepth2,
+        layerDepth3
+    };
+    float value(TickValue which, float fallback = 0.0f) const;
+    float displayValue(TickValue which, float fallback = 0.0f) const;
     // One host-notified edit of the parameter itself (no redirects); nothing when unchanged.
     void writeParameter(const juce::String& id, float plainValue);
     int activeSceneBank() const;  // the bank the editor shows, 0..3
@@ -659,6 +676,8 @@ private:
     // The scene parameters every frame reads, their cells bound once at first use.
     struct SceneCells;
     const SceneCells& sceneCells() const;
+    // value() of vectorX, vectorY or vectorAmount (0..2) after the scene redirects.
+    float vectorValue(int vectorIndex, float fallback) const;
     mutable std::shared_ptr<const SceneCells> boundSceneCells;
     // value()'s cells by ID, each looked up in the state once (the painting reads hundreds a frame).
     mutable std::unique_ptr<tembra::ui::RawCellCache> valueCells;

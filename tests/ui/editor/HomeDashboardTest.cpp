@@ -16,6 +16,7 @@
 #include "plugin/processor/PluginProcessor.h"
 
 #include <algorithm>
+#include <utility>
 #include <array>
 #include <functional>
 #include <limits>
@@ -139,7 +140,10 @@ TEST_F(HomeDashboard, VectorControlsReadTheShownBankAndTheFactoryMap)
     auto* frame = new juce::DynamicObject();
     for (const char* id : { "vectorX", "vectorY", "vectorAmount", "filterCutoffHz" })
         frame->setProperty(id, 99.0);
+    frame->setProperty("sceneLayerDepth2", 55.0);
+    frame->setProperty("vectorSculptMode", 1.0);
     editor->getProperties().set("tembraEffectiveFrame", juce::var(frame));
+    set("vectorSculptMode", 0.0f);
 
     struct Case
     {
@@ -181,6 +185,25 @@ TEST_F(HomeDashboard, VectorControlsReadTheShownBankAndTheFactoryMap)
         EXPECT_FLOAT_EQ(page.displayValue("vectorX"), c.shownX) << c.what;
         EXPECT_FLOAT_EQ(page.displayValue("vectorAmount"), c.shownAmount) << c.what;
         EXPECT_FLOAT_EQ(page.displayValue("filterCutoffHz"), 99.0f) << c.what << ": other IDs show the effective value";
+        // The values a frame reads by name read what their IDs read.
+        using T = Tembra3Dashboard::TickValue;
+        const std::pair<T, const char*> named[] = { { T::vectorX, "vectorX" },
+                                                    { T::vectorY, "vectorY" },
+                                                    { T::vectorAmount, "vectorAmount" },
+                                                    { T::sceneLayered, "sceneLayered" },
+                                                    { T::sculptMode, "vectorSculptMode" },
+                                                    { T::layerDepth0, "sceneLayerDepth0" },
+                                                    { T::layerDepth1, "sceneLayerDepth1" },
+                                                    { T::layerDepth2, "sceneLayerDepth2" },
+                                                    { T::layerDepth3, "sceneLayerDepth3" } };
+        for (const auto& [which, id] : named)
+        {
+            EXPECT_FLOAT_EQ(page.value(which, -1.0f), page.value(id, -1.0f)) << c.what << ": " << id;
+            EXPECT_FLOAT_EQ(page.displayValue(which, -1.0f), page.displayValue(id, -1.0f)) << c.what << ": " << id;
+        }
+        EXPECT_FLOAT_EQ(page.displayValue(T::layerDepth2), 55.0f) << c.what << ": the effective frame's depth";
+        EXPECT_FLOAT_EQ(page.displayValue(T::sculptMode), 1.0f) << c.what << ": the effective frame's mode";
+        EXPECT_FLOAT_EQ(page.value(T::layerDepth1), 21.0f) << c.what << ": the bank's own depth";
     }
     forceRaw("sceneFactoryMap", 0.0f);
     EXPECT_EQ(home().value("noSuchParameter", -7.0f), -7.0f);

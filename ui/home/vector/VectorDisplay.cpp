@@ -85,9 +85,10 @@ VectorDisplayPainter::Frame VectorDisplayPainter::frame(const Tembra3Dashboard& 
     f.motion = d.vectorMotionOn();
     f.liveVoices = d.telemetryLive && d.telemetry.activeVoiceCount > 0;
     f.energy = unit(d.animation.outputEnergy);
-    f.base = { unit(d.value("vectorX", 0.0f) / 100.0f), unit(d.value("vectorY", 0.0f) / 100.0f) };
+    using T = Tembra3Dashboard::TickValue;
+    f.base = { unit(d.value(T::vectorX, 0.0f) / 100.0f), unit(d.value(T::vectorY, 0.0f) / 100.0f) };
     f.cursor = d.vectorCursorPosition();
-    f.morph = unit(d.displayValue("vectorAmount", 0.0f) / 100.0f);
+    f.morph = unit(d.displayValue(T::vectorAmount, 0.0f) / 100.0f);
     for (int i = 0; i < 4; ++i)
         f.corners[static_cast<size_t>(i)] = d.sceneColour(i, cornerColour(d, i, f.dreamVisible));
     f.gains = gains(d, f.cursor, f.morph);
@@ -497,8 +498,8 @@ void Tembra3Dashboard::paintVectorMarks(juce::Graphics& g)
 juce::Point<float> Tembra3Dashboard::vectorCursorPosition() const
 {
     using P = tembra::ui::home::VectorDisplayPainter;
-    const juce::Point<float> b { unit(value("vectorX", 0.0f) * 0.01f), unit(value("vectorY", 0.0f) * 0.01f) };
-    if (value("sceneLayered", 0.0f) < 0.5f && activeSceneBank() != audioSceneBank())
+    const juce::Point<float> b { unit(value(TickValue::vectorX, 0.0f) * 0.01f), unit(value(TickValue::vectorY, 0.0f) * 0.01f) };
+    if (value(TickValue::sceneLayered, 0.0f) < 0.5f && activeSceneBank() != audioSceneBank())
         return b;
     if (vectorKind != P::orbitKind && vectorKind != P::terrainKind)
         return b;
@@ -507,7 +508,7 @@ juce::Point<float> Tembra3Dashboard::vectorCursorPosition() const
         const auto& live = telemetry.sceneBankPositions[static_cast<size_t>(std::clamp(activeSceneBank(), 0, 3))];
         return { live.x, live.y };
     }
-    const juce::Point<float> shown { displayValue("vectorX", 0.0f) * 0.01f, displayValue("vectorY", 0.0f) * 0.01f };
+    const juce::Point<float> shown { displayValue(TickValue::vectorX, 0.0f) * 0.01f, displayValue(TickValue::vectorY, 0.0f) * 0.01f };
     if (vectorMotionOn() && lastQuality >= 1)
     {
         // The processor's current position, motion included.
