@@ -289,6 +289,13 @@ public:
         float mix;
     };
     static void processPairBlockMixedTwo(const MixedPairRun& a, const MixedPairRun& b, int n) noexcept;
+    // [audio] processPairBlockMixedTwo on r[0] and r[1], then on r[2] and
+    // r[3]: the same outputs and states. Plain ladders or OTA pairs of one
+    // model on all four (pairsPlainTwo on both halves) run all eight filters
+    // in the lanes of one AVX2 vector where the machine has it.
+    static void processPairBlockMixedFour(const MixedPairRun (&r)[4], int n) noexcept;
+    // [any] True when processPairBlockMixedFour runs all eight filters in lanes.
+    static bool pairsPlainFour(const CharacterFilter* const (&pairs)[4][2]) noexcept;
     // One voice's pair over a run in segments: segment k takes drives[k] and
     // mixes[k], and its tuning from retunes (FilterCircuitKernels::RunRetunes:
     // retune gives both filters of the pair segment k's cutoff and resonance).
@@ -384,6 +391,10 @@ public:
     // pipelines step in lockstep, a stretch's four sections (each voice's
     // first pair beside its second) run in the four lanes of one vector.
     static void processSerialPairBlocksTwo(const SerialRun& a, const SerialRun& b, int n) noexcept;
+    // [audio] processSerialPairBlocksTwo on r[0] and r[1], then on r[2] and
+    // r[3]: the same outputs and states. First pairs that run in eight lanes
+    // (pairsPlainFour) run so, then each voice's link and second pair.
+    static void processSerialPairBlocksFour(const SerialRun (&r)[4], int n) noexcept;
 
     // The per-model steps. applyDrive takes a drive that is finite or NaN
     // (counted as 1); a style outside 0..3 leaves the input undriven.
@@ -573,6 +584,7 @@ private:
                              const float* inputRight, float* outLeft, float* outRight, int n, float drive,
                              DriveStyle style, float mix) noexcept;
     struct RetunedSide; // a retuned pair run's drives and finishing steps (PairRunner.cpp)
+    struct MixedSide;   // a pair run's drives and finishing steps over a stretch (PairRunner.cpp)
     struct SerialPipe; // one voice's serial pipeline, stretch by stretch (CleanBlockRunner.cpp)
     template <bool Mixed, bool Shared = false>
     static bool runCleanBlock(CharacterFilter& left, CharacterFilter& right, const float* inputLeft,
@@ -625,6 +637,13 @@ private:
                                   int m) noexcept;
     static void processOtaFour(CharacterFilter* const f[4], const float* const d[4], float* const y[4],
                                int m) noexcept;
+    // The same on eight filters in the lanes of one AVX2 vector (callers
+    // check eightLanesAvailable).
+    static void processLadderEight(CharacterFilter* const f[8], const float* const d[8], float* const y[8],
+                                   int m) noexcept;
+    static void processOtaEight(CharacterFilter* const f[8], const float* const d[8], float* const y[8],
+                                int m) noexcept;
+    static bool eightLanesAvailable() noexcept;
     float finishSample(float x, float y) noexcept;
     // out[j] = finishSample(x[j], y[j]) over m samples (out may be y): the
     // same values and state.

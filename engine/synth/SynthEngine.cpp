@@ -35,7 +35,7 @@ SynthEngine::SynthEngine(VoiceBuilding building)
       declick(std::make_unique<OutputDeclick>())
 {
     (void) rowTable();
-    waitingFilters = std::make_unique<WaitingFilterStretch>();
+    waitingFilters = std::make_unique<WaitingFilterStretch[]>(DecimationPairing::filterGroup - 1);
     reseedRandom();
     std::memset(static_cast<void*>(voiceSnapshot.get()), 0, sizeof(SynthVoiceParameters));
     for (auto& lfo : lfos)

@@ -422,8 +422,8 @@ private:
     std::uint64_t lightRecordIntakes = 0;
     std::uint64_t pairedDecimations = 0, pairedFilterStretches = 0;
     bool pairDecimations = true, pairFilters = true;
-    // The stretch whose filters wait for the next voice's (one at a time).
-    std::unique_ptr<WaitingFilterStretch> waitingFilters;
+    // The stretches whose filters wait for the next voices' (DecimationPairing::filterGroup - 1).
+    std::unique_ptr<WaitingFilterStretch[]> waitingFilters;
     Dispatch dispatch;
     bool parametersReceived = false;
 

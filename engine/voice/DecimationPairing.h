@@ -15,7 +15,9 @@
 // whose filters 1/2 run so leaves its router inputs and amplitude stage
 // waiting here; the next voice's stretch of the same length with such filters
 // runs both voices' filters in one run, then the waiting voice's amplitude
-// stage and decimation, then its own. Anything else the next voice's filters
+// stage and decimation, then its own. Up to three stretches wait so: the
+// fourth voice's runs all four voices' filters at once (plain ladders or OTA
+// pairs in eight lanes), then each voice's amplitude stage in voice order. Anything else the next voice's filters
 // or outputs do lets the waiting stretch finish alone first. Voices rendered
 // in rounds (SynthEngine::renderVoiceRounds) end a call's part after each
 // stretch, so every stretch may wait; a voice's own waiting stretch finishes
@@ -26,6 +28,7 @@
 // Engine-owned for one pass over the voices; settle() before the span is read.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace tembra
@@ -38,6 +41,8 @@ class DecimationPairing
 public:
     // Which waits are taken: decimations, and filters when given a place for
     // the waiting stretch (the engine's).
+    // The engine's place holds filterGroup - 1 waiting stretches.
+    static constexpr int filterGroup = 4; // voices whose filters run in one group, at most
     explicit DecimationPairing(bool decimations = true, WaitingFilterStretch* filterStore = nullptr) noexcept
         : store(filterStore), pairDecimations(decimations)
     {
@@ -56,8 +61,16 @@ private:
     friend class Voice;
     void settleFilters() noexcept;
     Voice* waiting = nullptr;
-    Voice* filterWaiting = nullptr;
-    WaitingFilterStretch* store = nullptr;
+    bool filterWaits(const Voice* v) const noexcept
+    {
+        for (int i = 0; i < filterWaitingCount; ++i)
+            if (filterWaiting[static_cast<std::size_t>(i)] == v)
+                return true;
+        return false;
+    }
+    std::array<Voice*, filterGroup - 1> filterWaiting {}; // in the order they came
+    int filterWaitingCount = 0;
+    WaitingFilterStretch* store = nullptr; // filterGroup - 1 of them
     std::uint64_t paired = 0, pairedFilters = 0;
     bool pairDecimations = true;
 };

@@ -1342,10 +1342,34 @@ private:
     };
     FilterDeferral* filterDeferral = nullptr;
     void flushDeferredFilters(FilterDeferral& d) noexcept;
-    // The pairing's waiting stretch (this voice's): filters, amplitude stage
-    // and host samples, alone.
-    void finishWaitingFilters(DecimationPairing& pairing) noexcept;
-    // The waiting filters of the call's pairing (if any) run alone: before
+    // The pairing's waiting stretches and then the given one (self may be
+    // null): filters (four voices at once, or two, or alone), then each one's
+    // amplitude stage and host samples in turn; self's host count.
+    static int finishWaitingFilters(DecimationPairing& pairing, Voice* self, const RouterInputs* in,
+                                    const LeanStretchEnd* end, float* filteredLeft, float* filteredRight) noexcept;
+    // Four voices' segments (the same ends) side by side: the same outputs
+    // and states as a's, b's, c's, then d's.
+    struct SegmentsRun
+    {
+        Voice* v;
+        RouterInputs in;
+        SegmentView d;
+        float* outLeft;
+        float* outRight;
+    };
+    static void runFilterSegmentsFour(const SegmentsRun (&r)[4]) noexcept;
+    // processFilterRouterPair on r[0] and r[1], then on r[2] and r[3]: the four
+    // voices' serial pipelines' filters stepped together.
+    struct RouterRun
+    {
+        Voice* v;
+        RouterInputs in;
+        const RouterSettings* settings;
+        float* outLeft;
+        float* outRight;
+    };
+    static void processFilterRouterFour(const RouterRun (&r)[4], int count) noexcept;
+    // The waiting filters of the call's pairing (if any) finish: before
     // this voice's filters run on their own.
     void settleWaitingFilters() noexcept;
     // Block rendering (VoiceBlockRendering.cpp).

@@ -378,7 +378,7 @@ void Voice::renderCallUntil(float* left, float* right, int done, int numSamples)
     const int factor = oversamplingFactor;
     const bool settingsAllow = callSettingsAllow;
     // This voice's stretch still waiting from the last part finishes first.
-    if (callPairing != nullptr && (callPairing->filterWaiting == this || callPairing->waiting == this))
+    if (callPairing != nullptr && (callPairing->filterWaits(this) || callPairing->waiting == this))
         callPairing->settle();
     while (done < numSamples)
     {
@@ -515,11 +515,9 @@ void Voice::settleWaitingDecimation() noexcept
 
 void DecimationPairing::settleFilters() noexcept
 {
-    if (filterWaiting == nullptr)
+    if (filterWaitingCount == 0)
         return;
-    Voice& v = *filterWaiting;
-    filterWaiting = nullptr;
-    v.finishWaitingFilters(*this);
+    Voice::finishWaitingFilters(*this, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void DecimationPairing::settle() noexcept

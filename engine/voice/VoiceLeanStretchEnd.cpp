@@ -124,33 +124,30 @@ int Voice::filterLeanStretch(const RouterInputs& in, const LeanStretchEnd& end, 
 {
     DecimationPairing* const pairing = callPairing;
     const int count = end.count;
-    if (pairing != nullptr && pairing->filterWaiting != nullptr && pairing->filterWaiting != this)
-    {
-        Voice& other = *pairing->filterWaiting;
-        WaitingFilterStretch& w = *pairing->store;
-        const SegmentView mine = segmentsOf(end), theirs = segmentsOf(w.end);
-        if (w.end.count == count && other.oversamplingFactor == oversamplingFactor && filterRouterPairs())
-        {
-            // Beside the waiting stretch, whose amplitude stage and host samples come first.
-            pairing->filterWaiting = nullptr;
-            std::array<float, maxStretch> otherLeft, otherRight;
-            const auto& i = w.inputs;
-            runFilterSegmentsPair(other, { i[0], i[1], i[2], i[3], i[4], i[5] }, theirs, otherLeft.data(),
-                                  otherRight.data(), *this, in, mine, filteredLeft, filteredRight);
-            pairing->pairedFilters += 2;
-            DecimationPairing* const otherCall = other.callPairing; // still in its call when rendered in rounds
-            other.callPairing = pairing;
-            (void)other.finishLeanStretch(w.end, otherLeft.data(), otherRight.data());
-            other.callPairing = otherCall;
-            return finishLeanStretch(end, filteredLeft, filteredRight);
-        }
+    if (pairing != nullptr && pairing->filterWaits(this))
         pairing->settleFilters();
-    }
-    if (mayWait && pairing != nullptr && pairing->store != nullptr && count <= maxRouterBlock
-        && filterRouterPairs())
+    const bool waits = mayWait && pairing != nullptr && pairing->store != nullptr && count <= maxRouterBlock
+                       && filterRouterPairs();
+    if (pairing != nullptr && pairing->filterWaitingCount > 0)
     {
-        // Waits for the next voice's stretch.
-        WaitingFilterStretch& w = *pairing->store;
+        bool fits = filterRouterPairs();
+        for (int i = 0; i < pairing->filterWaitingCount; ++i)
+        {
+            const auto k = static_cast<std::size_t>(i);
+            fits = fits && pairing->store[k].end.count == count
+                   && pairing->filterWaiting[k]->oversamplingFactor == oversamplingFactor;
+        }
+        // Beside the waiting stretches, whose amplitude stages and host
+        // samples come first: once the group is full, or when this one may not wait.
+        if (fits && (!waits || pairing->filterWaitingCount == DecimationPairing::filterGroup - 1))
+            return finishWaitingFilters(*pairing, this, &in, &end, filteredLeft, filteredRight);
+        if (!fits)
+            pairing->settleFilters();
+    }
+    if (waits)
+    {
+        // Waits for the next voices' stretches.
+        WaitingFilterStretch& w = pairing->store[static_cast<std::size_t>(pairing->filterWaitingCount)];
         const float* const inputs[] = { in.filter1Left, in.filter1Right, in.filter2Left,
                                         in.filter2Right, in.directLeft,  in.directRight };
         for (std::size_t k = 0; k < 6; ++k)
@@ -177,7 +174,7 @@ int Voice::filterLeanStretch(const RouterInputs& in, const LeanStretchEnd& end, 
             std::copy_n(d.retunes.begin(), std::min(n + 1, d.retunes.size()), w.segments.retunes.begin());
             w.end.segments = &w.segments;
         }
-        pairing->filterWaiting = this;
+        pairing->filterWaiting[static_cast<std::size_t>(pairing->filterWaitingCount++)] = this;
         return (count + oversamplingFactor - 1) / oversamplingFactor;
     }
     runFilterSegments(in, segmentsOf(end), 0, filteredLeft, filteredRight);
@@ -282,22 +279,91 @@ void Voice::flushDeferredFilters(FilterDeferral& d) noexcept
         applyFilterRetunes(k.retunes[static_cast<std::size_t>(k.count)]);
 }
 
-void Voice::finishWaitingFilters(DecimationPairing& pairing) noexcept
+int Voice::finishWaitingFilters(DecimationPairing& pairing, Voice* self, const RouterInputs* in,
+                                const LeanStretchEnd* end, float* filteredLeft, float* filteredRight) noexcept
 {
-    const WaitingFilterStretch& w = *pairing.store;
-    const auto& i = w.inputs;
-    std::array<float, maxStretch> filteredLeft, filteredRight;
-    runFilterSegments({ i[0], i[1], i[2], i[3], i[4], i[5] }, segmentsOf(w.end), 0, filteredLeft.data(),
-                      filteredRight.data());
-    DecimationPairing* const call = callPairing;
-    callPairing = &pairing;
-    (void)finishLeanStretch(w.end, filteredLeft.data(), filteredRight.data());
-    callPairing = call;
+    // The group: the waiting stretches in the order they came, then self's.
+    constexpr int most = DecimationPairing::filterGroup;
+    const int waiting = pairing.filterWaitingCount;
+    pairing.filterWaitingCount = 0;
+    std::array<std::array<float, maxStretch>, 2 * (most - 1)> filtered; // written before read
+    SegmentsRun g[most];
+    int size = 0;
+    for (int i = 0; i < waiting; ++i, ++size)
+    {
+        const WaitingFilterStretch& w = pairing.store[static_cast<std::size_t>(i)];
+        const auto& k = w.inputs;
+        g[size] = { pairing.filterWaiting[static_cast<std::size_t>(i)], { k[0], k[1], k[2], k[3], k[4], k[5] },
+                    segmentsOf(w.end), filtered[static_cast<std::size_t>(2 * i)].data(),
+                    filtered[static_cast<std::size_t>(2 * i + 1)].data() };
+    }
+    if (self != nullptr)
+        g[size++] = { self, *in, segmentsOf(*end), filteredLeft, filteredRight };
+    if (size == most)
+        runFilterSegmentsFour({ g[0], g[1], g[2], g[3] });
+    else
+        for (int i = 0; i < size; i += 2)
+            if (i + 1 < size)
+                runFilterSegmentsPair(*g[i].v, g[i].in, g[i].d, g[i].outLeft, g[i].outRight, *g[i + 1].v,
+                                      g[i + 1].in, g[i + 1].d, g[i + 1].outLeft, g[i + 1].outRight);
+            else
+                g[i].v->runFilterSegments(g[i].in, g[i].d, 0, g[i].outLeft, g[i].outRight);
+    if (size > 1)
+        pairing.pairedFilters += static_cast<std::uint64_t>(size - (size == 3 ? 1 : 0));
+    for (int i = 0; i < waiting; ++i)
+    {
+        Voice& v = *g[i].v;
+        DecimationPairing* const call = v.callPairing; // still in its call when rendered in rounds
+        v.callPairing = &pairing;
+        (void)v.finishLeanStretch(pairing.store[static_cast<std::size_t>(i)].end, g[i].outLeft, g[i].outRight);
+        v.callPairing = call;
+    }
+    return self != nullptr ? self->finishLeanStretch(*end, filteredLeft, filteredRight) : 0;
+}
+
+void Voice::runFilterSegmentsFour(const SegmentsRun (&r)[4]) noexcept
+{
+    // Both halves as runFilterSegmentsPair takes them, unless all four run
+    // their segments on the router path (not over a circuit stretch): then
+    // between any two ends of any, each voice taking its retunes at its own.
+    const int count = r[0].d.ends[static_cast<std::size_t>(r[0].d.count - 1)];
+    bool together = true;
+    for (const SegmentsRun& v : r)
+        together = together && v.d.ends[static_cast<std::size_t>(v.d.count - 1)] == count;
+    together = together && !filterStretchPairs(*r[0].v, *r[1].v, count) && !filterStretchPairs(*r[2].v, *r[3].v, count);
+    if (!together)
+    {
+        runFilterSegmentsPair(*r[0].v, r[0].in, r[0].d, r[0].outLeft, r[0].outRight, *r[1].v, r[1].in, r[1].d,
+                              r[1].outLeft, r[1].outRight);
+        runFilterSegmentsPair(*r[2].v, r[2].in, r[2].d, r[2].outLeft, r[2].outRight, *r[3].v, r[3].in, r[3].d,
+                              r[3].outLeft, r[3].outRight);
+        return;
+    }
+    int k[4] = {}, start = 0;
+    while (k[0] < r[0].d.count && k[1] < r[1].d.count && k[2] < r[2].d.count && k[3] < r[3].d.count)
+    {
+        int stop = count;
+        for (int i = 0; i < 4; ++i)
+            stop = std::min(stop, r[i].d.ends[static_cast<std::size_t>(k[i])]);
+        if (stop > start)
+        {
+            RouterRun runs[4];
+            for (int i = 0; i < 4; ++i)
+                runs[i] = { r[i].v, segmentInputs(r[i].in, start), &r[i].d.routers[static_cast<std::size_t>(k[i])],
+                            r[i].outLeft + start, r[i].outRight + start };
+            processFilterRouterFour(runs, stop - start);
+        }
+        start = stop;
+        for (int i = 0; i < 4; ++i)
+            if (r[i].d.ends[static_cast<std::size_t>(k[i])] == stop && ++k[i] < r[i].d.count
+                && r[i].d.retunes != nullptr)
+                r[i].v->applyFilterRetunes(r[i].d.retunes[static_cast<std::size_t>(k[i])]);
+    }
 }
 
 void Voice::settleWaitingFilters() noexcept
 {
-    if (callPairing != nullptr && callPairing->filterWaiting != nullptr)
+    if (callPairing != nullptr && callPairing->filterWaitingCount > 0)
         callPairing->settleFilters();
 }
 } // namespace tembra

@@ -615,6 +615,43 @@ void Voice::processFilterRouterPair(Voice& a, const RouterInputs& inA, const Rou
     b.finishRouterBlock(std::clamp(b.parameters.filterPair12.routing, 0, 3), count, outBLeft, outBRight);
 }
 
+void Voice::processFilterRouterFour(const RouterRun (&r)[4], int count) noexcept
+{
+    bool together = count <= maxRouterBlock;
+    for (const RouterRun& x : r)
+        together = together && x.v->filterRouterPairs();
+    if (!together)
+    {
+        processFilterRouterPair(*r[0].v, r[0].in, *r[0].settings, r[0].outLeft, r[0].outRight, *r[1].v, r[1].in,
+                                *r[1].settings, r[1].outLeft, r[1].outRight, count);
+        processFilterRouterPair(*r[2].v, r[2].in, *r[2].settings, r[2].outLeft, r[2].outRight, *r[3].v, r[3].in,
+                                *r[3].settings, r[3].outLeft, r[3].outRight, count);
+        return;
+    }
+    // processFilterRouterPair's steps for each voice, the filters of all four in one run.
+    using Block = SerialRouterBlock<static_cast<std::size_t>(maxRouterBlock)>;
+    std::array<Block, 4> blocks; // written before read
+    CharacterFilter::SerialRun runs[4];
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        Voice& v = *r[i].v;
+        const auto& pair = v.parameters.filterPair12;
+        const RouterSettings& settings = *r[i].settings;
+        v.filterSilentSamples = {};
+        const SerialStage one { v.filter1Left, v.filter1Right, settings.drive1, pair.driveStyle, settings.mix1 };
+        const SerialStage two { v.filter2Left, v.filter2Right, settings.drive2, pair.driveStyleB, settings.mix2 };
+        runs[i] = blocks[i].begin(one, two, std::clamp(pair.routing, 0, 3) == 1, pair.strictSerial, r[i].in.filter1Left,
+                                  r[i].in.filter1Right, r[i].in.filter2Left, r[i].in.filter2Right, count);
+    }
+    CharacterFilter::processSerialPairBlocksFour(runs, count);
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        blocks[i].end(r[i].in.directLeft, r[i].in.directRight, count, r[i].outLeft, r[i].outRight);
+        r[i].v->finishRouterBlock(std::clamp(r[i].v->parameters.filterPair12.routing, 0, 3), count, r[i].outLeft,
+                                  r[i].outRight);
+    }
+}
+
 bool Voice::filterStretchPairs(const Voice& a, const Voice& b, int count) noexcept
 {
     const int modeA = std::clamp(a.parameters.filterPair12.routing, 0, 3);

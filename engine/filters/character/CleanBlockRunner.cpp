@@ -511,6 +511,33 @@ void CharacterFilter::processSerialPairBlocksMixed(CharacterFilter& firstLeft, C
     }
 }
 
+void CharacterFilter::processSerialPairBlocksFour(const SerialRun (&r)[4], int n) noexcept
+{
+    const CharacterFilter* const firsts[4][2] = { { r[0].firstLeft, r[0].firstRight },
+                                                  { r[1].firstLeft, r[1].firstRight },
+                                                  { r[2].firstLeft, r[2].firstRight },
+                                                  { r[3].firstLeft, r[3].firstRight } };
+    if (n <= 0 || !pairsPlainFour(firsts))
+    {
+        processSerialPairBlocksTwo(r[0], r[1], n);
+        processSerialPairBlocksTwo(r[2], r[3], n);
+        return;
+    }
+    // processSerialPairBlocksTwo's plain path on all four: the first pairs'
+    // eight filters in lanes, then each voice's link and second pair.
+    const auto first = [](const SerialRun& v) {
+        return MixedPairRun { v.firstLeft,    v.firstRight,    v.inputLeft, v.inputRight, v.firstOutLeft,
+                              v.firstOutRight, v.drive1,       v.style1,    v.mix1 };
+    };
+    processPairBlockMixedFour({ first(r[0]), first(r[1]), first(r[2]), first(r[3]) }, n);
+    for (const SerialRun& v : r)
+    {
+        v.link.make(v.link.context, v.firstOutLeft, v.firstOutRight, 0, n, v.secondInLeft, v.secondInRight);
+        processPairBlockMixed(*v.secondLeft, *v.secondRight, v.secondInLeft, v.secondInRight, v.outLeft, v.outRight,
+                              n, v.drive2, v.style2, v.mix2);
+    }
+}
+
 void CharacterFilter::processSerialPairBlocksTwo(const SerialRun& a, const SerialRun& b, int n) noexcept
 {
     auto alone = [n](const SerialRun& r) {

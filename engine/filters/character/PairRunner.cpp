@@ -184,6 +184,38 @@ bool CharacterFilter::pairsPlainTwo(const CharacterFilter& aLeft, const Characte
     return true;
 }
 
+// One pair's drives and finishing steps over a stretch, as runPairBlock's
+// circuit (plain) path takes them.
+struct CharacterFilter::MixedSide
+{
+    static constexpr int stretch = 64;
+    const MixedPairRun& r;
+    float g;
+    float xL[stretch], xR[stretch], dL[stretch], dR[stretch], yL[stretch], yR[stretch]; // written before read
+    explicit MixedSide(const MixedPairRun& run) noexcept : r(run), g(isFiniteValue(run.drive) ? run.drive : 1.0f) {}
+    void drive(int start, int m) noexcept
+    {
+        for (int j = 0; j < m; ++j)
+        {
+            xL[j] = flush(r.inputLeft[start + j]);
+            xR[j] = flush(r.inputRight[start + j]);
+        }
+        r.left->driveRun(r.inputLeft + start, dL, m, g, r.style);
+        r.right->driveRun(r.inputRight + start, dR, m, g, r.style);
+    }
+    void finish(int start, int m) noexcept
+    {
+        r.left->finishRun(xL, yL, yL, m);
+        r.right->finishRun(xR, yR, yR, m);
+        for (int j = 0; j < m; ++j)
+        {
+            const float inL = r.inputLeft[start + j], inR = r.inputRight[start + j];
+            r.outLeft[start + j] = dryWet(inL, yL[j], r.mix);
+            r.outRight[start + j] = dryWet(inR, yR[j], r.mix);
+        }
+    }
+};
+
 void CharacterFilter::processPairBlockMixedTwo(const MixedPairRun& a, const MixedPairRun& b, int n) noexcept
 {
     const bool circuits = n > 0 && pairsCircuitsTwo(*a.left, *a.right, *b.left, *b.right);
@@ -198,39 +230,10 @@ void CharacterFilter::processPairBlockMixedTwo(const MixedPairRun& a, const Mixe
     // runPairBlock's circuit (plain) path on both, stretch by stretch: each
     // pair's drives, both kernels' stretches side by side (all four filters in
     // lanes), each pair's finishing steps.
-    constexpr int stretch = 64;
-    struct Side
+    MixedSide sa(a), sb(b);
+    for (int start = 0; start < n; start += MixedSide::stretch)
     {
-        const MixedPairRun& r;
-        float g;
-        float xL[stretch], xR[stretch], dL[stretch], dR[stretch], yL[stretch], yR[stretch];
-        void drive(int start, int m) noexcept
-        {
-            for (int j = 0; j < m; ++j)
-            {
-                xL[j] = flush(r.inputLeft[start + j]);
-                xR[j] = flush(r.inputRight[start + j]);
-            }
-            r.left->driveRun(r.inputLeft + start, dL, m, g, r.style);
-            r.right->driveRun(r.inputRight + start, dR, m, g, r.style);
-        }
-        void finish(int start, int m) noexcept
-        {
-            r.left->finishRun(xL, yL, yL, m);
-            r.right->finishRun(xR, yR, yR, m);
-            for (int j = 0; j < m; ++j)
-            {
-                const float inL = r.inputLeft[start + j], inR = r.inputRight[start + j];
-                r.outLeft[start + j] = dryWet(inL, yL[j], r.mix);
-                r.outRight[start + j] = dryWet(inR, yR[j], r.mix);
-            }
-        }
-    };
-    Side sa { a, isFiniteValue(a.drive) ? a.drive : 1.0f, {}, {}, {}, {}, {}, {} };
-    Side sb { b, isFiniteValue(b.drive) ? b.drive : 1.0f, {}, {}, {}, {}, {}, {} };
-    for (int start = 0; start < n; start += stretch)
-    {
-        const int m = std::min(stretch, n - start);
+        const int m = std::min(MixedSide::stretch, n - start);
         sa.drive(start, m);
         sb.drive(start, m);
         if (circuits)
@@ -249,6 +252,57 @@ void CharacterFilter::processPairBlockMixedTwo(const MixedPairRun& a, const Mixe
         }
         sa.finish(start, m);
         sb.finish(start, m);
+    }
+}
+
+namespace
+{
+// Read once at load (outside the AVX2 code).
+const bool pairRunnerEightLanes = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+} // namespace
+
+bool CharacterFilter::eightLanesAvailable() noexcept
+{
+    return pairRunnerEightLanes;
+}
+
+bool CharacterFilter::pairsPlainFour(const CharacterFilter* const (&pairs)[4][2]) noexcept
+{
+    return eightLanesAvailable() && pairsPlainTwo(*pairs[0][0], *pairs[0][1], *pairs[1][0], *pairs[1][1])
+           && pairsPlainTwo(*pairs[2][0], *pairs[2][1], *pairs[3][0], *pairs[3][1])
+           && pairs[0][0]->model == pairs[2][0]->model;
+}
+
+void CharacterFilter::processPairBlockMixedFour(const MixedPairRun (&r)[4], int n) noexcept
+{
+    const CharacterFilter* const pairs[4][2] = {
+        { r[0].left, r[0].right }, { r[1].left, r[1].right }, { r[2].left, r[2].right }, { r[3].left, r[3].right }
+    };
+    if (n <= 0 || !pairsPlainFour(pairs))
+    {
+        processPairBlockMixedTwo(r[0], r[1], n);
+        processPairBlockMixedTwo(r[2], r[3], n);
+        return;
+    }
+    // processPairBlockMixedTwo's plain path on all four pairs, the eight
+    // filters in lanes.
+    MixedSide s[4] = { MixedSide(r[0]), MixedSide(r[1]), MixedSide(r[2]), MixedSide(r[3]) };
+    CharacterFilter* const f[8] = { r[0].left, r[0].right, r[1].left, r[1].right,
+                                    r[2].left, r[2].right, r[3].left, r[3].right };
+    const float* const d[8] = { s[0].dL, s[0].dR, s[1].dL, s[1].dR, s[2].dL, s[2].dR, s[3].dL, s[3].dR };
+    float* const y[8] = { s[0].yL, s[0].yR, s[1].yL, s[1].yR, s[2].yL, s[2].yR, s[3].yL, s[3].yR };
+    const bool ladder = r[0].left->model == FilterModel::ladder;
+    for (int start = 0; start < n; start += MixedSide::stretch)
+    {
+        const int m = std::min(MixedSide::stretch, n - start);
+        for (MixedSide& side : s)
+            side.drive(start, m);
+        if (ladder)
+            processLadderEight(f, d, y, m);
+        else
+            processOtaEight(f, d, y, m);
+        for (MixedSide& side : s)
+            side.finish(start, m);
     }
 }
 

@@ -1,10 +1,11 @@
-// laneTanh gives the C library's tanhf bits: a seeded sample of all floats,
+// laneTanh and laneTanh8 give the C library's tanhf bits: a seeded sample of all floats,
 // and every float near each of its branch and reduction boundaries (zeros,
 // sub-normals, 2^-55, 1, 22, the reduction's ranges and each k's edges),
 // huge values, infinities and NaNs; in the default mode and with
 // flush-to-zero and denormals-are-zero set. (All 2^32 floats:
 // tools/lane-tanh-check.)
 #include "engine/core/LaneTanh.h"
+#include "engine/core/LaneTanh8.h"
 
 #include <gtest/gtest.h>
 
@@ -42,21 +43,32 @@ std::vector<std::uint32_t> inputs()
     // Each k's edges: 2|x| = (k - 1/2) ln 2.
     for (int k = -3; k <= 64; ++k)
         around(std::bit_cast<std::uint32_t>(std::fabs(static_cast<float>((k - 0.5) * std::log(2.0) / 2.0))));
-    while (v.size() % 4 != 0)
+    while (v.size() % 8 != 0)
         v.push_back(0u);
     return v;
 }
 
-std::size_t mismatches(const std::vector<std::uint32_t>& v)
+void fourLanes(const float* in, float* out)
+{
+    _mm_store_ps(out, tembra::laneTanh(_mm_load_ps(in)));
+    _mm_store_ps(out + 4, tembra::laneTanh(_mm_load_ps(in + 4)));
+}
+
+[[gnu::target("avx2")]] void eightLanes(const float* in, float* out)
+{
+    _mm256_store_ps(out, tembra::laneTanh8(_mm256_load_ps(in)));
+}
+
+std::size_t mismatches(const std::vector<std::uint32_t>& v, void (*lanes)(const float*, float*))
 {
     std::size_t wrong = 0;
-    alignas(16) float in[4], out[4];
-    for (std::size_t i = 0; i < v.size(); i += 4)
+    alignas(32) float in[8], out[8];
+    for (std::size_t i = 0; i < v.size(); i += 8)
     {
-        for (std::size_t j = 0; j < 4; ++j)
+        for (std::size_t j = 0; j < 8; ++j)
             in[j] = std::bit_cast<float>(v[i + j]);
-        _mm_store_ps(out, tembra::laneTanh(_mm_load_ps(in)));
-        for (std::size_t j = 0; j < 4; ++j)
+        lanes(in, out);
+        for (std::size_t j = 0; j < 8; ++j)
             if (std::bit_cast<std::uint32_t>(out[j]) != std::bit_cast<std::uint32_t>(libraryTanh(in[j])))
             {
                 if (wrong++ < 5)
@@ -69,11 +81,18 @@ std::size_t mismatches(const std::vector<std::uint32_t>& v)
 TEST(LaneTanh, LibraryBitsOverSampleAndBoundaries)
 {
     const auto v = inputs();
-    EXPECT_EQ(mismatches(v), 0u);
-    const unsigned mode = _mm_getcsr();
-    _mm_setcsr(mode | 0x8040u); // flush-to-zero, denormals-are-zero
-    const std::size_t flushed = mismatches(v);
-    _mm_setcsr(mode);
-    EXPECT_EQ(flushed, 0u);
+    const bool eight = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+    for (auto lanes : { fourLanes, eightLanes })
+    {
+        if (lanes == eightLanes && !eight)
+            continue;
+        SCOPED_TRACE(lanes == eightLanes ? "eight lanes" : "four lanes");
+        EXPECT_EQ(mismatches(v, lanes), 0u);
+        const unsigned mode = _mm_getcsr();
+        _mm_setcsr(mode | 0x8040u); // flush-to-zero, denormals-are-zero
+        const std::size_t flushed = mismatches(v, lanes);
+        _mm_setcsr(mode);
+        EXPECT_EQ(flushed, 0u);
+    }
 }
 } // namespace laneTanhTest

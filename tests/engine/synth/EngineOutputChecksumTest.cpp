@@ -1042,7 +1042,7 @@ TEST(EngineOutputChecksum, CircuitsKeptAloneRenderTheRecordedBits)
 }
 
 // A plain "Ladder" or "OTA 12" pair first in series, with a chord: voices
-// run their pairs two voices at a time where both pair. The bits recorded
+// run their pairs four (or two) voices at a time where they pair. The bits recorded
 // from the voices rendered one after another, the same with the pairing off
 // and sample by sample: notes starting apart and ending mid-block, odd
 // blocks, cutoffs differing across voices (key tracking, an LFO on the
@@ -1122,6 +1122,15 @@ TEST(EngineOutputChecksum, PlainLaddersAndOtaPairsRenderTheRecordedBits)
         { { "chord5 ladder at the top, hostile knob values", drivenAtTheTop(ladderFirst), 5, true, false, false, false,
             false, hostileKnob }, 48000.0, 0x216acb0434396bc9ull, 40u },
         { { "one note ladder, odd blocks", ladderFirst, 1, true, false, false, false }, 48000.0, 0xb5c15439c16dc735ull, 10u },
+        { { "chord3 ladder 24 dB, LFO on the cutoff", lfoOnCutoff(ladderFirst), 3, false, false, false, false }, 48000.0,
+          0xa9b0ec6d206ae231ull, 10u },
+        { { "chord3 OTA 12, odd blocks", otaFirst, 3, true, false, false, false }, 44100.0, 0x65a9013c459a3175ull, 10u },
+        { { "chord8 ladder band-pass, LFO on the cutoff, moving resonance",
+            resonanceMoves(lfoOnCutoff(inMode(ladderFirst, FilterMode::bandPass, false))), 8, false, false, false,
+            false }, 48000.0, 0x98ea54a6b61b1a05ull, 0u },
+        { { "chord8 OTA 12 notch, LFO on the cutoff, odd blocks",
+            lfoOnCutoff(inMode(otaFirst, FilterMode::notch, false)), 8, true, false, false, false }, 96000.0, 0xdb2fa6a429fba81dull,
+          100u },
     };
     for (const auto& c : cases)
     {
