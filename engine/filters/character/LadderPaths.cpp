@@ -89,27 +89,6 @@ constexpr int planeRun = 64; // samples a state history holds
     s[3] = flushFour(y4);
 }
 
-// A filter's output of a run from lane `i` of its second and fourth stages.
-void ladderOutputs(FilterMode mode, bool slope24, const float* in, float* out, const float (*second)[4],
-                   const float (*fourth)[4], int i, int run) noexcept
-{
-    switch (mode)
-    {
-        case FilterMode::lowPass:
-            for (int j = 0; j < run; ++j)
-                out[j] = slope24 ? fourth[j][i] : second[j][i];
-            break;
-        case FilterMode::highPass:
-            for (int j = 0; j < run; ++j)
-                out[j] = in[j] - fourth[j][i];
-            break;
-        case FilterMode::bandPass:
-            for (int j = 0; j < run; ++j)
-                out[j] = second[j][i] - fourth[j][i];
-            break;
-        default: std::copy_n(in, run, out); break;
-    }
-}
 } // namespace
 
 void CharacterFilter::processLadderPairRun(CharacterFilter& left, CharacterFilter& right, const float* dL,
@@ -142,9 +121,7 @@ void CharacterFilter::processLadderPairRun(CharacterFilter& left, CharacterFilte
             _mm_store_ps(fourth[j], s[3]);
         }
         for (int i = 0; i < 2; ++i)
-        {
-            ladderOutputs(side[i]->mode, side[i]->slope24, in[i] + start, out[i] + start, second, fourth, i, run);
-        }
+            writeLadderLane<4>(side[i]->mode, side[i]->slope24, i, in[i] + start, out[i] + start, run, second, fourth);
     }
     alignas(16) float lanes[4];
     for (std::size_t q = 0; q < 4; ++q)
@@ -212,9 +189,7 @@ void CharacterFilter::processLadderFour(CharacterFilter* const f[4], const float
             _mm_store_ps(fourth[j], s[3]);
         }
         for (int i = 0; i < 4; ++i)
-        {
-            ladderOutputs(f[i]->mode, f[i]->slope24, d[i] + start, y[i] + start, second, fourth, i, run);
-        }
+            writeLadderLane<4>(f[i]->mode, f[i]->slope24, i, d[i] + start, y[i] + start, run, second, fourth);
     }
     for (int q = 0; q < 4; ++q)
     {
@@ -260,30 +235,7 @@ void CharacterFilter::processOtaFour(CharacterFilter* const f[4], const float* c
             _mm_store_ps(second[j], s1);
         }
         for (int i = 0; i < 4; ++i)
-        {
-            const float* in = d[i] + start;
-            float* out = y[i] + start;
-            switch (f[i]->mode)
-            {
-                case FilterMode::lowPass:
-                    for (int j = 0; j < run; ++j)
-                        out[j] = second[j][i];
-                    break;
-                case FilterMode::highPass:
-                    for (int j = 0; j < run; ++j)
-                        out[j] = in[j] - second[j][i];
-                    break;
-                case FilterMode::bandPass:
-                    for (int j = 0; j < run; ++j)
-                        out[j] = first[j][i] - second[j][i];
-                    break;
-                case FilterMode::notch:
-                    for (int j = 0; j < run; ++j)
-                        out[j] = in[j] - 2.0f * (first[j][i] - second[j][i]);
-                    break;
-                default: std::copy_n(in, run, out); break;
-            }
-        }
+            writeOtaLane<4>(f[i]->mode, i, d[i] + start, y[i] + start, run, first, second);
     }
     _mm_store_ps(lanes[2], s0);
     _mm_store_ps(lanes[3], s1);

@@ -96,26 +96,7 @@ void CharacterFilter::processLadderEight(CharacterFilter* const f[8], const floa
             _mm256_store_ps(fourth[j], s[3]);
         }
         for (int i = 0; i < 8; ++i)
-        {
-            const float* in = d[i] + start;
-            float* out = y[i] + start;
-            switch (f[i]->mode)
-            {
-                case FilterMode::lowPass:
-                    for (int j = 0; j < run; ++j)
-                        out[j] = f[i]->slope24 ? fourth[j][i] : second[j][i];
-                    break;
-                case FilterMode::highPass:
-                    for (int j = 0; j < run; ++j)
-                        out[j] = in[j] - fourth[j][i];
-                    break;
-                case FilterMode::bandPass:
-                    for (int j = 0; j < run; ++j)
-                        out[j] = second[j][i] - fourth[j][i];
-                    break;
-                default: std::copy_n(in, run, out); break;
-            }
-        }
+            writeLadderLane<8>(f[i]->mode, f[i]->slope24, i, d[i] + start, y[i] + start, run, second, fourth);
     }
     for (std::size_t q = 0; q < 4; ++q)
         scatterEight(f, s[q], [q](CharacterFilter& c) -> float& { return c.ladderStates[q]; });
@@ -150,30 +131,7 @@ void CharacterFilter::processOtaEight(CharacterFilter* const f[8], const float* 
             _mm256_store_ps(second[j], s1);
         }
         for (int i = 0; i < 8; ++i)
-        {
-            const float* in = d[i] + start;
-            float* out = y[i] + start;
-            switch (f[i]->mode)
-            {
-                case FilterMode::lowPass:
-                    for (int j = 0; j < run; ++j)
-                        out[j] = second[j][i];
-                    break;
-                case FilterMode::highPass:
-                    for (int j = 0; j < run; ++j)
-                        out[j] = in[j] - second[j][i];
-                    break;
-                case FilterMode::bandPass:
-                    for (int j = 0; j < run; ++j)
-                        out[j] = first[j][i] - second[j][i];
-                    break;
-                case FilterMode::notch:
-                    for (int j = 0; j < run; ++j)
-                        out[j] = in[j] - 2.0f * (first[j][i] - second[j][i]);
-                    break;
-                default: std::copy_n(in, run, out); break;
-            }
-        }
+            writeOtaLane<8>(f[i]->mode, i, d[i] + start, y[i] + start, run, first, second);
     }
     scatterEight(f, s0, [](CharacterFilter& c) -> float& { return c.otaStates[0]; });
     scatterEight(f, s1, [](CharacterFilter& c) -> float& { return c.otaStates[1]; });
