@@ -43,6 +43,49 @@ ExpandedFxParameters fuzzRecord(int mode)
     return p;
 }
 
+// A checksum test's settings: DRIVE, TONE, BIAS and SAG, both bands apart.
+ExpandedFxParameters fuzzChecksumRecord(int mode, bool quality, float drive, float tone, float bias, float sag)
+{
+    ExpandedFxParameters p = fuzzRecord(mode);
+    p.quality = quality;
+    p.controls[0] = drive;
+    p.controls[1] = tone;
+    p.controls[2] = bias;
+    p.controls[3] = sag;
+    p.controls[4] = 3.0f;
+    p.controls[5] = -2.0f;
+    return p;
+}
+
+// A checksum test's input at sample n: two loud sines, silence past
+// silentAfter, and a NaN, infinities, a subnormal and a huge value in turn.
+void fuzzChecksumInput(int n, int silentAfter, float& l, float& r)
+{
+    l = 0.6f * static_cast<float>(std::sin(0.013 * n)) + 0.3f * static_cast<float>(std::sin(0.41 * n));
+    r = 1.7f * static_cast<float>(std::sin(0.0071 * n + 1.0));
+    if (n > silentAfter)
+        l = r = 0.0f;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    switch (n % 997)
+    {
+        case 100: l = nan; break;
+        case 200: r = inf; break;
+        case 300: l = -inf; break;
+        case 400: r = 1.0e-40f; break;
+        case 500: l = 3.0e38f; break;
+        default: break;
+    }
+}
+
+// Folds an output into the checksum and counts it when it is heard.
+void foldFuzzOutput(float v, std::uint64_t& h, int& heard)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    h = (h ^ bits) * 0x100000001b3ull;
+    heard += std::isfinite(v) && v != 0.0f;
+}
+
 float onePole(float x, float cutoff, float& state)
 {
     const float c = std::min(cutoff, static_cast<float>(0.45 * fs));
@@ -151,18 +194,10 @@ TEST(Fuzz, ShapesRenderTheRecordedBits)
         { 2, false, 20.0f, 35.0f, 50.0f, 12000.0f, 0x84283b03036f9a47ull }, { 2, true, 6.0f, -10.0f, 0.0f, 4000.0f, 0x7773caf883c57b3bull },
         { 3, false, 26.0f, 15.0f, 80.0f, 20000.0f, 0x88ecc5647be29ce6ull }, { 3, true, 36.0f, 0.0f, 10.0f, 7000.0f, 0x2f5b3ec23431cff3ull },
     };
-    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.quality ? " quality" : ""));
-        ExpandedFxParameters p = fuzzRecord(c.mode);
-        p.quality = c.quality;
-        p.controls[0] = c.drive;
-        p.controls[1] = c.tone;
-        p.controls[2] = c.bias;
-        p.controls[3] = c.sag;
-        p.controls[4] = 3.0f;
-        p.controls[5] = -2.0f;
+        ExpandedFxParameters p = fuzzChecksumRecord(c.mode, c.quality, c.drive, c.tone, c.bias, c.sag);
         auto fx = makeFx(19, p);
         std::uint64_t h = 0xcbf29ce484222325ull;
         int heard = 0;
@@ -174,25 +209,11 @@ TEST(Fuzz, ShapesRenderTheRecordedBits)
                 p.controls[2] = -c.bias;
                 fx->setParameters(19, p);
             }
-            float l = 0.6f * static_cast<float>(std::sin(0.013 * i)) + 0.3f * static_cast<float>(std::sin(0.41 * i));
-            float r = 1.7f * static_cast<float>(std::sin(0.0071 * i + 1.0));
-            switch (i % 997)
-            {
-                case 100: l = nan; break;
-                case 200: r = inf; break;
-                case 300: l = -inf; break;
-                case 400: r = 1.0e-40f; break;
-                case 500: l = 3.0e38f; break;
-                default: break;
-            }
+            float l = 0.0f, r = 0.0f;
+            fuzzChecksumInput(i, std::numeric_limits<int>::max(), l, r);
             fx->processSample(l, r);
-            for (const float v : { l, r })
-            {
-                std::uint32_t bits = 0;
-                std::memcpy(&bits, &v, sizeof bits);
-                h = (h ^ bits) * 0x100000001b3ull;
-                heard += std::isfinite(v) && v != 0.0f;
-            }
+            foldFuzzOutput(l, h, heard);
+            foldFuzzOutput(r, h, heard);
         }
         EXPECT_GT(heard, 6000);
         EXPECT_EQ(h, c.expected) << std::hex << "got 0x" << h;
@@ -218,19 +239,11 @@ TEST(Fuzz, WaveFoldsRenderTheRecordedBits)
         { 2, false, 20.0f, 35.0f, 0.0f, 12000.0f, 6.0f, 0x3e6c3aa85d30dc65ull },  { 2, false, 36.0f, -10.0f, 80.0f, 4000.0f, 20.0f, 0xdfcf50f0e37fbdecull },
         { 2, true, 6.0f, 0.0f, 0.0f, 7000.0f, 40.0f, 0x8049c413ed5798dfull },     { 2, true, 28.0f, 15.0f, 10.0f, 20000.0f, 3.0f, 0x84ac3a00cc7ee5b4ull },
     };
-    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "fold " << c.fold << (c.quality ? " quality" : "") << " sag " << c.sag);
-        ExpandedFxParameters p = fuzzRecord(0);
+        ExpandedFxParameters p = fuzzChecksumRecord(0, c.quality, c.drive, c.tone, c.bias, c.sag);
         p.mathFold = c.fold;
-        p.quality = c.quality;
-        p.controls[0] = c.drive;
-        p.controls[1] = c.tone;
-        p.controls[2] = c.bias;
-        p.controls[3] = c.sag;
-        p.controls[4] = 3.0f;
-        p.controls[5] = -2.0f;
         auto fx = makeFx(19, p);
         std::uint64_t h = 0xcbf29ce484222325ull;
         int heard = 0;
@@ -253,24 +266,7 @@ TEST(Fuzz, WaveFoldsRenderTheRecordedBits)
                 fx->setParameters(19, p);
             }
             for (int k = 0; k < 32; ++k)
-            {
-                const int n = i + k;
-                float l = 0.6f * static_cast<float>(std::sin(0.013 * n)) + 0.3f * static_cast<float>(std::sin(0.41 * n));
-                float r = 1.7f * static_cast<float>(std::sin(0.0071 * n + 1.0));
-                if (n > 7000)
-                    l = r = 0.0f; // the tail on silence
-                switch (n % 997)
-                {
-                    case 100: l = nan; break;
-                    case 200: r = inf; break;
-                    case 300: l = -inf; break;
-                    case 400: r = 1.0e-40f; break;
-                    case 500: l = 3.0e38f; break;
-                    default: break;
-                }
-                left[k] = l;
-                right[k] = r;
-            }
+                fuzzChecksumInput(i + k, 7000, left[k], right[k]); // the tail on silence
             if ((i / 32) % 2 == 0)
                 for (int k = 0; k < 32; ++k)
                     fx->processSample(left[k], right[k]);
@@ -281,13 +277,10 @@ TEST(Fuzz, WaveFoldsRenderTheRecordedBits)
                 fx->processRun(left, right, mixes.data(), 32, meter);
             }
             for (int k = 0; k < 32; ++k)
-                for (const float v : { left[k], right[k] })
-                {
-                    std::uint32_t bits = 0;
-                    std::memcpy(&bits, &v, sizeof bits);
-                    h = (h ^ bits) * 0x100000001b3ull;
-                    heard += std::isfinite(v) && v != 0.0f;
-                }
+            {
+                foldFuzzOutput(left[k], h, heard);
+                foldFuzzOutput(right[k], h, heard);
+            }
         }
         EXPECT_GT(heard, 8000);
         EXPECT_EQ(h, c.expected) << std::hex << "got 0x" << h;
