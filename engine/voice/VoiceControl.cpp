@@ -541,57 +541,55 @@ void Voice::runFilterControlBlock() noexcept
 [[gnu::noinline]] void Voice::runModulatedControlBlock() noexcept
 {
     // Additional modulation, in force until the end of the block.
-    std::optional<VoiceScopedModulation> scoped;
+    AdditionalModulation list;
+    modulationMatrix.evaluateAdditional(modulationSources, tuningInterval, list);
+
+    // The unison count follows its modulation only in a note's first block.
+    const auto& rows = additionalRows();
+    for (int i = 0; i < list.count; ++i)
     {
-        AdditionalModulation list;
-        modulationMatrix.evaluateAdditional(modulationSources, tuningInterval, list);
-
-        // The unison count follows its modulation only in a note's first block.
-        const auto& rows = additionalRows();
-        for (int i = 0; i < list.count; ++i)
+        auto& entry = list.entries[static_cast<std::size_t>(i)];
+        if (entry.row != rows.unisonVoices)
+            continue;
+        if (unisonCountPending)
         {
-            auto& entry = list.entries[static_cast<std::size_t>(i)];
-            if (entry.row != rows.unisonVoices)
-                continue;
-            if (unisonCountPending)
-            {
-                const auto& descriptor = additionalModDescriptors[static_cast<std::size_t>(entry.row)];
-                const float value = additionalModulatedValue(static_cast<float>(parameters.unisonVoices), entry.value, descriptor);
-                modulatedUnisonCount = static_cast<std::int32_t>(std::lround(value));
-                unisonModulationValid = true;
-                unisonCountModulated = true;
-            }
-            entry.value = unisonModulationValid
-                              ? static_cast<float>(modulatedUnisonCount - parameters.unisonVoices) / 7.0f
-                              : 0.0f;
+            const auto& descriptor = additionalModDescriptors[static_cast<std::size_t>(entry.row)];
+            const float value = additionalModulatedValue(static_cast<float>(parameters.unisonVoices), entry.value, descriptor);
+            modulatedUnisonCount = static_cast<std::int32_t>(std::lround(value));
+            unisonModulationValid = true;
+            unisonCountModulated = true;
         }
-
-        scoped.emplace(parameters, list);
-        if (!sameList(list, rememberedAdditional, additionalEntryCount))
-        {
-            const bool afterIntake = additionalEntryCount < 0;
-            const bool idle = !isActive();
-            const bool whole = afterIntake || controlSkipDisabled || !refreshedDerivedHeld || idle || idle != refreshedWhileIdle;
-            // The routed fields follow the rows alone: a list with the last
-            // one's rows (only values moved) reaches what the last refresh found.
-            const bool rowsSame = sameRows(list, rememberedAdditional, additionalEntryCount);
-            const std::uint32_t objects = rowsSame ? routedDerivedObjects : routedDerivedObjectsOf(parameters, list);
-            const auto sources = rowsSame ? routedSourceFields : routedSourceFieldsOf(parameters, list);
-            const KeptCaches kept = whole ? KeptCaches {} : keptCachesOf(objects, sources, routedDerivedObjects, routedSourceFields);
-            rememberedAdditional = list;
-            additionalEntryCount = list.count;
-            if (!kept.filters)
-                filterConfigurationValid = false;
-            if (!kept.unisonAndTuning)
-            {
-                unison.cacheValid = false;
-                unison.tuningCacheValid = false;
-            }
-            graphRefreshRequested = true;
-            refreshFromAdditionalModulation(list, afterIntake, objects, sources);
-        }
-        additionalHasEntries = list.count > 0;
+        entry.value = unisonModulationValid
+                          ? static_cast<float>(modulatedUnisonCount - parameters.unisonVoices) / 7.0f
+                          : 0.0f;
     }
+
+    // (In place: an optional of it would be zero-filled at every block.)
+    const VoiceScopedModulation scoped(parameters, list);
+    if (!sameList(list, rememberedAdditional, additionalEntryCount))
+    {
+        const bool afterIntake = additionalEntryCount < 0;
+        const bool idle = !isActive();
+        const bool whole = afterIntake || controlSkipDisabled || !refreshedDerivedHeld || idle || idle != refreshedWhileIdle;
+        // The routed fields follow the rows alone: a list with the last
+        // one's rows (only values moved) reaches what the last refresh found.
+        const bool rowsSame = sameRows(list, rememberedAdditional, additionalEntryCount);
+        const std::uint32_t objects = rowsSame ? routedDerivedObjects : routedDerivedObjectsOf(parameters, list);
+        const auto sources = rowsSame ? routedSourceFields : routedSourceFieldsOf(parameters, list);
+        const KeptCaches kept = whole ? KeptCaches {} : keptCachesOf(objects, sources, routedDerivedObjects, routedSourceFields);
+        rememberedAdditional = list;
+        additionalEntryCount = list.count;
+        if (!kept.filters)
+            filterConfigurationValid = false;
+        if (!kept.unisonAndTuning)
+        {
+            unison.cacheValid = false;
+            unison.tuningCacheValid = false;
+        }
+        graphRefreshRequested = true;
+        refreshFromAdditionalModulation(list, afterIntake, objects, sources);
+    }
+    additionalHasEntries = list.count > 0;
     parametersModulated = true;
     finishControlBlock();
     parametersModulated = false;

@@ -201,9 +201,10 @@ void CharacterFilter::processPairBlockMixedTwo(const MixedPairRun& a, const Mixe
     constexpr int stretch = 64;
     struct Side
     {
+        Side(const MixedPairRun& run, float gain) noexcept : r(run), g(gain) {}
         const MixedPairRun& r;
         float g;
-        float xL[stretch], xR[stretch], dL[stretch], dR[stretch], yL[stretch], yR[stretch];
+        float xL[stretch], xR[stretch], dL[stretch], dR[stretch], yL[stretch], yR[stretch]; // written before read
         void drive(int start, int m) noexcept
         {
             for (int j = 0; j < m; ++j)
@@ -226,8 +227,8 @@ void CharacterFilter::processPairBlockMixedTwo(const MixedPairRun& a, const Mixe
             }
         }
     };
-    Side sa { a, isFiniteValue(a.drive) ? a.drive : 1.0f, {}, {}, {}, {}, {}, {} };
-    Side sb { b, isFiniteValue(b.drive) ? b.drive : 1.0f, {}, {}, {}, {}, {}, {} };
+    Side sa(a, isFiniteValue(a.drive) ? a.drive : 1.0f);
+    Side sb(b, isFiniteValue(b.drive) ? b.drive : 1.0f);
     for (int start = 0; start < n; start += stretch)
     {
         const int m = std::min(stretch, n - start);
