@@ -518,7 +518,8 @@ private:
         secondOutput = side[n - 1];
     }
     // Sample players: controls from the stored record, resets and seeds (OscillatorSamples.cpp).
-    void applySampleControls(const OscillatorSourceParameters& previous, bool modeChanged) noexcept;
+    // (The previous record's spectral mode and grain switch: its two fields read.)
+    void applySampleControls(bool previousSpectralMode, bool previousGrains, bool modeChanged) noexcept;
     void applyPlayerControls(OscillatorSamplePlayers& players) const noexcept;
     void takeSamplePlayers(OscillatorSamplePlayers* players) noexcept;
     const OscillatorSamplePlayers& readPlayers() const noexcept;

@@ -163,13 +163,13 @@ void Oscillator::setSampleSequence(const SampleSequenceSelection& selection) noe
         players_->playback.setSequenceSelection(selection);
 }
 
-void Oscillator::applySampleControls(const OscillatorSourceParameters& previous, bool modeChanged) noexcept
+void Oscillator::applySampleControls(bool previousSpectralMode, bool previousGrains, bool modeChanged) noexcept
 {
     const OscillatorSourceParameters& p = stored_;
-    if (p.vectorSample.spectralMode && !previous.vectorSample.spectralMode)
+    if (p.vectorSample.spectralMode && !previousSpectralMode)
         if (VectorSpectralPlayback* player = spectralPlayer())
             player->reset();
-    if (players_ != nullptr && p.vectorGrain.enabled && !previous.vectorGrain.enabled)
+    if (players_ != nullptr && p.vectorGrain.enabled && !previousGrains)
         players_->grains.reset();
     if (modeChanged)
     {

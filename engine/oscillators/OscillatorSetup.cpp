@@ -224,7 +224,24 @@ void Oscillator::setSourceParameters(const OscillatorSourceParameters& params, c
 
 void Oscillator::applySourceParameters(const OscillatorSourceParameters& params, const Fm4Parameters& fm) noexcept
 {
-    const OscillatorSourceParameters previous = stored_;
+    // The fields of the held record read below, taken before it is overwritten
+    // (not a copy of the whole 900-byte record at every refresh).
+    struct Previous
+    {
+        std::int32_t engine, sourceShape, synthesisCore;
+        decltype(stored_.zadedSample) zadedSample;
+        decltype(stored_.zadedModal) zadedModal;
+        decltype(stored_.partialStructureEnabled) partialStructureEnabled;
+        bool spectralMode, grains;
+    };
+    const Previous previous { stored_.engine,
+                              stored_.sourceShape,
+                              stored_.synthesisCore,
+                              stored_.zadedSample,
+                              stored_.zadedModal,
+                              stored_.partialStructureEnabled,
+                              static_cast<bool>(stored_.vectorSample.spectralMode),
+                              static_cast<bool>(stored_.vectorGrain.enabled) };
     const std::int32_t engineNumber = clampTo(params.engine, 0, static_cast<std::int32_t>(lastSourceEngine));
     const SourceEngine engine = static_cast<SourceEngine>(engineNumber);
     const int shape = clampTo(params.sourceShape, 0, static_cast<int>(SourceShape::sine));
@@ -289,7 +306,7 @@ void Oscillator::applySourceParameters(const OscillatorSourceParameters& params,
         : 0.0f;
     if (params.zadedResonatorModel != zaded_.resonatorModel)
         zaded_.resonatorModel = params.zadedResonatorModel;
-    applySampleControls(previous, modeChanged);
+    applySampleControls(previous.spectralMode, previous.grains, modeChanged);
 
     // Wave circuit and spectral table core controls.
     if (params.waveCircuitEnabled || core == SynthesisCore::spectralTable)

@@ -1135,7 +1135,9 @@ private:
     void unisonLayoutForOscillator(int slot, float numerator) noexcept;
     // afterIntake: the copies may hold anything (a new record or note), so
     // every source record is handed over whole.
-    void refreshFromAdditionalModulation(const AdditionalModulation& list, bool afterIntake = true) noexcept;
+    // routedObjects and routed: the objects and source fields the list's rows reach.
+    void refreshFromAdditionalModulation(const AdditionalModulation& list, bool afterIntake, std::uint32_t routedObjects,
+                                         const std::array<SourceFieldMarks, oscillatorCount>& routed) noexcept;
     float envelopeFactor() const noexcept;
     void advanceUnreadModulation() noexcept;
     void runModulatedControlBlock() noexcept;

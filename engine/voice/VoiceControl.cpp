@@ -185,20 +185,30 @@ struct KeptCaches
 // can differ from what the caches saw. The filter set-up reads no generator,
 // exciter or source field; the unison layout and the tuning read the source
 // fields above.
-KeptCaches keptCachesOf(SynthVoiceParameters& parameters, const AdditionalModulation& list, std::uint32_t lastObjects,
+KeptCaches keptCachesOf(std::uint32_t objects, const std::array<SourceFieldMarks, 4>& routed, std::uint32_t lastObjects,
                         const std::array<SourceFieldMarks, 4>& lastSources) noexcept
 {
     KeptCaches kept;
-    if (((routedDerivedObjectsOf(parameters, list) | lastObjects) & routedOtherFields) != 0u)
+    if (((objects | lastObjects) & routedOtherFields) != 0u)
         return kept;
     kept.filters = true;
-    const auto routed = routedSourceFieldsOf(parameters, list);
     const auto& layout = sourceLayoutFields();
     for (std::size_t k = 0; k < routed.size(); ++k)
         if (sharesField(routed[k], layout) || sharesField(lastSources[k], layout))
             return kept;
     kept.unisonAndTuning = true;
     return kept;
+}
+
+// The same rows in the same order (the values may differ).
+bool sameRows(const AdditionalModulation& a, const AdditionalModulation& b, std::int32_t rememberedCount) noexcept
+{
+    if (a.count != rememberedCount)
+        return false;
+    for (int i = 0; i < a.count; ++i)
+        if (a.entries[static_cast<std::size_t>(i)].row != b.entries[static_cast<std::size_t>(i)].row)
+            return false;
+    return true;
 }
 
 bool sameList(const AdditionalModulation& a, const AdditionalModulation& b, std::int32_t rememberedCount) noexcept
@@ -216,7 +226,8 @@ bool sameList(const AdditionalModulation& a, const AdditionalModulation& b, std:
 }
 } // namespace
 
-void Voice::refreshFromAdditionalModulation(const AdditionalModulation& list, bool afterIntake) noexcept
+void Voice::refreshFromAdditionalModulation(const AdditionalModulation& list, bool afterIntake, std::uint32_t routedObjects,
+                                            const std::array<SourceFieldMarks, oscillatorCount>& routed) noexcept
 {
     controlInputsTouched = true;
     // Everything an additional destination can reach is derived again from the
@@ -224,7 +235,6 @@ void Voice::refreshFromAdditionalModulation(const AdditionalModulation& list, bo
     // Between intakes the generators and exciters hold the last refresh's
     // records, which differ from these only where the routes of that refresh
     // or this one write: only those objects take their records again.
-    const std::uint32_t routedObjects = routedDerivedObjectsOf(parameters, list);
     const bool idle = !isActive();
     const bool whole = afterIntake || controlSkipDisabled || !refreshedDerivedHeld || idle != refreshedWhileIdle;
     const std::uint32_t stale = whole ? ~0u : routedObjects | routedDerivedObjects;
@@ -256,7 +266,6 @@ void Voice::refreshFromAdditionalModulation(const AdditionalModulation& list, bo
     // hold, so only those (written now or at the last refresh) are compared.
     // Between intakes only the copies that sound take them (the others when
     // they start sounding).
-    const auto routed = routedSourceFieldsOf(parameters, list);
     const int sounding = std::clamp(unison.largestCount, 1, maxUnisonVoices);
     for (std::size_t k = 0; k < oscillatorCount; ++k)
     {
@@ -298,17 +307,28 @@ void Voice::refreshFromAdditionalModulation(const AdditionalModulation& list, bo
     const float random = listValue(list, rows.randomPhase);
     const float spread = listValue(list, rows.phaseSpread);
     const float divisor = static_cast<float>(std::max(parameters.unisonVoices, 2) - 1);
+    // target = base + 0.5 random detune[k] + spread (k / divisor - 0.5), the
+    // copies' two terms taken once for the four slots.
+    std::array<float, maxUnisonVoices> randomTerms, spreadTerms;
+    for (std::size_t k = 0; k < maxUnisonVoices; ++k)
+    {
+        randomTerms[k] = 0.5f * random * unisonRandomDetune[k];
+        spreadTerms[k] = spread * (static_cast<float>(k) / divisor - 0.5f);
+    }
+    std::uint32_t moved = 0u; // magnitude bits: any target but +-0 (a NaN too) moves
     for (std::size_t slot = 0; slot < oscillatorCount; ++slot)
     {
         const float base = listValue(list, rows.phase[slot]);
+        auto& targets = phaseTargets[slot];
+#pragma GCC unroll 1 // (left rolled, it vectorises)
         for (std::size_t k = 0; k < maxUnisonVoices; ++k)
         {
-            const float target = base + 0.5f * random * unisonRandomDetune[k]
-                                 + spread * (static_cast<float>(k) / divisor - 0.5f);
-            phaseTargets[slot][k] = target;
-            phaseGlide = phaseGlide || target != 0.0f;
+            const float target = base + randomTerms[k] + spreadTerms[k];
+            targets[k] = target;
+            moved |= std::bit_cast<std::uint32_t>(target) & 0x7fffffffu;
         }
     }
+    phaseGlide = phaseGlide || moved != 0u;
 }
 
 void Voice::bringSoundingCopiesCurrent() noexcept
@@ -521,52 +541,55 @@ void Voice::runFilterControlBlock() noexcept
 [[gnu::noinline]] void Voice::runModulatedControlBlock() noexcept
 {
     // Additional modulation, in force until the end of the block.
-    std::optional<VoiceScopedModulation> scoped;
+    AdditionalModulation list;
+    modulationMatrix.evaluateAdditional(modulationSources, tuningInterval, list);
+
+    // The unison count follows its modulation only in a note's first block.
+    const auto& rows = additionalRows();
+    for (int i = 0; i < list.count; ++i)
     {
-        AdditionalModulation list;
-        modulationMatrix.evaluateAdditional(modulationSources, tuningInterval, list);
-
-        // The unison count follows its modulation only in a note's first block.
-        const auto& rows = additionalRows();
-        for (int i = 0; i < list.count; ++i)
+        auto& entry = list.entries[static_cast<std::size_t>(i)];
+        if (entry.row != rows.unisonVoices)
+            continue;
+        if (unisonCountPending)
         {
-            auto& entry = list.entries[static_cast<std::size_t>(i)];
-            if (entry.row != rows.unisonVoices)
-                continue;
-            if (unisonCountPending)
-            {
-                const auto& descriptor = additionalModDescriptors[static_cast<std::size_t>(entry.row)];
-                const float value = additionalModulatedValue(static_cast<float>(parameters.unisonVoices), entry.value, descriptor);
-                modulatedUnisonCount = static_cast<std::int32_t>(std::lround(value));
-                unisonModulationValid = true;
-                unisonCountModulated = true;
-            }
-            entry.value = unisonModulationValid
-                              ? static_cast<float>(modulatedUnisonCount - parameters.unisonVoices) / 7.0f
-                              : 0.0f;
+            const auto& descriptor = additionalModDescriptors[static_cast<std::size_t>(entry.row)];
+            const float value = additionalModulatedValue(static_cast<float>(parameters.unisonVoices), entry.value, descriptor);
+            modulatedUnisonCount = static_cast<std::int32_t>(std::lround(value));
+            unisonModulationValid = true;
+            unisonCountModulated = true;
         }
-
-        scoped.emplace(parameters, list);
-        if (!sameList(list, rememberedAdditional, additionalEntryCount))
-        {
-            const bool afterIntake = additionalEntryCount < 0;
-            const bool idle = !isActive();
-            const bool whole = afterIntake || controlSkipDisabled || !refreshedDerivedHeld || idle || idle != refreshedWhileIdle;
-            const KeptCaches kept = whole ? KeptCaches {} : keptCachesOf(parameters, list, routedDerivedObjects, routedSourceFields);
-            rememberedAdditional = list;
-            additionalEntryCount = list.count;
-            if (!kept.filters)
-                filterConfigurationValid = false;
-            if (!kept.unisonAndTuning)
-            {
-                unison.cacheValid = false;
-                unison.tuningCacheValid = false;
-            }
-            graphRefreshRequested = true;
-            refreshFromAdditionalModulation(list, afterIntake);
-        }
-        additionalHasEntries = list.count > 0;
+        entry.value = unisonModulationValid
+                          ? static_cast<float>(modulatedUnisonCount - parameters.unisonVoices) / 7.0f
+                          : 0.0f;
     }
+
+    // (In place: an optional of it would be zero-filled at every block.)
+    const VoiceScopedModulation scoped(parameters, list);
+    if (!sameList(list, rememberedAdditional, additionalEntryCount))
+    {
+        const bool afterIntake = additionalEntryCount < 0;
+        const bool idle = !isActive();
+        const bool whole = afterIntake || controlSkipDisabled || !refreshedDerivedHeld || idle || idle != refreshedWhileIdle;
+        // The routed fields follow the rows alone: a list with the last
+        // one's rows (only values moved) reaches what the last refresh found.
+        const bool rowsSame = sameRows(list, rememberedAdditional, additionalEntryCount);
+        const std::uint32_t objects = rowsSame ? routedDerivedObjects : routedDerivedObjectsOf(parameters, list);
+        const auto sources = rowsSame ? routedSourceFields : routedSourceFieldsOf(parameters, list);
+        const KeptCaches kept = whole ? KeptCaches {} : keptCachesOf(objects, sources, routedDerivedObjects, routedSourceFields);
+        rememberedAdditional = list;
+        additionalEntryCount = list.count;
+        if (!kept.filters)
+            filterConfigurationValid = false;
+        if (!kept.unisonAndTuning)
+        {
+            unison.cacheValid = false;
+            unison.tuningCacheValid = false;
+        }
+        graphRefreshRequested = true;
+        refreshFromAdditionalModulation(list, afterIntake, objects, sources);
+    }
+    additionalHasEntries = list.count > 0;
     parametersModulated = true;
     finishControlBlock();
     parametersModulated = false;

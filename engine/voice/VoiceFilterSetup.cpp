@@ -23,8 +23,10 @@
 #include "engine/voice/VoiceTables.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string_view>
 #include <type_traits>
@@ -83,15 +85,28 @@ bool sameBitsButCutoffs(const std::array<float, 23>& a, const std::array<float, 
 
 // Two pair records are the same bytes but for the cutoff knobs and the
 // resonances (the smoothers' targets).
+// Every byte of the two records but the cutoff knobs' and resonances', compared
+// in place (the stretches between those four fields).
 bool sameSettings(const FilterPairParameters& a, const FilterPairParameters& b) noexcept
 {
-    static_assert(std::is_trivially_copyable_v<FilterPairParameters>);
-    FilterPairParameters knobsOfB = a;
-    knobsOfB.cutoffHz = b.cutoffHz;
-    knobsOfB.cutoffHzB = b.cutoffHzB;
-    knobsOfB.resonance = b.resonance;
-    knobsOfB.resonanceB = b.resonanceB;
-    return std::memcmp(static_cast<const void*>(&knobsOfB), static_cast<const void*>(&b), sizeof(FilterPairParameters)) == 0;
+    static_assert(std::is_trivially_copyable_v<FilterPairParameters> && std::is_standard_layout_v<FilterPairParameters>);
+    static constexpr std::array<std::size_t, 4> knobs = [] {
+        std::array<std::size_t, 4> at { offsetof(FilterPairParameters, cutoffHz), offsetof(FilterPairParameters, cutoffHzB),
+                                        offsetof(FilterPairParameters, resonance),
+                                        offsetof(FilterPairParameters, resonanceB) };
+        std::sort(at.begin(), at.end());
+        return at;
+    }();
+    const auto* x = reinterpret_cast<const unsigned char*>(&a);
+    const auto* y = reinterpret_cast<const unsigned char*>(&b);
+    std::size_t from = 0;
+    for (const std::size_t knob : knobs)
+    {
+        if (std::memcmp(x + from, y + from, knob - from) != 0)
+            return false;
+        from = knob + sizeof(float);
+    }
+    return std::memcmp(x + from, y + from, sizeof(FilterPairParameters) - from) == 0;
 }
 
 float finiteOr(float v, float fallback) noexcept

@@ -18,7 +18,8 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <optional>
+#include <new>
+#include <type_traits>
 namespace tembra
 {
 using namespace voice_rendering;
@@ -756,6 +757,50 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                 const float pan = smoothers.oscPan[k].current;
                 const double frequency = oscillators[k][0].frequency();
                 const bool shape = plan.sculptDepth[k] > 0.0f && plan.sculpting;
+                std::array<float, 64> runL, runR;
+                if (!levelGlides[k] && !cloudGlides)
+                {
+                    // Settled level and amount: the same mix as below, each
+                    // call of 64 mixed in one pass (or the bus only scaled).
+                    const float gain = plan.gains[k];
+                    const float scale = busScale[k];
+                    const bool sounds = gain > 1.0e-6f && cloudAmount > 0.0f;
+                    for (int j = 0; j < n; j += 64)
+                    {
+                        const int m = std::min(64, n - j);
+                        float* outL = busL + j;
+                        float* outR = busR + j;
+                        if (!sounds)
+                        {
+                            for (int i = 0; i < m; ++i)
+                            {
+                                outL[i] = outL[i] * scale;
+                                outR[i] = outR[i] * scale;
+                            }
+                            continue;
+                        }
+                        const auto i0 = at + static_cast<std::size_t>(j);
+                        doraziClouds[k].processRun(*banks[k], frequency, moved ? samplePositions[k].data() + i0 : nullptr,
+                                                   positions[k], pan, runL.data(), runR.data(), m);
+                        if (shape)
+                            for (int i = 0; i < m; ++i)
+                            {
+                                const auto s = static_cast<std::size_t>(i);
+                                runL[s] = vectorSculpt(runL[s], plan.sculptWeights, plan.sculptDepth[k]);
+                                runR[s] = vectorSculpt(runR[s], plan.sculptWeights, plan.sculptDepth[k]);
+                            }
+                        for (int i = 0; i < m; ++i)
+                        {
+                            const auto s = static_cast<std::size_t>(i);
+                            float l = outL[i] * scale, r = outR[i] * scale;
+                            l += cloudAmount * (runL[s] * gain - l);
+                            r += cloudAmount * (runR[s] * gain - r);
+                            outL[i] = l;
+                            outR[i] = r;
+                        }
+                    }
+                    continue;
+                }
                 // The cloud sounds at every sample of the run: it renders the run in calls of 64.
                 bool run = true;
                 for (int j = 0; j < n && run; ++j)
@@ -764,7 +809,6 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                     run = (levelGlides[k] ? glidingScales[k][i] : plan.gains[k]) > 1.0e-6f
                           && (cloudGlides ? cloudAmounts[i] : cloudAmount) > 0.0f;
                 }
-                std::array<float, 64> runL, runR;
                 for (int j = 0; j < n; ++j)
                 {
                     const auto i = at + static_cast<std::size_t>(j);
@@ -959,7 +1003,10 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // settings, each control block's retunes kept for the filters to take
     // when they run, all at the stretch's end, beside a waiting voice's or
     // waiting themselves (the call's last stretch; see runFilterSegments).
-    std::optional<FilterDeferral> kept;
+    // (Raw storage: an empty optional of it would still be zero-filled at every stretch.)
+    static_assert(std::is_trivially_destructible_v<FilterDeferral>);
+    alignas(FilterDeferral) std::byte keptBytes[sizeof(FilterDeferral)];
+    FilterDeferral* kept = nullptr;
     bool keeping = false;
     auto filterRunOrKeep = [&](int from, int to) {
         if (keeping && !kept->flushed && kept->segments.count < DeferredFilterSegments::maxSegments)
@@ -1150,8 +1197,11 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             }
             controlCountdown = held;
         };
-        // The frame of sample stop, evaluated ahead.
-        VoiceModulationFrame lastFrame {};
+        // The frame of sample stop, evaluated ahead. (The last sample's,
+        // kept in raw storage: the other stretches take no zero fill of it.)
+        static_assert(std::is_trivially_destructible_v<VoiceModulationFrame>);
+        alignas(VoiceModulationFrame) std::byte lastFrameBytes[sizeof(VoiceModulationFrame)];
+        const VoiceModulationFrame* lastFrame = nullptr;
         auto frameAt = [&](int stop) {
             modulationFrame = {};
             float* frameFloats = reinterpret_cast<float*>(&modulationFrame);
@@ -1173,7 +1223,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         keeping = filtersMayDefer && !filtersBehind && !rowRoutes;
         if (keeping)
         {
-            kept.emplace();
+            kept = ::new (static_cast<void*>(keptBytes)) FilterDeferral();
             kept->segments.retunes[0] = {};
             kept->outLeft = filteredLeft.data();
             kept->outRight = filteredRight.data();
@@ -1226,7 +1276,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         if (ahead)
         {
             evaluateThrough(count - 1);
-            lastFrame = modulationFrame;
+            lastFrame = ::new (static_cast<void*>(lastFrameBytes)) VoiceModulationFrame(modulationFrame);
             if (sourcesAhead)
                 sourceRun(0, count);
         }
@@ -1325,7 +1375,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             controlCountdown = 0;
             if (filtersBehind)
                 keepTunings(stop);
-            filterDeferral = keeping && !kept->flushed ? &*kept : nullptr;
+            filterDeferral = keeping && !kept->flushed ? kept : nullptr;
             runControlBlock();
             filterDeferral = nullptr;
         }
@@ -1345,8 +1395,8 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         }
         else
             controlCountdown -= count - 1 - clock;
-        if (ahead)
-            modulationFrame = lastFrame;
+        if (lastFrame != nullptr)
+            modulationFrame = *lastFrame;
         if (routed)
             envelope[static_cast<std::size_t>(count - 1)] = envelopes[0].processSample();
     }

@@ -1,0 +1,82 @@
+// The costliest factory sounds pinned by checksum: each plays the benchmark's
+// chord8 through the real processor (loaded as the processor loads it, after a
+// fresh prepare and the load's output hand-off), held and then released, and
+// the bits of both output channels are hashed. Their modulation, retunes,
+// stretches and sums take shortcuts that must never move one output bit; the
+// values live in tests/golden/checksums/factory-sounds.txt (re-recorded with
+// TEMBRA_RECORD_CHECKSUMS=1 only after an intended change of the sound).
+#include "bench/ScenarioSettings.h"
+#include "plugin/processor/PluginProcessor.h"
+#include "content/presets/Tembra3PresetManager.h"
+#include "tests/plugin/processor/FactoryProcessor.h"
+#include "tests/support/GoldenChecksums.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace
+{
+constexpr double factorySumRate = 48000.0;
+constexpr int factorySumBlock = 256;
+constexpr int factorySumHandOff = 19; // the load's 80 ms output hand-off
+constexpr int factorySumHeld = 56;    // 299 ms of the chord, then
+constexpr int factorySumBlocks = 88;  // 171 ms of its release
+
+// Median and p90 sounds of the factory sweep whose modulation and glue cost
+// most, with the other costliest ones.
+constexpr const char* factorySumSounds[] = {
+    "Stormglass Stab",     "Cinder Atlas Drip",  "Orbitfang Organum", "Glass Meridian Pipe",
+    "Glass Meridian Fifths", "Tinder Choir Groove", "Skyweaver Saw Line", "Signal Cedar Combo",
+    "Quartzback Spark",    "Frostcoil Upright",
+};
+
+// The hash of the render; peak takes its largest magnitude.
+std::uint64_t renderFactoryChord8(Tembra3AudioProcessor& p, float& peak)
+{
+    using tembra::test::GoldenChecksums;
+    juce::AudioBuffer<float> buffer(2, factorySumBlock);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < factorySumHandOff; ++b)
+    {
+        buffer.clear();
+        p.processBlock(buffer, midi);
+    }
+    std::uint64_t h = GoldenChecksums::hashStart;
+    for (int b = 0; b < factorySumBlocks; ++b)
+    {
+        midi.clear();
+        tembra::bench::scenarioEvents("chord8", (long long) b * factorySumBlock, factorySumBlock, factorySumRate, midi);
+        if (b == factorySumHeld)
+            for (int k = 0; k < 8; ++k)
+                midi.addEvent(juce::MidiMessage::noteOff(1, 36 + (k * 7) % 60), 0);
+        buffer.clear();
+        p.processBlock(buffer, midi);
+        for (int i = 0; i < factorySumBlock; ++i)
+            h = GoldenChecksums::hashFloat(GoldenChecksums::hashFloat(h, buffer.getSample(0, i)), buffer.getSample(1, i));
+        peak = std::max(peak, buffer.getMagnitude(0, factorySumBlock));
+    }
+    return h;
+}
+} // namespace
+
+TEST(FactorySoundChecksum, CostliestSoundsRenderTheRecordedBits)
+{
+    tembra::test::GoldenChecksums golden("factory-sounds");
+    for (const char* name : factorySumSounds)
+    {
+        tembra::test::FactoryProcessor f(factorySumRate, factorySumBlock);
+        auto& p = f.processor;
+        ASSERT_TRUE(p.getPresetManager().loadPreset(f.entryNamed(name), false)) << name;
+        p.prepareToPlay(factorySumRate, factorySumBlock);
+        float peak = 0.0f;
+        const std::uint64_t h = renderFactoryChord8(p, peak);
+        EXPECT_GT(peak, 0.01f) << name << " is (nearly) silent";
+        EXPECT_TRUE(golden.matches(name, h)) << name << ": got " << tembra::test::GoldenChecksums::hex(h);
+    }
+    if (tembra::test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save()) << golden.path();
+    }
+}
