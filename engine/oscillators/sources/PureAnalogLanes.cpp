@@ -261,6 +261,14 @@ bool sameChoices(const PureAnalogPlan& a, const PureAnalogPlan& b) noexcept
                _mm256_setr_pd(plans[0].gain, plans[1].gain, plans[2].gain, plans[3].gain));
     return true;
 }
+// sourceSines[i] and sourceSines[i + 1] as one double's bits.
+[[gnu::always_inline]] inline double voltageSinePairAt(int i) noexcept
+{
+    double v;
+    std::memcpy(&v, sourceSines.data() + i, sizeof v);
+    return v;
+}
+
 // sourceSine at four phases, the same steps (the wrap by floor in every
 // lane: x - floor(x) is x in [0, 1), a -0 becoming +0 that reads the same
 // +0 entry); false, having read nothing, where a phase is not finite.
@@ -273,9 +281,9 @@ bool sameChoices(const PureAnalogPlan& a, const PureAnalogPlan& b) noexcept
     i = _mm_min_epi32(i, _mm_set1_epi32(2047));
     const __m128 t = _mm256_cvtpd_ps(_mm256_sub_pd(s, _mm256_cvtepi32_pd(i)));
     // Each lane's two neighbours as one 8-byte load, then split.
-    const __m256 pairs = _mm256_castpd_ps(_mm256_mask_i32gather_pd(
-        _mm256_setzero_pd(), reinterpret_cast<const double*>(sourceSines.data()), i,
-        _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 4));
+    const __m256 pairs = _mm256_castpd_ps(_mm256_setr_pd(
+        voltageSinePairAt(_mm_cvtsi128_si32(i)), voltageSinePairAt(_mm_extract_epi32(i, 1)),
+        voltageSinePairAt(_mm_extract_epi32(i, 2)), voltageSinePairAt(_mm_extract_epi32(i, 3))));
     const __m256 split = _mm256_permutevar8x32_ps(pairs, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
     const __m128 a = _mm256_castps256_ps128(split);
     const __m128 an = _mm256_extractf128_ps(split, 1);
