@@ -3,9 +3,10 @@
 // each sample's steps those of pureAnalogRead in the same order and
 // precision (the plans' choices are the same for the four), so the bits are
 // the same. Each read fetches a sample's two neighbouring 16-bit values as
-// one 32-bit lane of a gather. Compiled for AVX2 and taken only where the
-// processor has it; other processors, and the sine shape under one plan,
-// read sample by sample.
+// one 32-bit load, lane by lane (plain loads: a gather is slower on the
+// processors measured, the values the same). Compiled for AVX2 and taken
+// only where the processor has it; other processors, and the sine shape
+// under one plan, read sample by sample.
 #include "engine/oscillators/sources/PureAnalogOscillator.h"
 
 #include "engine/oscillators/OscillatorTables.h"
@@ -14,6 +15,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -49,11 +51,21 @@ struct Four
     return _mm256_cvtps_pd(x);
 }
 
+// The two 16-bit values at row[column] and row[column + 1] as one 32-bit word.
+[[gnu::always_inline]] inline int voltagePairAt(const std::int16_t* row, int column) noexcept
+{
+    int v;
+    std::memcpy(&v, row + column, sizeof v);
+    return v;
+}
+
 // read(): the row's values at column and column + 1, blended by the fraction.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m128 readRow(const std::int16_t* row, const Four& at) noexcept
 {
-    const __m128i pairs = _mm_mask_i32gather_epi32(_mm_setzero_si128(), reinterpret_cast<const int*>(row), at.column,
-                                                   _mm_set1_epi32(-1), 2);
+    const __m128i pairs = _mm_setr_epi32(voltagePairAt(row, _mm_cvtsi128_si32(at.column)),
+                                         voltagePairAt(row, _mm_extract_epi32(at.column, 1)),
+                                         voltagePairAt(row, _mm_extract_epi32(at.column, 2)),
+                                         voltagePairAt(row, _mm_extract_epi32(at.column, 3)));
     const __m128 scale = _mm_set1_ps(1.0f / 32768.0f);
     const __m128 a = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16)), scale);
     const __m128 b = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(pairs, 16)), scale);
@@ -106,7 +118,7 @@ struct Blends
 }
 
 // Both variants of four samples at once: variant 0 in lanes 0-3 and
-// variant 1 in lanes 4-7 of each gather and float step; the blends in
+// variant 1 in lanes 4-7 of each read and float step; the blends in
 // double as variant() takes them, on each variant's half.
 struct Eight
 {
@@ -121,7 +133,11 @@ struct VariantPair
 
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256 readRowPair(const std::int16_t* row, const Eight& at) noexcept
 {
-    const __m256i pairs = _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), at.column, 2);
+    const __m256i pairs = _mm256_setr_epi32(
+        voltagePairAt(row, _mm256_extract_epi32(at.column, 0)), voltagePairAt(row, _mm256_extract_epi32(at.column, 1)),
+        voltagePairAt(row, _mm256_extract_epi32(at.column, 2)), voltagePairAt(row, _mm256_extract_epi32(at.column, 3)),
+        voltagePairAt(row, _mm256_extract_epi32(at.column, 4)), voltagePairAt(row, _mm256_extract_epi32(at.column, 5)),
+        voltagePairAt(row, _mm256_extract_epi32(at.column, 6)), voltagePairAt(row, _mm256_extract_epi32(at.column, 7)));
     const __m256 scale = _mm256_set1_ps(1.0f / 32768.0f);
     const __m256 a = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16)), scale);
     const __m256 b = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srai_epi32(pairs, 16)), scale);
@@ -245,6 +261,14 @@ bool sameChoices(const PureAnalogPlan& a, const PureAnalogPlan& b) noexcept
                _mm256_setr_pd(plans[0].gain, plans[1].gain, plans[2].gain, plans[3].gain));
     return true;
 }
+// sourceSines[i] and sourceSines[i + 1] as one double's bits.
+[[gnu::always_inline]] inline double voltageSinePairAt(int i) noexcept
+{
+    double v;
+    std::memcpy(&v, sourceSines.data() + i, sizeof v);
+    return v;
+}
+
 // sourceSine at four phases, the same steps (the wrap by floor in every
 // lane: x - floor(x) is x in [0, 1), a -0 becoming +0 that reads the same
 // +0 entry); false, having read nothing, where a phase is not finite.
@@ -257,9 +281,9 @@ bool sameChoices(const PureAnalogPlan& a, const PureAnalogPlan& b) noexcept
     i = _mm_min_epi32(i, _mm_set1_epi32(2047));
     const __m128 t = _mm256_cvtpd_ps(_mm256_sub_pd(s, _mm256_cvtepi32_pd(i)));
     // Each lane's two neighbours as one 8-byte load, then split.
-    const __m256 pairs = _mm256_castpd_ps(_mm256_mask_i32gather_pd(
-        _mm256_setzero_pd(), reinterpret_cast<const double*>(sourceSines.data()), i,
-        _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 4));
+    const __m256 pairs = _mm256_castpd_ps(_mm256_setr_pd(
+        voltageSinePairAt(_mm_cvtsi128_si32(i)), voltageSinePairAt(_mm_extract_epi32(i, 1)),
+        voltageSinePairAt(_mm_extract_epi32(i, 2)), voltageSinePairAt(_mm_extract_epi32(i, 3))));
     const __m256 split = _mm256_permutevar8x32_ps(pairs, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
     const __m128 a = _mm256_castps256_ps128(split);
     const __m128 an = _mm256_extractf128_ps(split, 1);
