@@ -29,9 +29,36 @@ constexpr double lengthRoot = 0.6989700043360189;    // log base 10 of 5
 const char* const formatMessage = "Choose a mono or stereo WAV, FLAC or AIFF impulse up to 12 seconds.";
 const char* const libraryMessage = "Choose an impulse response from the library.";
 
-juce::Identifier slotKey(const char* stem, int slot)
+enum class ImpulseSlotKey
 {
-    return juce::Identifier(stem + juce::String(slot + 1));
+    id,
+    design,
+    minimum,
+    decay,
+    peak,
+    scale,
+    count
+};
+
+// The slots' property names, made once per process: making one finds its
+// pooled string under the pool's lock.
+juce::Identifier slotKey(ImpulseSlotKey key, int slot)
+{
+    static constexpr const char* stems[(size_t) ImpulseSlotKey::count] { "impulseId",       "impulseDesignV91",
+                                                                         "impulseMinimumV91", "impulseDecayV91",
+                                                                         "impulsePeakV88",  "impulseScale" };
+    constexpr auto slots = (size_t) Tembra3FxImpulses::slotCount;
+    using Table = std::array<std::array<juce::Identifier, slots>, (size_t) ImpulseSlotKey::count>;
+    static const Table table = [] {
+        Table t;
+        for (size_t k = 0; k < t.size(); ++k)
+            for (size_t s = 0; s < slots; ++s)
+                t[k][s] = juce::Identifier(stems[k] + juce::String((int) s + 1));
+        return t;
+    }();
+    if (slot >= 0 && (size_t) slot < slots)
+        return table[(size_t) key][(size_t) slot];
+    return juce::Identifier(stems[(size_t) key] + juce::String(slot + 1));
 }
 
 bool isAudioExtension(const juce::String& extension)
@@ -205,12 +232,12 @@ Tembra3FxImpulses::Wanted Tembra3FxImpulses::wantedFor(const juce::ValueTree& no
     Wanted w;
     if (!node.isValid())
         return w;
-    w.id = node.getProperty(slotKey("impulseId", slot)).toString();
-    w.design = (bool) node.getProperty(slotKey("impulseDesignV91", slot), false);
-    w.minimumPhase = (bool) node.getProperty(slotKey("impulseMinimumV91", slot), false);
-    w.decay = (double) node.getProperty(slotKey("impulseDecayV91", slot), 0.0);
-    w.peak = (bool) node.getProperty(slotKey("impulsePeakV88", slot), false);
-    w.scale = clampedScale((double) node.getProperty(slotKey("impulseScale", slot), 1.0), w.design);
+    w.id = node.getProperty(slotKey(ImpulseSlotKey::id, slot)).toString();
+    w.design = (bool) node.getProperty(slotKey(ImpulseSlotKey::design, slot), false);
+    w.minimumPhase = (bool) node.getProperty(slotKey(ImpulseSlotKey::minimum, slot), false);
+    w.decay = (double) node.getProperty(slotKey(ImpulseSlotKey::decay, slot), 0.0);
+    w.peak = (bool) node.getProperty(slotKey(ImpulseSlotKey::peak, slot), false);
+    w.scale = clampedScale((double) node.getProperty(slotKey(ImpulseSlotKey::scale, slot), 1.0), w.design);
     return w;
 }
 
@@ -329,9 +356,9 @@ void Tembra3FxImpulses::commitChoice(const char* transactionName, int slot, cons
     {
         ScopedSoundTransaction transaction(parameters, transactionName);
         auto node = parameters.state.getOrCreateChildWithName("FxRackState", nullptr);
-        node.setProperty(slotKey("impulseId", slot), wanted.id, parameters.undoManager);
+        node.setProperty(slotKey(ImpulseSlotKey::id, slot), wanted.id, parameters.undoManager);
         if (!same)
-            node.removeProperty(slotKey("impulseScale", slot), parameters.undoManager);
+            node.removeProperty(slotKey(ImpulseSlotKey::scale, slot), parameters.undoManager);
     }
     publish(slot, std::move(impulse), keyFor(wanted, rate));
     releaseUnusedRetired();
@@ -365,7 +392,7 @@ bool Tembra3FxImpulses::selectFxImpulse(int slot, const juce::String& id, juce::
 juce::String Tembra3FxImpulses::getFxImpulseId(int slot) const
 {
     const auto node = rackNode();
-    return node.isValid() ? node.getProperty(slotKey("impulseId", slot)).toString() : juce::String();
+    return node.isValid() ? node.getProperty(slotKey(ImpulseSlotKey::id, slot)).toString() : juce::String();
 }
 
 juce::String Tembra3FxImpulses::getFxImpulseLabel(int slot) const
@@ -379,7 +406,7 @@ juce::String Tembra3FxImpulses::getFxImpulseLabel(int slot) const
     else if (validUserImpulseId(id))
         name = id.substring(userDigestLength + 1);
     const auto node = rackNode();
-    const double scale = (double) node.getProperty(slotKey("impulseScale", slot), 1.0);
+    const double scale = (double) node.getProperty(slotKey(ImpulseSlotKey::scale, slot), 1.0);
     if (std::isfinite(scale) && scale < 1.0)
         name << "  /  " << juce::String(scale * 100.0, 1) << "% length";
     if (publishedImpulse(slot) == nullptr)
@@ -407,10 +434,10 @@ Tembra3FxImpulses::ImpulseDesign Tembra3FxImpulses::getFxImpulseDesign(int slot)
     slot = juce::jlimit(0, slotCount - 1, slot);
     const auto node = rackNode();
     ImpulseDesign d;
-    d.enabled = (bool) node.getProperty(slotKey("impulseDesignV91", slot), false);
-    d.minimumPhase = (bool) node.getProperty(slotKey("impulseMinimumV91", slot), false);
-    d.decaySeconds = (double) node.getProperty(slotKey("impulseDecayV91", slot), 0.0);
-    const double s = (double) node.getProperty(slotKey("impulseScale", slot), 1.0);
+    d.enabled = (bool) node.getProperty(slotKey(ImpulseSlotKey::design, slot), false);
+    d.minimumPhase = (bool) node.getProperty(slotKey(ImpulseSlotKey::minimum, slot), false);
+    d.decaySeconds = (double) node.getProperty(slotKey(ImpulseSlotKey::decay, slot), 0.0);
+    const double s = (double) node.getProperty(slotKey(ImpulseSlotKey::scale, slot), 1.0);
     if (d.enabled)
         d.lengthPercent = 100.0 * (s < 0.2 ? 0.1 : std::pow(std::min(s, 5.0), lengthExponent));
     else
@@ -430,17 +457,17 @@ void Tembra3FxImpulses::setFxImpulseDesign(int slot, const ImpulseDesign& design
         ScopedSoundTransaction transaction(parameters, "Edit impulse design");
         auto node = parameters.state.getOrCreateChildWithName("FxRackState", nullptr);
         auto* undo = parameters.undoManager;
-        node.setProperty(slotKey("impulseDesignV91", slot), design.enabled, undo);
-        node.setProperty(slotKey("impulseMinimumV91", slot), design.minimumPhase, undo);
-        node.setProperty(slotKey("impulseDecayV91", slot), decay, undo);
-        node.setProperty(slotKey("impulseScale", slot), scale, undo);
+        node.setProperty(slotKey(ImpulseSlotKey::design, slot), design.enabled, undo);
+        node.setProperty(slotKey(ImpulseSlotKey::minimum, slot), design.minimumPhase, undo);
+        node.setProperty(slotKey(ImpulseSlotKey::decay, slot), decay, undo);
+        node.setProperty(slotKey(ImpulseSlotKey::scale, slot), scale, undo);
     }
     rebuildFromNode();
 }
 
 bool Tembra3FxImpulses::getFxImpulsePeakScaling(int slot) const
 {
-    return (bool) rackNode().getProperty(slotKey("impulsePeakV88", juce::jlimit(0, slotCount - 1, slot)), false);
+    return (bool) rackNode().getProperty(slotKey(ImpulseSlotKey::peak, juce::jlimit(0, slotCount - 1, slot)), false);
 }
 
 void Tembra3FxImpulses::setFxImpulsePeakScaling(int slot, bool peak)
@@ -450,7 +477,7 @@ void Tembra3FxImpulses::setFxImpulsePeakScaling(int slot, bool peak)
     {
         ScopedSoundTransaction transaction(parameters, "Change impulse scaling");
         auto node = parameters.state.getOrCreateChildWithName("FxRackState", nullptr);
-        node.setProperty(slotKey("impulsePeakV88", slot), peak, parameters.undoManager);
+        node.setProperty(slotKey(ImpulseSlotKey::peak, slot), peak, parameters.undoManager);
     }
     rebuildFromNode();
 }

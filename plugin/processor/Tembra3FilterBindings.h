@@ -14,6 +14,9 @@ public:
     // [message] Looks up filter N's parameters (N = 3 or 4) in the cache, which
     // must outlive the binding.
     void bind(RawParameterCache& cache, int filterNumber);
+    // [message] Keeps the indices and reads them from this cache (which must
+    // list the same IDs at the same indices and outlive the binding).
+    void readFrom(const RawParameterCache& c) noexcept { cache = &c; }
 
     // [audio] Writes only the fields of the given slot (0 or 1). Allocation-free.
     void read(tembra::FilterPairParameters& pair, int slot) const noexcept;

@@ -2,6 +2,7 @@
 
 #include "plugin/processor/FilterPreviewState.h"
 #include "plugin/processor/ParameterReading.h"
+#include "plugin/processor/snapshot/SharedFamilyBinding.h"
 
 namespace tembra::snapshot
 {
@@ -13,6 +14,15 @@ constexpr FilterMode sourceFilterModes[4] { FilterMode::lowPass, FilterMode::hig
 } // namespace
 
 void FilterSnapshot::bind(RawParameterCache& cache)
+{
+    // Every instance binds the same IDs: the first one of the process looks them up.
+    SharedFamilyBinding<FilterSnapshot>::bind(*this, cache, [](FilterSnapshot& f, RawParameterCache& c) { f.bindEach(c); });
+    // A kept binding's filter 3 / 4 bindings read the cache of the processor that made it.
+    for (auto& b : bindings)
+        b.readFrom(cache);
+}
+
+void FilterSnapshot::bindEach(RawParameterCache& cache)
 {
     for (int n = 0; n < 2; ++n)
     {

@@ -52,6 +52,7 @@ private:
         int resonance = 0;
     };
 
+    void bindEach(RawParameterCache& cache);
     void fillFilter12(const RawParameterCache& c, int slot, FilterPairParameters& pair) const noexcept;
 
     std::array<Filter12, 2> filters12 {};

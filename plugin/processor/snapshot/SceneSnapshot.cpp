@@ -5,6 +5,7 @@
 // (percentDivided) and "x 0.01" (percentTimes) can differ in the last bit,
 // and each field uses the one its sounds were made with.
 #include "plugin/processor/snapshot/SceneSnapshot.h"
+#include "plugin/processor/snapshot/SharedFamilyBinding.h"
 
 #include "plugin/processor/ParameterReading.h"
 
@@ -45,6 +46,12 @@ int SceneSnapshot::motionShape(float recorded, float shape, float shapeV84, floa
 }
 
 void SceneSnapshot::bind(RawParameterCache& cache)
+{
+    // Every instance binds the same IDs: the first one of the process looks them up.
+    SharedFamilyBinding<SceneSnapshot>::bind(*this, cache, [](auto& f, RawParameterCache& c) { f.bindEach(c); });
+}
+
+void SceneSnapshot::bindEach(RawParameterCache& cache)
 {
     auto add = [&cache](const juce::String& id) { return cache.add(id); };
 

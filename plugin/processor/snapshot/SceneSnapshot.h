@@ -36,6 +36,7 @@ public:
     static constexpr int laneSlotBase = 64;
 
 private:
+    void bindEach(RawParameterCache& cache);
     static constexpr int bankCount = HomePerformanceParameters::bankCount;
     static constexpr int laneCount = HomePerformanceParameters::customLaneCount;
 

@@ -2,6 +2,7 @@
 // velocity and voice settings. Percentages divide by 100 and milliseconds by
 // 1000 throughout this family.
 #include "plugin/processor/snapshot/VoiceSnapshot.h"
+#include "plugin/processor/snapshot/SharedFamilyBinding.h"
 
 #include "plugin/processor/ParameterReading.h"
 
@@ -29,6 +30,12 @@ int VoiceSnapshot::engineQuality(float qualityChoice, bool offline, int renderOv
 }
 
 void VoiceSnapshot::bind(RawParameterCache& cache)
+{
+    // Every instance binds the same IDs: the first one of the process looks them up.
+    SharedFamilyBinding<VoiceSnapshot>::bind(*this, cache, [](auto& f, RawParameterCache& c) { f.bindEach(c); });
+}
+
+void VoiceSnapshot::bindEach(RawParameterCache& cache)
 {
     auto add = [&cache](const char* id) { return cache.add(id); };
 

@@ -30,6 +30,7 @@ public:
     static int engineQuality(float qualityChoice, bool offline, int renderOverride, int engineOverride) noexcept;
 
 private:
+    void bindEach(RawParameterCache& cache);
     static constexpr int nodeCount = SynthVoiceParameters::graphNodeCount;
 
     struct NodeIndices

@@ -343,3 +343,36 @@ TEST_F(FxImpulses, ALongFileNameImportsWithA120CharacterStem)
     EXPECT_EQ(id.substring(65), juce::String::repeatedString("x", 120) + ".wav");
     EXPECT_TRUE(library().getChildFile(id).existsAsFile());
 }
+
+// The slots' property names are made once for the process: every slot reads
+// its own, in a processor that outlives another that used them.
+TEST_F(FxImpulses, EverySlotReadsItsDesignUnderItsOwnNames)
+{
+    {
+        Tembra3AudioProcessor other;
+        (void) other.getFxImpulseDesign(15);
+    }
+    auto n = node();
+    for (int slot = 0; slot < Tembra3FxImpulses::slotCount; ++slot)
+    {
+        const juce::String k(slot + 1);
+        n.setProperty("impulseDesignV91" + k, slot % 2 == 1, nullptr);
+        n.setProperty("impulseMinimumV91" + k, slot % 3 == 0, nullptr);
+        n.setProperty("impulseDecayV91" + k, 0.25 * (slot + 1), nullptr);
+        n.setProperty("impulseScale" + k, 0.1 + 0.05 * slot, nullptr);
+        n.setProperty("impulsePeakV88" + k, slot % 4 == 1, nullptr);
+    }
+    for (int slot = 0; slot < Tembra3FxImpulses::slotCount; ++slot)
+    {
+        SCOPED_TRACE(slot + 1);
+        const auto d = p.getFxImpulseDesign(slot);
+        EXPECT_EQ(d.enabled, slot % 2 == 1);
+        EXPECT_EQ(d.minimumPhase, slot % 3 == 0);
+        EXPECT_EQ(d.decaySeconds, 0.25 * (slot + 1));
+        if (!d.enabled)
+        {
+            EXPECT_NEAR(d.lengthPercent, 100.0 * (0.1 + 0.05 * slot), 1.0e-9);
+        }
+        EXPECT_EQ(p.getFxImpulsePeakScaling(slot), slot % 4 == 1);
+    }
+}

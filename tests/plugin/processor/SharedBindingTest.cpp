@@ -4,9 +4,12 @@
 // processors built on several threads at once must bind alike.
 #include "plugin/processor/PluginProcessor.h"
 #include "engine/records/SynthParameters.h"
+#include "plugin/processor/snapshot/FilterSnapshot.h"
 #include "plugin/processor/snapshot/FxPerformanceSnapshot.h"
 #include "plugin/processor/snapshot/ModulatorSnapshot.h"
 #include "plugin/processor/snapshot/OscillatorSnapshot.h"
+#include "plugin/processor/snapshot/SceneSnapshot.h"
+#include "plugin/processor/snapshot/VoiceSnapshot.h"
 #include "plugin/processor/snapshot/SharedFamilyBinding.h"
 
 #include <gtest/gtest.h>
@@ -25,12 +28,16 @@ void forgetKeptBindings()
     SharedFamilyBinding<OscillatorSnapshot>::forget();
     SharedFamilyBinding<ModulatorSnapshot>::forget();
     SharedFamilyBinding<FxPerformanceSnapshot>::forget();
+    SharedFamilyBinding<FilterSnapshot>::forget();
+    SharedFamilyBinding<SceneSnapshot>::forget();
+    SharedFamilyBinding<VoiceSnapshot>::forget();
 }
 
 int replays()
 {
     return SharedFamilyBinding<OscillatorSnapshot>::replays() + SharedFamilyBinding<ModulatorSnapshot>::replays()
-           + SharedFamilyBinding<FxPerformanceSnapshot>::replays();
+           + SharedFamilyBinding<FxPerformanceSnapshot>::replays() + SharedFamilyBinding<FilterSnapshot>::replays()
+           + SharedFamilyBinding<SceneSnapshot>::replays() + SharedFamilyBinding<VoiceSnapshot>::replays();
 }
 
 std::unique_ptr<Tembra3AudioProcessor> prepared()
@@ -84,6 +91,23 @@ void expectSameReads(Tembra3AudioProcessor& a, Tembra3AudioProcessor& b)
         EXPECT_EQ(ra.oscillatorBasics[k].gain, rb.oscillatorBasics[k].gain) << "OSC " << k + 2;
         EXPECT_EQ(ra.oscillatorBasics[k].fineCents, rb.oscillatorBasics[k].fineCents) << "OSC " << k + 2;
     }
+    // Filters 3 / 4 read through bindings of their own, which must read this
+    // processor's cache whoever made the binding.
+    ASSERT_TRUE(ra.filter34Input == 1 || ra.filter34InUse) << "the filters 3 + 4 pair is filled";
+    const auto& fa = ra.filterPair34;
+    const auto& fb = rb.filterPair34;
+    EXPECT_EQ(fa.cutoffHz, fb.cutoffHz);
+    for (size_t k = 0; k < 2; ++k)
+    {
+        EXPECT_EQ(fa.outputGain[k], fb.outputGain[k]) << "filter " << k + 3;
+        EXPECT_EQ(fa.inputGain[k], fb.inputGain[k]) << "filter " << k + 3;
+        EXPECT_EQ(fa.lowHighBalance[k], fb.lowHighBalance[k]) << "filter " << k + 3;
+    }
+    EXPECT_EQ(ra.filterPair12.cutoffHz, rb.filterPair12.cutoffHz);
+    EXPECT_EQ(ra.sourceFilter3Cutoff, rb.sourceFilter3Cutoff);
+    EXPECT_EQ(ra.vectorPitchOffset, rb.vectorPitchOffset);
+    EXPECT_EQ(ra.masterGain, rb.masterGain);
+    EXPECT_EQ(ra.ampOutputDb, rb.ampOutputDb);
 }
 } // namespace
 
@@ -99,14 +123,16 @@ TEST(SharedBinding, EachProcessorReadsItsOwnParametersWhicheverIsDestroyedFirst)
         const int before = replays();
         auto maker = prepared();
         auto taker = prepared();
-        EXPECT_EQ(replays() - before, 3) << "the second processor took all three families' binding";
+        EXPECT_EQ(replays() - before, 6) << "the second processor took all six families' binding";
+        // Binds afresh; made while both live, so it cannot take the memory of
+        // the one destroyed (a survivor reading that would then pass).
+        forgetKeptBindings();
+        auto reference = prepared();
         writeValues(*maker, 1);
         writeValues(*taker, 2);
         (makerFirst ? maker : taker).reset();
         auto& survivor = makerFirst ? *taker : *maker;
 
-        forgetKeptBindings();
-        auto reference = prepared(); // binds afresh
         writeValues(*reference, 3);
         writeValues(survivor, 3);
         expectSameReads(*reference, survivor);
