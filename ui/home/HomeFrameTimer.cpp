@@ -462,25 +462,26 @@ bool Tembra3Dashboard::modulationPreviewMoved()
 
 // The Surface and Orbit graphs show the sound through its energy (mist,
 // surface contrast, corner glow), the cursor, the gains and readouts, the
-// layered status line's depths and the surface picture. Energy and contrast are kept at a
-// precision finer than a colour step: a held sound that stays the same draws
-// the same pixels.
+// layered status line's depths and the surface picture. The energy counts by
+// the opacities it gives (a moving energy within one colour step draws the
+// same pixels); the positions and gains finer than a pixel or a digit.
 bool Tembra3Dashboard::vectorSoundChanged()
 {
     using P = tembra::ui::home::VectorDisplayPainter;
     const auto f = P::frame(*this);
-    float contrast = 0.0f;
-    if (f.liveVoices)
-        for (int i = 0; i < 4; ++i)
-            contrast += oscillatorContrast(i);
     const auto fine = [](float v) {
         return std::isfinite(v) ? static_cast<std::int64_t>(std::lround(std::clamp(v, -16.0f, 16.0f) * 4096.0f))
                                 : std::int64_t { -1 };
     };
     std::vector<std::int64_t> key;
     key.reserve(20);
-    for (const float v : { f.energy, f.energy * contrast, f.cursor.x, f.cursor.y, f.base.x, f.base.y, f.morph, f.gains[0],
-                           f.gains[1], f.gains[2], f.gains[3] })
+    // The energy reaches the pixels only through these colours' 8-bit alphas.
+    const auto alphaOf = [](float opacity) { return static_cast<std::int64_t>(juce::Colours::black.withAlpha(opacity).getAlpha()); };
+    const auto opacities = P::surfaceOpacities(*this, f);
+    key.push_back(alphaOf(opacities.mist));
+    key.push_back(opacities.overlay > 0.001f ? alphaOf(opacities.overlay) : -1);
+    key.push_back(alphaOf(P::cornerGlowOpacity(f)));
+    for (const float v : { f.cursor.x, f.cursor.y, f.base.x, f.base.y, f.morph, f.gains[0], f.gains[1], f.gains[2], f.gains[3] })
         key.push_back(fine(v));
     key.push_back(f.liveVoices ? 1 : 0);
     for (const auto& c : f.corners)

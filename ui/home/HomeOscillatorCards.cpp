@@ -99,12 +99,11 @@ void Tembra3Dashboard::drawOscillator(juce::Graphics& g, int i, CardLayer layer)
 {
     const auto slot = static_cast<size_t>(i);
     const auto& box = oscillatorBoxes[slot];
-    const juce::String N(i + 1);
     const float x = static_cast<float>(box.x), y = static_cast<float>(box.y);
     const int wp = static_cast<int>(0.44 * box.w);
     const auto well = oscillatorWell(i);
     const auto accent = cardAccent(palette, i);
-    const bool enabled = value("osc" + N + "Enabled", 1.0f) >= 0.5f;
+    const bool enabled = oscillatorEnabled(i);
     const auto ink = enabled ? palette.text : palette.textMuted;
     const auto& facts = sourceFacts(i);
     const int engine = facts.engine;

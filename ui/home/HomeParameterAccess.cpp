@@ -157,6 +157,20 @@ float Tembra3Dashboard::vectorValue(int vectorIndex, float fallback) const
     return SceneCells::read(cells.vector[vectorIndex], fallback);
 }
 
+bool Tembra3Dashboard::oscillatorEnabled(int i) const
+{
+    if (!oscEnabledBound)
+    {
+        if (valueCells == nullptr)
+            valueCells = std::make_unique<tembra::ui::RawCellCache>(processor.getParameterState());
+        for (int k = 0; k < 4; ++k)
+            oscEnabledCells[static_cast<size_t>(k)] = valueCells->cell("osc" + juce::String(k + 1) + "Enabled");
+        oscEnabledBound = true;
+    }
+    const auto* cell = oscEnabledCells[static_cast<size_t>(std::clamp(i, 0, 3))];
+    return (cell != nullptr ? cell->load(std::memory_order_relaxed) : 1.0f) >= 0.5f;
+}
+
 float Tembra3Dashboard::displayValue(const juce::String& id, float fallback) const
 {
     const float stored = value(id, fallback);

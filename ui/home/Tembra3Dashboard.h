@@ -681,6 +681,10 @@ private:
     mutable std::shared_ptr<const SceneCells> boundSceneCells;
     // value()'s cells by ID, each looked up in the state once (the painting reads hundreds a frame).
     mutable std::unique_ptr<tembra::ui::RawCellCache> valueCells;
+    // Each well's on switch, its cell bound at the first read (every frame draws it).
+    bool oscillatorEnabled(int i) const;
+    mutable std::array<const std::atomic<float>*, 4> oscEnabledCells {};
+    mutable bool oscEnabledBound = false;
     mutable juce::ValueTree sceneMetadataCache;
     // A sound without scene names has no metadata node: the search of the
     // whole state tree runs again only after the state changed.

@@ -989,6 +989,54 @@ TEST_F(HomeDashboardInWindow, WhileAChordSoundsTheFramesShowWhatAFreshPaintDraws
     EXPECT_EQ(differingPixels(kept, fresh, &where), 0) << "within " << where.toString();
 }
 
+// As a chord's energy climbs, a frame draws the Ruvoro Vovo card again only
+// when an opacity the energy gives moved by a colour step (the energy itself
+// moves every frame): after each frame the window shows what a fresh paint
+// draws, a kept card to the level.
+TEST_F(HomeDashboardInWindow, AChordsRisingEnergyRedrawsTheVectorCardOnlyWhenItsPixelsMove)
+{
+    auto& page = home();
+    juce::MidiBuffer chord8;
+    for (int k = 0; k < 8; ++k)
+        chord8.addEvent(juce::MidiMessage::noteOn(1, 36 + (k * 7) % 60, static_cast<juce::uint8>(100)), 0);
+    renderBlocks(1, chord8);
+    // The graph with its corners' glows and chips, in the shot's pixels (the page's).
+    const auto graph = page.vectorGraphBounds().expanded(40).getIntersection(page.getLocalBounds());
+    int kept = 0, redrawn = 0;
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        renderBlocks(3);
+        clock.advance(16.0);
+        editor->timerCallback();
+        page.timerCallback();
+        ASSERT_FALSE(page.getLastRepaint().whole) << "frame " << frame;
+        if (!page.getLastRepaint().animatedAreas)
+            continue;
+        (page.getLastRepaint().vectorSection ? redrawn : kept) += 1;
+        const auto shown = shot();
+        page.repaint();
+        const auto fresh = shot();
+        ASSERT_EQ(shown.getBounds(), fresh.getBounds());
+        int worst = 0;
+        for (int y = graph.getY(); y < graph.getBottom(); ++y)
+            for (int x = graph.getX(); x < graph.getRight(); ++x)
+            {
+                const auto p = shown.getPixelAt(x, y), q = fresh.getPixelAt(x, y);
+                worst = std::max({ worst, std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
+                                   std::abs(p.getBlue() - q.getBlue()) });
+            }
+        // A kept card shows the fresh paint's levels exactly; one drawn again
+        // under the section's clip has the renderer's 2 levels along curved
+        // edges (the window's other frame tests).
+        if (page.getLastRepaint().vectorSection)
+            ASSERT_LE(worst, 2) << "frame " << frame << ", card redrawn";
+        else
+            ASSERT_EQ(worst, 0) << "frame " << frame << ", card kept";
+    }
+    EXPECT_GT(redrawn, 0) << "the climbing energy's opacities moved";
+    EXPECT_GT(kept, 0) << "frames whose opacities held";
+}
+
 TEST_F(HomeDashboard, TheVBlankCallbackIsAttachedOnlyWhileThePageAndItsParentsAreVisible)
 {
     auto& page = home();

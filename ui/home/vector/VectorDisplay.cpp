@@ -131,6 +131,17 @@ void VectorDisplayPainter::drawBareGraph(const Tembra3Dashboard& d, juce::Graphi
     gridLines(g, G.toFloat(), columns, rows, d.palette.grid.withAlpha(gridAlpha), 0.6f);
 }
 
+VectorDisplayPainter::SurfaceOpacities VectorDisplayPainter::surfaceOpacities(const Tembra3Dashboard& d, const Frame& f)
+{
+    SurfaceOpacities o;
+    o.mist = f.dreamVisible ? 0.75f + 0.2f * f.energy : 0.45f + 0.15f * f.energy;
+    float contrast = 0.0f;
+    for (int i = 0; i < 4; ++i)
+        contrast += d.oscillatorContrast(i);
+    o.overlay = std::clamp(0.75f * f.energy * contrast / 4.0f, 0.0f, 0.75f);
+    return o;
+}
+
 void VectorDisplayPainter::drawSurfaceBackground(Tembra3Dashboard& d, juce::Graphics& g, const Frame& f)
 {
     const auto& G = f.graph;
@@ -139,15 +150,9 @@ void VectorDisplayPainter::drawSurfaceBackground(Tembra3Dashboard& d, juce::Grap
     const auto fill = dream && defaultSkin(d.skinId) ? juce::Colour(dreamFill) : p.well;
     auto& cache = d.surfaceCache;
     const bool mist = (d.vectorAtmosphere & mistBit) != 0 && f.quality >= 1 && cache.softMistImage.isValid();
-    const float mistOpacity = dream ? 0.75f + 0.2f * f.energy : 0.45f + 0.15f * f.energy;
-    float overlay = 0.0f;
-    if (cache.surfaceImage.isValid())
-    {
-        float contrast = 0.0f;
-        for (int i = 0; i < 4; ++i)
-            contrast += d.oscillatorContrast(i);
-        overlay = std::clamp(0.75f * f.energy * contrast / 4.0f, 0.0f, 0.75f);
-    }
+    const auto opacities = surfaceOpacities(d, f);
+    const float mistOpacity = opacities.mist;
+    const float overlay = cache.surfaceImage.isValid() ? opacities.overlay : 0.0f;
 
     const auto draw = [&](juce::Graphics& to) {
         to.setColour(fill);

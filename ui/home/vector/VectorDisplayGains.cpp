@@ -133,7 +133,7 @@ void VectorDisplayPainter::drawCorners(const Tembra3Dashboard& d, juce::Graphics
         }
         if (halos)
         {
-            juce::ColourGradient glow(c.withAlpha(0.22f + 0.1f * f.energy), Q, c.withAlpha(0.0f), Q.translated(32.0f, 0.0f), true);
+            juce::ColourGradient glow(c.withAlpha(cornerGlowOpacity(f)), Q, c.withAlpha(0.0f), Q.translated(32.0f, 0.0f), true);
             glow.addColour(0.55, c.withAlpha(0.1f));
             g.setGradientFill(glow);
             g.fillEllipse(juce::Rectangle<float>(64.0f, 64.0f).withCentre(Q));

@@ -84,6 +84,15 @@ struct VectorDisplayPainter
     // True when the surface picture was rebuilt.
     static bool updateSurface(Tembra3Dashboard& d, juce::Rectangle<int> G, int quality);
 
+    // The surface view's energy-driven opacities: the mist's, and the
+    // surface picture's second pass over itself (drawn only when there is one).
+    struct SurfaceOpacities
+    {
+        float mist = 0.0f, overlay = 0.0f;
+    };
+    static SurfaceOpacities surfaceOpacities(const Tembra3Dashboard& d, const Frame& f);
+    // The corner glow's inner opacity.
+    static float cornerGlowOpacity(const Frame& f) noexcept { return 0.22f + 0.1f * f.energy; }
     static void drawSurfaceBackground(Tembra3Dashboard& d, juce::Graphics& g, const Frame& f);
     static void drawBareGraph(const Tembra3Dashboard& d, juce::Graphics& g, juce::Rectangle<int> G, int columns, int rows,
                               float gridAlpha);
