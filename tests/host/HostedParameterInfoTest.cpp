@@ -78,14 +78,17 @@ std::vector<Vst::ParamID> idsToSet(Vst::IEditController& controller)
 class HostedParameterInfo : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { load(plugin, controller); }
+
+    // A hosted instance and its controller; both empty where either failed.
+    static void load(std::unique_ptr<juce::AudioPluginInstance>& instance, std::unique_ptr<BundleController>& paired)
     {
-        plugin = tembra::test::loadBundle();
-        ASSERT_NE(plugin, nullptr);
-        auto* component = componentOf(*plugin);
+        instance = tembra::test::loadBundle();
+        ASSERT_NE(instance, nullptr);
+        auto* component = componentOf(*instance);
         ASSERT_NE(component, nullptr);
-        controller = std::make_unique<BundleController>(*component);
-        ASSERT_NE(controller->get(), nullptr);
+        paired = std::make_unique<BundleController>(*component);
+        ASSERT_NE(paired->get(), nullptr);
     }
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
@@ -133,15 +136,14 @@ TEST_F(HostedParameterInfo, EveryInfoIsTheRecordedOne)
 // values are its own.
 TEST_F(HostedParameterInfo, AFurtherInstanceListsTheFirstOnesInfos)
 {
-    auto further = tembra::test::loadBundle();
-    ASSERT_NE(further, nullptr);
-    auto* furtherComponent = componentOf(*further);
-    ASSERT_NE(furtherComponent, nullptr);
-    BundleController furtherController(*furtherComponent);
-    ASSERT_NE(furtherController.get(), nullptr);
+    std::unique_ptr<juce::AudioPluginInstance> further;
+    std::unique_ptr<BundleController> furtherController;
+    load(further, furtherController);
+    if (HasFatalFailure())
+        return;
 
     auto* first = controller->get();
-    auto* second = furtherController.get();
+    auto* second = furtherController->get();
     const int32 count = first->getParameterCount();
     ASSERT_EQ(second->getParameterCount(), count);
     for (int32 i = 0; i < count; ++i)
@@ -171,15 +173,14 @@ TEST_F(HostedParameterInfo, AFurtherInstanceListsTheFirstOnesInfos)
 // instance's as listed, and each value reads back where it was set.
 TEST_F(HostedParameterInfo, MovedValuesLeaveEveryInfoAsListed)
 {
-    auto further = tembra::test::loadBundle();
-    ASSERT_NE(further, nullptr);
-    auto* furtherComponent = componentOf(*further);
-    ASSERT_NE(furtherComponent, nullptr);
-    BundleController furtherController(*furtherComponent);
-    ASSERT_NE(furtherController.get(), nullptr);
+    std::unique_ptr<juce::AudioPluginInstance> further;
+    std::unique_ptr<BundleController> furtherController;
+    load(further, furtherController);
+    if (HasFatalFailure())
+        return;
 
     auto* first = controller->get();
-    auto* second = furtherController.get();
+    auto* second = furtherController->get();
     const int32 count = first->getParameterCount();
     ASSERT_EQ(second->getParameterCount(), count);
     std::vector<Vst::ParameterInfo> listed(static_cast<std::size_t>(count));
