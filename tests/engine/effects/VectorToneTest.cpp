@@ -1,7 +1,8 @@
-// Vector tone: mode to kernel, drive law, the comb bank's line sizing and
-// tuning, its loop at resonance 0 and full colour, restart from silence when
-// the mode is entered; the vowel filter's tap counts per rate, resonance
-// limit and the grid tables' measured rows and properties.
+// Vector tone: mode to kernel, drive law, the state-variable modes' bits,
+// the comb bank's line sizing and tuning, its loop at resonance 0 and full
+// colour, restart from silence when the mode is entered; the vowel filter's
+// tap counts per rate, resonance limit and the grid tables' measured rows
+// and properties.
 #include "engine/effects/VectorTone.h"
 
 #include "tests/engine/effects/CoreFxTestValues.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <numbers>
 
@@ -231,3 +234,36 @@ TEST(VectorTone, EveryModeFiltersAndStaysFinite)
     }
 }
 } // namespace
+
+// The state-variable modes with the drive's saturator on and off, both
+// channels fed different signals: the output's bits, so a change of one
+// part in 10^7 in either channel shows.
+TEST(VectorTone, StateVariableModesRenderTheRecordedBits)
+{
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    auto mix = [&h](float x) {
+        std::uint32_t u = 0;
+        std::memcpy(&u, &x, sizeof u);
+        for (int b = 0; b < 4; ++b)
+        {
+            h ^= (u >> (8 * b)) & 0xffu;
+            h *= 0x100000001b3ull;
+        }
+    };
+    for (int mode = 4; mode < 10; ++mode)
+        for (const float drive : {0.0f, 35.0f, 100.0f})
+        {
+            auto tone = std::make_unique<VectorTone>();
+            tone->prepare(48000.0);
+            tone->set(coreValues({1200.0f, 70.0f, drive}), mode);
+            for (int i = 0; i < 2400; ++i)
+            {
+                float l = 1.5f * static_cast<float>(std::sin(0.031 * i)) * static_cast<float>(i) / 2400.0f;
+                float r = 0.8f * static_cast<float>(std::sin(0.113 * i + 0.4));
+                tone->process(l, r);
+                mix(l);
+                mix(r);
+            }
+        }
+    EXPECT_EQ(h, 0x45006b147621ff69ull) << std::hex << h;
+}
