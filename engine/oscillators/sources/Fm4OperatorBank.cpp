@@ -151,6 +151,32 @@ bool Fm4OperatorBank::sameStateAs(const Fm4OperatorBank& o) const noexcept
         && same(dcState_, o.dcState_);
 }
 
+void Fm4OperatorBank::processPadded(const Lane* lanes, int count, float modulationAmount, int n, Fm4LaneStore& store,
+                                   int quarter) noexcept
+{
+    Lane four[4];
+    float dropped[maxBlock];
+    const Lane& last = lanes[count - 1];
+    for (int l = 0; l < 4; ++l)
+    {
+        if (l < count)
+        {
+            four[l] = lanes[l];
+            continue;
+        }
+        // A spare follows the last bank (copied whenever that one was
+        // touched), so that the lanes take the same steps; the spare's
+        // values reach no real lane.
+        Fm4OperatorBank& spare = store.spares[l - count];
+        if (last.bank->laneStamp_ == 0 || spare.laneStamp_ == 0)
+            spare = *last.bank;
+        four[l] = last;
+        four[l].bank = &spare;
+        four[l].out = dropped;
+    }
+    processFour(four, modulationAmount, n, store, quarter);
+}
+
 std::uint64_t Fm4OperatorBank::freshLaneStamps(int count) noexcept
 {
     static std::atomic<std::uint64_t> next {1};
@@ -359,7 +385,7 @@ void Fm4OperatorBank::processLanes(const Lane* lanes, int count, float modulatio
 void Fm4OperatorBank::processLanes(const Lane* lanes, int count, float modulationAmount, int n,
                                    Fm4LaneStore* store) noexcept
 {
-    if (store == nullptr && count >= 4)
+    if (store == nullptr && count >= 2)
     {
         // Without a store the lanes keep their states for this call only
         // (in a frame of its own: single banks do not carry it).
@@ -375,7 +401,7 @@ void Fm4OperatorBank::processLanes(const Lane* lanes, int count, float modulatio
 void Fm4OperatorBank::processLanesAt(const Lane* lanes, int count, float modulationAmount, int n, Fm4LaneStore* store,
                                      int quarter) noexcept
 {
-    // (store: null only for fewer than four banks, which take no lane kernel)
+    // (store: null only for a lone bank, which takes no lane store)
     bool sameAlgorithm = true;
     for (int l = 1; l < count; ++l)
         sameAlgorithm = sameAlgorithm && lanes[l].bank->algorithm_ == lanes[0].bank->algorithm_;
@@ -433,8 +459,15 @@ void Fm4OperatorBank::processLanesAt(const Lane* lanes, int count, float modulat
         processFour(lanes, modulationAmount, n, *store, quarter);
         lanes += 4;
         count -= 4;
+        ++quarter;
         if (count == 0)
             return;
+    }
+    if (width != LaneWidth::one && count >= 2)
+    {
+        // (two or three banks: four lanes, the rest spares)
+        processPadded(lanes, count, modulationAmount, n, *store, quarter);
+        return;
     }
     visitAlgorithm(lanes[0].bank->algorithm_, [&](auto a) {
         constexpr int algorithm = decltype(a)::value;
