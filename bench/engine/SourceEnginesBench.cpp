@@ -149,7 +149,8 @@ int main(int argc, char** argv)
     {
         if (!only.empty() && std::string(s.name).find(only) == std::string::npos)
             continue;
-        const Rates rate = copySamplesPerSecond(s, s.engine == 13 ? 4800 : 48000, copies);
+        // (as many copy-samples at any count: fewer copies, more samples)
+        const Rates rate = copySamplesPerSecond(s, (s.engine == 13 ? 4800 : 48000) * maxCopies / copies, copies);
         std::printf("%-30s %8.2f million copy-samples per second (%d copies), %7.2f ns each (CPU; wall %7.2f ns)\n",
                     s.name, rate.cpu / 1.0e6, copies, 1.0e9 / rate.cpu, 1.0e9 / rate.wall);
     }
