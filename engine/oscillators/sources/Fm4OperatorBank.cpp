@@ -151,29 +151,18 @@ bool Fm4OperatorBank::sameStateAs(const Fm4OperatorBank& o) const noexcept
         && same(dcState_, o.dcState_);
 }
 
-void Fm4OperatorBank::processPadded(const Lane* lanes, int count, float modulationAmount, int n, Fm4LaneStore& store,
-                                   int quarter) noexcept
+void Fm4OperatorBank::processThree(const Lane* lanes, float modulationAmount, int n, Fm4LaneStore& store,
+                                  int quarter) noexcept
 {
-    Lane four[4];
+    // The spare follows the third bank (copied whenever that one was
+    // touched), so that the lanes take the same steps; its values reach no
+    // other lane, its samples are dropped.
+    Fm4OperatorBank& spare = store.spare;
+    if (lanes[2].bank->laneStamp_ == 0 || spare.laneStamp_ == 0)
+        spare = *lanes[2].bank;
     float dropped[maxBlock];
-    const Lane& last = lanes[count - 1];
-    for (int l = 0; l < 4; ++l)
-    {
-        if (l < count)
-        {
-            four[l] = lanes[l];
-            continue;
-        }
-        // A spare follows the last bank (copied whenever that one was
-        // touched), so that the lanes take the same steps; the spare's
-        // values reach no real lane.
-        Fm4OperatorBank& spare = store.spares[l - count];
-        if (last.bank->laneStamp_ == 0 || spare.laneStamp_ == 0)
-            spare = *last.bank;
-        four[l] = last;
-        four[l].bank = &spare;
-        four[l].out = dropped;
-    }
+    const Lane four[4] = {lanes[0], lanes[1], lanes[2], {&spare, lanes[2].frequency, lanes[2].phaseModulation,
+                                                        lanes[2].position, lanes[2].character, dropped, lanes[2].held}};
     processFour(four, modulationAmount, n, store, quarter);
 }
 
@@ -385,7 +374,7 @@ void Fm4OperatorBank::processLanes(const Lane* lanes, int count, float modulatio
 void Fm4OperatorBank::processLanes(const Lane* lanes, int count, float modulationAmount, int n,
                                    Fm4LaneStore* store) noexcept
 {
-    if (store == nullptr && count >= 2)
+    if (store == nullptr && count >= 3)
     {
         // Without a store the lanes keep their states for this call only
         // (in a frame of its own: single banks do not carry it).
@@ -401,7 +390,7 @@ void Fm4OperatorBank::processLanes(const Lane* lanes, int count, float modulatio
 void Fm4OperatorBank::processLanesAt(const Lane* lanes, int count, float modulationAmount, int n, Fm4LaneStore* store,
                                      int quarter) noexcept
 {
-    // (store: null only for a lone bank, which takes no lane store)
+    // (store: null only for one or two banks, which take no lane store)
     bool sameAlgorithm = true;
     for (int l = 1; l < count; ++l)
         sameAlgorithm = sameAlgorithm && lanes[l].bank->algorithm_ == lanes[0].bank->algorithm_;
@@ -463,10 +452,16 @@ void Fm4OperatorBank::processLanesAt(const Lane* lanes, int count, float modulat
         if (count == 0)
             return;
     }
-    if (width != LaneWidth::one && count >= 2)
+    // Two banks run faster one after the other, three in four lanes.
+    if (width != LaneWidth::one && count == 2)
     {
-        // (two or three banks: four lanes, the rest spares)
-        processPadded(lanes, count, modulationAmount, n, *store, quarter);
+        processOne(lanes[0], modulationAmount, n);
+        processOne(lanes[1], modulationAmount, n);
+        return;
+    }
+    if (width != LaneWidth::one && count == 3)
+    {
+        processThree(lanes, modulationAmount, n, *store, quarter);
         return;
     }
     visitAlgorithm(lanes[0].bank->algorithm_, [&](auto a) {

@@ -140,9 +140,9 @@ private:
                                  int quarter) noexcept;
     static void processSixteenWide(const Lane* lanes, float modulationAmount, int n, Fm4LaneStore& store,
                                    int quarter) noexcept;
-    // Two or three banks of one algorithm in four lanes (AVX2), the store's spares in the rest.
-    static void processPadded(const Lane* lanes, int count, float modulationAmount, int n, Fm4LaneStore& store,
-                              int quarter) noexcept;
+    // Three banks of one algorithm in four lanes (AVX2), the store's spare in the fourth.
+    static void processThree(const Lane* lanes, float modulationAmount, int n, Fm4LaneStore& store,
+                             int quarter) noexcept;
     static void processLanesAt(const Lane* lanes, int count, float modulationAmount, int n, Fm4LaneStore* store,
                                int quarter) noexcept;
     // One bank's run (n up to maxBlock; Fm4OperatorSingle.cpp, only on
@@ -210,10 +210,8 @@ struct Fm4LaneStore
     static constexpr std::size_t quarterBytes = 2048;
     alignas(64) std::byte states[quarters * quarterBytes];
     std::uint8_t widths[quarters] {}; // the lane width whose state each quarter holds (0: none)
-    // Two or three banks run in four lanes, the rest taken by these (their
-    // samples dropped).
-    static constexpr int spareCount = 2;
-    Fm4OperatorBank spares[spareCount];
+    // Three banks run in four lanes, the fourth taken by this one.
+    Fm4OperatorBank spare;
 };
 
 } // namespace tembra
