@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -809,7 +810,9 @@ enum class FmBankPath
 // per-sample positions and colours, note starts and releases between runs of
 // odd lengths. Every bank's output is hashed.
 // unfed: no feedback into operator 4 in any run.
-std::uint64_t renderFmBankRuns(FmBankPath path, double rate, int algorithm, bool unfed = false)
+// store: the lanes' states kept there from run to run (else for each call only).
+std::uint64_t renderFmBankRuns(FmBankPath path, double rate, int algorithm, bool unfed = false,
+                               Fm4LaneStore* store = nullptr)
 {
     constexpr int banks = 3;
     std::array<Fm4OperatorBank, banks> bank;
@@ -895,7 +898,7 @@ std::uint64_t renderFmBankRuns(FmBankPath path, double rate, int algorithm, bool
             for (int b = 0; b < count; ++b)
                 lanes[b] = {&bank[static_cast<std::size_t>(b)], frequency[b], pm, position[b], character[b], out[b],
                             path == FmBankPath::held || path == FmBankPath::threeHeld};
-            Fm4OperatorBank::processLanes(lanes, count, amount, n);
+            Fm4OperatorBank::processLanes(lanes, count, amount, n, store);
         }
         for (int b = 0; b < count; ++b)
             for (int j = 0; j < n; ++j)
@@ -916,6 +919,20 @@ TEST(SourceEngineChecksum, FmBanksWithoutFeedbackRenderAsTheirBlocks)
             const std::uint64_t blocks = renderFmBankRuns(FmBankPath::blocks, rate, algorithm, true);
             EXPECT_EQ(renderFmBankRuns(FmBankPath::samples, rate, algorithm, true), blocks) << algorithm;
             EXPECT_EQ(renderFmBankRuns(FmBankPath::one, rate, algorithm, true), blocks) << algorithm;
+        }
+}
+
+// Lanes whose states stay in a store between runs render what they render
+// with the states gathered again at every run.
+TEST(SourceEngineChecksum, FmBanksKeptInALaneStoreRenderAsWithout)
+{
+    for (const FmBankPath path : {FmBankPath::two, FmBankPath::three, FmBankPath::threeHeld})
+        for (int algorithm = 0; algorithm < Fm4OperatorBank::algorithmCount; ++algorithm)
+        {
+            const auto store = std::make_unique<Fm4LaneStore>();
+            EXPECT_EQ(renderFmBankRuns(path, 48000.0, algorithm, false, store.get()),
+                      renderFmBankRuns(path, 48000.0, algorithm))
+                << static_cast<int>(path) << " " << algorithm;
         }
 }
 
