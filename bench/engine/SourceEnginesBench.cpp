@@ -1,5 +1,5 @@
 // Synthesised source engines: nanoseconds per unison-copy-sample at 16
-// unison copies, rendered through addUnisonSamples in blocks of 16 as the
+// unison copies (a second argument: another count, 1-16), rendered through addUnisonSamples in blocks of 16 as the
 // voice does (controls held still). Goals: FM operators, the analog-modelled
 // sources and the wave circuit at most 15 ns; the partial engines at their
 // largest partial count at least 2 million copy-samples per second per core.
@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,11 +50,12 @@ struct Rates
     double wall; // copy-samples per second of wall time
 };
 
-Rates copySamplesPerSecond(const Scenario& s, int samples)
+constexpr int maxCopies = 16;
+
+Rates copySamplesPerSecond(const Scenario& s, int samples, int copies)
 {
-    constexpr int copies = 16;
     constexpr int block = 16;
-    std::vector<Oscillator> unison(copies);
+    std::vector<Oscillator> unison(static_cast<std::size_t>(copies));
     OscillatorSourceParameters p {};
     p.engine = s.engine;
     p.sourceShape = s.shape;
@@ -93,7 +96,7 @@ Rates copySamplesPerSecond(const Scenario& s, int samples)
     double best = 1e300, bestWall = 1e300;
     float sink = 0.0f;
     std::array<float, block> left {}, right {};
-    std::array<float, copies> phases {}, gains {};
+    std::array<float, maxCopies> phases {}, gains {};
     Fm4LaneStore fmStore; // the voice's, per oscillator slot
     gains.fill(0.5f);
     for (int run = 0; run < 3; ++run)
@@ -104,7 +107,7 @@ Rates copySamplesPerSecond(const Scenario& s, int samples)
         {
             left.fill(0.0f);
             right.fill(0.0f);
-            Oscillator::addUnisonSamples(unison, &fmStore, 0.4f, phases.data(), OscWarpMode::off, 0.0f, left.data(),
+            Oscillator::addUnisonSamples(std::span(unison), &fmStore, 0.4f, phases.data(), OscWarpMode::off, 0.0f, left.data(),
                                          right.data(), gains.data(), gains.data(), block);
             sink += left[3] + right[7];
         }
@@ -123,6 +126,7 @@ int main(int argc, char** argv)
 {
     // An argument picks the scenarios whose name contains it.
     const std::string only = argc > 1 ? argv[1] : "";
+    const int copies = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, maxCopies) : maxCopies;
     const Scenario scenarios[] = {
         {"FM Operators", 4},
         {"Voltage saw", 5, 0},
@@ -145,9 +149,10 @@ int main(int argc, char** argv)
     {
         if (!only.empty() && std::string(s.name).find(only) == std::string::npos)
             continue;
-        const Rates rate = copySamplesPerSecond(s, s.engine == 13 ? 4800 : 48000);
-        std::printf("%-30s %8.2f million copy-samples per second (16 copies), %7.2f ns each (CPU; wall %7.2f ns)\n",
-                    s.name, rate.cpu / 1.0e6, 1.0e9 / rate.cpu, 1.0e9 / rate.wall);
+        // (as many copy-samples at any count: fewer copies, more samples)
+        const Rates rate = copySamplesPerSecond(s, (s.engine == 13 ? 4800 : 48000) * maxCopies / copies, copies);
+        std::printf("%-30s %8.2f million copy-samples per second (%d copies), %7.2f ns each (CPU; wall %7.2f ns)\n",
+                    s.name, rate.cpu / 1.0e6, copies, 1.0e9 / rate.cpu, 1.0e9 / rate.wall);
     }
     return 0;
 }

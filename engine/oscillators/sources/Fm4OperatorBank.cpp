@@ -151,6 +151,21 @@ bool Fm4OperatorBank::sameStateAs(const Fm4OperatorBank& o) const noexcept
         && same(dcState_, o.dcState_);
 }
 
+void Fm4OperatorBank::processThree(const Lane* lanes, float modulationAmount, int n, Fm4LaneStore& store,
+                                  int quarter) noexcept
+{
+    // The spare follows the third bank (copied whenever that one was
+    // touched), so that the lanes take the same steps; its values reach no
+    // other lane, its samples are dropped.
+    Fm4OperatorBank& spare = store.spare;
+    if (lanes[2].bank->laneStamp_ == 0 || spare.laneStamp_ == 0)
+        spare = *lanes[2].bank;
+    float dropped[maxBlock];
+    const Lane four[4] = {lanes[0], lanes[1], lanes[2], {&spare, lanes[2].frequency, lanes[2].phaseModulation,
+                                                        lanes[2].position, lanes[2].character, dropped, lanes[2].held}};
+    processFour(four, modulationAmount, n, store, quarter);
+}
+
 std::uint64_t Fm4OperatorBank::freshLaneStamps(int count) noexcept
 {
     static std::atomic<std::uint64_t> next {1};
@@ -359,7 +374,7 @@ void Fm4OperatorBank::processLanes(const Lane* lanes, int count, float modulatio
 void Fm4OperatorBank::processLanes(const Lane* lanes, int count, float modulationAmount, int n,
                                    Fm4LaneStore* store) noexcept
 {
-    if (store == nullptr && count >= 4)
+    if (store == nullptr && count >= 3)
     {
         // Without a store the lanes keep their states for this call only
         // (in a frame of its own: single banks do not carry it).
@@ -375,7 +390,7 @@ void Fm4OperatorBank::processLanes(const Lane* lanes, int count, float modulatio
 void Fm4OperatorBank::processLanesAt(const Lane* lanes, int count, float modulationAmount, int n, Fm4LaneStore* store,
                                      int quarter) noexcept
 {
-    // (store: null only for fewer than four banks, which take no lane kernel)
+    // (store: null only for one or two banks, which take no lane store)
     bool sameAlgorithm = true;
     for (int l = 1; l < count; ++l)
         sameAlgorithm = sameAlgorithm && lanes[l].bank->algorithm_ == lanes[0].bank->algorithm_;
@@ -433,8 +448,21 @@ void Fm4OperatorBank::processLanesAt(const Lane* lanes, int count, float modulat
         processFour(lanes, modulationAmount, n, *store, quarter);
         lanes += 4;
         count -= 4;
+        ++quarter;
         if (count == 0)
             return;
+    }
+    // Two banks run faster one after the other, three in four lanes.
+    if (width != LaneWidth::one && count == 2)
+    {
+        processOne(lanes[0], modulationAmount, n);
+        processOne(lanes[1], modulationAmount, n);
+        return;
+    }
+    if (width != LaneWidth::one && count == 3)
+    {
+        processThree(lanes, modulationAmount, n, *store, quarter);
+        return;
     }
     visitAlgorithm(lanes[0].bank->algorithm_, [&](auto a) {
         constexpr int algorithm = decltype(a)::value;

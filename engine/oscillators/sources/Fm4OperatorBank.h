@@ -19,18 +19,7 @@
 
 namespace tembra
 {
-// The lane kernels' states of up to sixteen banks (one unison row), kept
-// across blocks so that banks whose lanes stay together are not gathered
-// again at every block. Owned by the caller (a voice per oscillator slot);
-// the banks stay the truth: a kept state is taken only while each of its
-// banks still carries the stamp the state wrote into it.
-struct Fm4LaneStore
-{
-    static constexpr int quarters = 4; // four lanes each; a group of eight takes two
-    static constexpr std::size_t quarterBytes = 2048;
-    alignas(64) std::byte states[quarters * quarterBytes];
-    std::uint8_t widths[quarters] {}; // the lane width whose state each quarter holds (0: none)
-};
+struct Fm4LaneStore;
 
 class Fm4OperatorBank
 {
@@ -151,6 +140,9 @@ private:
                                  int quarter) noexcept;
     static void processSixteenWide(const Lane* lanes, float modulationAmount, int n, Fm4LaneStore& store,
                                    int quarter) noexcept;
+    // Three banks of one algorithm in four lanes (AVX2), the store's spare in the fourth.
+    static void processThree(const Lane* lanes, float modulationAmount, int n, Fm4LaneStore& store,
+                             int quarter) noexcept;
     static void processLanesAt(const Lane* lanes, int count, float modulationAmount, int n, Fm4LaneStore* store,
                                int quarter) noexcept;
     // One bank's run (n up to maxBlock; Fm4OperatorSingle.cpp, only on
@@ -207,4 +199,19 @@ private:
     // anything else has changed them.
     std::uint64_t laneStamp_ = 0;
 };
+// The lane kernels' states of up to sixteen banks (one unison row), kept
+// across blocks so that banks whose lanes stay together are not gathered
+// again at every block. Owned by the caller (a voice per oscillator slot);
+// the banks stay the truth: a kept state is taken only while each of its
+// banks still carries the stamp the state wrote into it.
+struct Fm4LaneStore
+{
+    static constexpr int quarters = 4; // four lanes each; a group of eight takes two
+    static constexpr std::size_t quarterBytes = 2048;
+    alignas(64) std::byte states[quarters * quarterBytes];
+    std::uint8_t widths[quarters] {}; // the lane width whose state each quarter holds (0: none)
+    // Three banks run in four lanes, the fourth taken by this one.
+    Fm4OperatorBank spare;
+};
+
 } // namespace tembra

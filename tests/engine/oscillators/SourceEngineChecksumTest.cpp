@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -798,7 +799,9 @@ enum class FmBankPath
     blocks,  // processBlock
     one,     // processLanes of one bank
     three,   // processLanes of three banks (a pair and one)
-    held     // processLanes of one bank whose inputs hold over each run (element 0)
+    held,    // processLanes of one bank whose inputs hold over each run (element 0)
+    two,     // processLanes of two banks
+    threeHeld // processLanes of three held banks
 };
 
 // FM banks driven directly with a frequency that moves every sample (so the
@@ -807,13 +810,17 @@ enum class FmBankPath
 // per-sample positions and colours, note starts and releases between runs of
 // odd lengths. Every bank's output is hashed.
 // unfed: no feedback into operator 4 in any run.
-std::uint64_t renderFmBankRuns(FmBankPath path, double rate, int algorithm, bool unfed = false)
+// store: the lanes' states kept there from run to run (else for each call only).
+std::uint64_t renderFmBankRuns(FmBankPath path, double rate, int algorithm, bool unfed = false,
+                               Fm4LaneStore* store = nullptr)
 {
     constexpr int banks = 3;
     std::array<Fm4OperatorBank, banks> bank;
     const auto smoothing = static_cast<float>(1.0 - std::exp(-1.0 / (0.015 * rate)));
     const double dc = 1.0 - std::exp(-2.0 * 3.14159265358979 * 5.0 / rate);
-    const int count = path == FmBankPath::three ? banks : 1;
+    const int count = path == FmBankPath::three || path == FmBankPath::threeHeld ? banks
+        : path == FmBankPath::two                                              ? 2
+                                                                               : 1;
     const auto record = [&](int run, int b) {
         Fm4Parameters fm {};
         fm.algorithm = algorithm;
@@ -890,8 +897,8 @@ std::uint64_t renderFmBankRuns(FmBankPath path, double rate, int algorithm, bool
             Fm4OperatorBank::Lane lanes[banks];
             for (int b = 0; b < count; ++b)
                 lanes[b] = {&bank[static_cast<std::size_t>(b)], frequency[b], pm, position[b], character[b], out[b],
-                            path == FmBankPath::held};
-            Fm4OperatorBank::processLanes(lanes, count, amount, n);
+                            path == FmBankPath::held || path == FmBankPath::threeHeld};
+            Fm4OperatorBank::processLanes(lanes, count, amount, n, store);
         }
         for (int b = 0; b < count; ++b)
             for (int j = 0; j < n; ++j)
@@ -915,15 +922,31 @@ TEST(SourceEngineChecksum, FmBanksWithoutFeedbackRenderAsTheirBlocks)
         }
 }
 
+// Lanes whose states stay in a store between runs render what they render
+// with the states gathered again at every run.
+TEST(SourceEngineChecksum, FmBanksKeptInALaneStoreRenderAsWithout)
+{
+    for (const FmBankPath path : {FmBankPath::two, FmBankPath::three, FmBankPath::threeHeld})
+        for (int algorithm = 0; algorithm < Fm4OperatorBank::algorithmCount; ++algorithm)
+        {
+            const auto store = std::make_unique<Fm4LaneStore>();
+            EXPECT_EQ(renderFmBankRuns(path, 48000.0, algorithm, false, store.get()),
+                      renderFmBankRuns(path, 48000.0, algorithm))
+                << static_cast<int>(path) << " " << algorithm;
+        }
+}
+
 TEST(SourceEngineChecksum, FmBanksUnderMovingFrequenciesMatchTheRecordedChecksums)
 {
     test::GoldenChecksums golden("fm-bank-runs");
     for (const double rate : {44100.0, 96000.0})
         for (const FmBankPath path :
-             {FmBankPath::samples, FmBankPath::blocks, FmBankPath::one, FmBankPath::three, FmBankPath::held})
+             {FmBankPath::samples, FmBankPath::blocks, FmBankPath::one, FmBankPath::three, FmBankPath::held,
+              FmBankPath::two, FmBankPath::threeHeld})
             for (int algorithm = 0; algorithm < Fm4OperatorBank::algorithmCount; ++algorithm)
             {
-                const char* names[] = {"samples", "blocks", "one bank", "three banks", "one held bank"};
+                const char* names[] = {"samples", "blocks",    "one bank",         "three banks",
+                                       "one held bank", "two banks", "three held banks"};
                 const std::string name = std::string(names[static_cast<int>(path)]) + " algorithm "
                     + std::to_string(algorithm) + " at " + std::to_string(static_cast<int>(rate));
                 const std::uint64_t h = renderFmBankRuns(path, rate, algorithm);
