@@ -94,10 +94,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstddef>
 #include <bit>
 #include <bitset>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>

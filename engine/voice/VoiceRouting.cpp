@@ -6,11 +6,11 @@
 #include "engine/voice/VoiceRenderingHelpers.h"
 
 #include <algorithm>
-#include <new>
-#include <type_traits>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <new>
+#include <type_traits>
 
 namespace tembra
 {
