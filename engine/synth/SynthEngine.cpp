@@ -36,6 +36,7 @@ SynthEngine::SynthEngine(VoiceBuilding building)
 {
     (void) rowTable();
     waitingFilters = std::make_unique<WaitingFilterStretch[]>(DecimationPairing::filterGroup - 1);
+    filterGroupScratch = std::make_unique<FilterGroupScratch>();
     reseedRandom();
     std::memset(static_cast<void*>(voiceSnapshot.get()), 0, sizeof(SynthVoiceParameters));
     for (auto& lfo : lfos)

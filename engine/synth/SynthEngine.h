@@ -80,6 +80,7 @@ class OutputDeclick;
 class OutputFinish;
 class Voice;
 struct WaitingFilterStretch;
+struct FilterGroupScratch;
 
 class SynthEngine
 {
@@ -424,6 +425,7 @@ private:
     bool pairDecimations = true, pairFilters = true;
     // The stretches whose filters wait for the next voices' (DecimationPairing::filterGroup - 1).
     std::unique_ptr<WaitingFilterStretch[]> waitingFilters;
+    std::unique_ptr<FilterGroupScratch> filterGroupScratch; // where a full group of them runs
     Dispatch dispatch;
     bool parametersReceived = false;
 

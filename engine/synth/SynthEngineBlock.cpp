@@ -165,7 +165,8 @@ void SynthEngine::renderVoiceSpan(int numSamples, bool collectTelemetry, int off
     const int limit = current->voiceMode != 0 ? 1 : dispatch.polyphonyLimit; // mono and legato play voice 0
     // Voices rendered block-wise run their serial filters and decimate two at
     // a time (see DecimationPairing.h), when two or more sound.
-    DecimationPairing pairing(pairDecimations, pairFilters ? waitingFilters.get() : nullptr);
+    DecimationPairing pairing(pairDecimations, pairFilters ? waitingFilters.get() : nullptr,
+                              pairFilters ? filterGroupScratch.get() : nullptr);
     int sounding = 0;
     for (int i = 0; i < limit && sounding < 2; ++i)
         sounding += pool[i].isActive() ? 1 : 0;

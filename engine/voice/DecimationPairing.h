@@ -35,16 +35,19 @@ namespace tembra
 {
 class Voice;
 struct WaitingFilterStretch;
+struct FilterGroupScratch;
 
 class DecimationPairing
 {
 public:
     // Which waits are taken: decimations, and filters when given a place for
     // the waiting stretch (the engine's).
-    // The engine's place holds filterGroup - 1 waiting stretches.
+    // The engine's place holds filterGroup - 1 waiting stretches, and the
+    // scratch a full group runs in (both given, or neither).
     static constexpr int filterGroup = 4; // voices whose filters run in one group, at most
-    explicit DecimationPairing(bool decimations = true, WaitingFilterStretch* filterStore = nullptr) noexcept
-        : store(filterStore), pairDecimations(decimations)
+    explicit DecimationPairing(bool decimations = true, WaitingFilterStretch* filterStore = nullptr,
+                               FilterGroupScratch* groupScratch = nullptr) noexcept
+        : store(filterStore), scratch(groupScratch), pairDecimations(decimations)
     {
     }
 
@@ -71,6 +74,7 @@ private:
     std::array<Voice*, filterGroup - 1> filterWaiting {}; // in the order they came
     int filterWaitingCount = 0;
     WaitingFilterStretch* store = nullptr; // filterGroup - 1 of them
+    FilterGroupScratch* scratch = nullptr;
     std::uint64_t paired = 0, pairedFilters = 0;
     bool pairDecimations = true;
 };

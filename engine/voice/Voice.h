@@ -97,6 +97,7 @@
 #include <bit>
 #include <bitset>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -1267,6 +1268,7 @@ private:
     // adds its host samples: before this voice adds anything else.
     void settleWaitingDecimation() noexcept;
     friend class DecimationPairing;
+    friend struct FilterGroupScratch;
     // A stretch's output while its decimation waits for another voice's.
     struct WaitingDecimation
     {
@@ -1359,7 +1361,7 @@ private:
         float* outLeft;
         float* outRight;
     };
-    static void runFilterSegmentsFour(const SegmentsRun (&r)[4]) noexcept;
+    static void runFilterSegmentsFour(const SegmentsRun (&r)[4], FilterGroupScratch& scratch) noexcept;
     // processFilterRouterPair on r[0] and r[1], then on r[2] and r[3]: the four
     // voices' serial pipelines' filters stepped together.
     struct RouterRun
@@ -1370,7 +1372,7 @@ private:
         float* outLeft;
         float* outRight;
     };
-    static void processFilterRouterFour(const RouterRun (&r)[4], int count) noexcept;
+    static void processFilterRouterFour(const RouterRun (&r)[4], int count, FilterGroupScratch& scratch) noexcept;
     // The waiting filters of the call's pairing (if any) finish: before
     // this voice's filters run on their own.
     void settleWaitingFilters() noexcept;
@@ -1468,5 +1470,20 @@ struct WaitingFilterStretch
     std::array<float, Voice::maxStretchSamples> envelope {}, outputLevels {};
     Voice::DeferredFilterSegments segments {};
     Voice::LeanStretchEnd end;
+};
+// The engine's room for a full group's filter run (Voice::finishWaitingFilters):
+// kept off the audio thread's stack, which hosts may make small.
+struct FilterGroupScratch
+{
+    static constexpr int voices = DecimationPairing::filterGroup;
+    // The waiting voices' filtered outputs, left then right.
+    std::array<std::array<float, Voice::maxStretchSamples>, 2 * (voices - 1)> filtered {};
+    // One serial router block a voice (laid out in VoiceRouting.cpp).
+    static constexpr std::size_t routerBlockBytes = 8 * sizeof(float) * Voice::maxRouterBlock + 64;
+    struct alignas(64) RouterBlockRoom
+    {
+        std::array<std::byte, routerBlockBytes> bytes;
+    };
+    std::array<RouterBlockRoom, voices> routerBlocks {};
 };
 } // namespace tembra

@@ -286,7 +286,7 @@ int Voice::finishWaitingFilters(DecimationPairing& pairing, Voice* self, const R
     constexpr int most = DecimationPairing::filterGroup;
     const int waiting = pairing.filterWaitingCount;
     pairing.filterWaitingCount = 0;
-    std::array<std::array<float, maxStretch>, 2 * (most - 1)> filtered; // written before read
+    auto& filtered = pairing.scratch->filtered; // written before read
     SegmentsRun g[most];
     int size = 0;
     for (int i = 0; i < waiting; ++i, ++size)
@@ -300,7 +300,7 @@ int Voice::finishWaitingFilters(DecimationPairing& pairing, Voice* self, const R
     if (self != nullptr)
         g[size++] = { self, *in, segmentsOf(*end), filteredLeft, filteredRight };
     if (size == most)
-        runFilterSegmentsFour({ g[0], g[1], g[2], g[3] });
+        runFilterSegmentsFour({ g[0], g[1], g[2], g[3] }, *pairing.scratch);
     else
         for (int i = 0; i < size; i += 2)
             if (i + 1 < size)
@@ -321,7 +321,7 @@ int Voice::finishWaitingFilters(DecimationPairing& pairing, Voice* self, const R
     return self != nullptr ? self->finishLeanStretch(*end, filteredLeft, filteredRight) : 0;
 }
 
-void Voice::runFilterSegmentsFour(const SegmentsRun (&r)[4]) noexcept
+void Voice::runFilterSegmentsFour(const SegmentsRun (&r)[4], FilterGroupScratch& scratch) noexcept
 {
     // Both halves as runFilterSegmentsPair takes them, unless all four run
     // their segments on the router path (not over a circuit stretch): then
@@ -351,7 +351,7 @@ void Voice::runFilterSegmentsFour(const SegmentsRun (&r)[4]) noexcept
             for (int i = 0; i < 4; ++i)
                 runs[i] = { r[i].v, segmentInputs(r[i].in, start), &r[i].d.routers[static_cast<std::size_t>(k[i])],
                             r[i].outLeft + start, r[i].outRight + start };
-            processFilterRouterFour(runs, stop - start);
+            processFilterRouterFour(runs, stop - start, scratch);
         }
         start = stop;
         for (int i = 0; i < 4; ++i)

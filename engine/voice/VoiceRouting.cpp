@@ -9,6 +9,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <new>
+#include <type_traits>
 
 namespace tembra
 {
@@ -615,7 +617,7 @@ void Voice::processFilterRouterPair(Voice& a, const RouterInputs& inA, const Rou
     b.finishRouterBlock(std::clamp(b.parameters.filterPair12.routing, 0, 3), count, outBLeft, outBRight);
 }
 
-void Voice::processFilterRouterFour(const RouterRun (&r)[4], int count) noexcept
+void Voice::processFilterRouterFour(const RouterRun (&r)[4], int count, FilterGroupScratch& scratch) noexcept
 {
     bool together = count <= maxRouterBlock;
     for (const RouterRun& x : r)
@@ -630,7 +632,12 @@ void Voice::processFilterRouterFour(const RouterRun (&r)[4], int count) noexcept
     }
     // processFilterRouterPair's steps for each voice, the filters of all four in one run.
     using Block = SerialRouterBlock<static_cast<std::size_t>(maxRouterBlock)>;
-    std::array<Block, 4> blocks; // written before read
+    // In the engine's scratch, not on the stack; written before read.
+    static_assert(sizeof(Block) <= FilterGroupScratch::routerBlockBytes && alignof(Block) <= 64);
+    static_assert(std::is_trivially_default_constructible_v<Block> && std::is_trivially_destructible_v<Block>);
+    Block* blocks[4];
+    for (std::size_t i = 0; i < 4; ++i)
+        blocks[i] = ::new (static_cast<void*>(scratch.routerBlocks[i].bytes.data())) Block;
     CharacterFilter::SerialRun runs[4];
     for (std::size_t i = 0; i < 4; ++i)
     {
@@ -640,13 +647,13 @@ void Voice::processFilterRouterFour(const RouterRun (&r)[4], int count) noexcept
         v.filterSilentSamples = {};
         const SerialStage one { v.filter1Left, v.filter1Right, settings.drive1, pair.driveStyle, settings.mix1 };
         const SerialStage two { v.filter2Left, v.filter2Right, settings.drive2, pair.driveStyleB, settings.mix2 };
-        runs[i] = blocks[i].begin(one, two, std::clamp(pair.routing, 0, 3) == 1, pair.strictSerial, r[i].in.filter1Left,
+        runs[i] = blocks[i]->begin(one, two, std::clamp(pair.routing, 0, 3) == 1, pair.strictSerial, r[i].in.filter1Left,
                                   r[i].in.filter1Right, r[i].in.filter2Left, r[i].in.filter2Right, count);
     }
     CharacterFilter::processSerialPairBlocksFour(runs, count);
     for (std::size_t i = 0; i < 4; ++i)
     {
-        blocks[i].end(r[i].in.directLeft, r[i].in.directRight, count, r[i].outLeft, r[i].outRight);
+        blocks[i]->end(r[i].in.directLeft, r[i].in.directRight, count, r[i].outLeft, r[i].outRight);
         r[i].v->finishRouterBlock(std::clamp(r[i].v->parameters.filterPair12.routing, 0, 3), count, r[i].outLeft,
                                   r[i].outRight);
     }
