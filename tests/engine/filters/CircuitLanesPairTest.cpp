@@ -27,6 +27,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace circuitLanesPairTest
@@ -96,6 +97,38 @@ struct FourLines
     }
     std::vector<float> in[4], out[4], ref[4];
 };
+// A solve test's matrix entries: zeros of both signs, tiny and huge values,
+// with `hostile` also NaN, infinities and subnormals, else values of order one.
+struct SolveEntryDraw
+{
+    std::mt19937 random;
+    bool hostile;
+    double operator()()
+    {
+        std::uniform_int_distribution<int> pick(0, hostile ? 13 : 9);
+        std::uniform_real_distribution<double> unit(-1.0, 1.0);
+        int k = pick(random);
+        if (!hostile && k >= 4)
+            k = 8;
+        switch (k)
+        {
+            case 0: return 0.0;
+            case 1: return -0.0;
+            case 2: return 1.0e-12 * unit(random);
+            case 3: return 1.0e6 * unit(random);
+            case 4: return std::numeric_limits<double>::quiet_NaN();
+            case 5: return std::numeric_limits<double>::infinity();
+            case 6: return -std::numeric_limits<double>::infinity();
+            case 7: return 1.0e-310 * unit(random); // subnormal
+            default: return 4.0 * unit(random);
+        }
+    }
+};
+
+// The entries a circuit stage's matrix holds, as (row, column).
+constexpr std::pair<int, int> solveMatrixEntries[] = { { 0, 0 }, { 0, 1 }, { 0, 3 }, { 0, 4 }, { 1, 0 },
+                                                       { 1, 1 }, { 1, 2 }, { 1, 4 }, { 2, 1 }, { 2, 2 },
+                                                       { 2, 3 }, { 2, 4 }, { 3, 2 }, { 3, 3 }, { 3, 4 } };
 } // namespace circuitLanesPairTest
 
 using namespace circuitLanesPairTest;
@@ -106,22 +139,8 @@ TEST(CircuitLanesPair, LaneSolveEqualsTheScalarSolveOnEachLanesMatrix)
     using tembra::circuitLanes::Pair;
     using tembra::circuitLanes::PairMask;
     using Matrix = double[4][5];
-    std::mt19937 random(580u);
-    std::uniform_int_distribution<int> pick(0, 9);
-    std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    auto entry = [&] {
-        switch (pick(random))
-        {
-            case 0: return 0.0;
-            case 1: return -0.0;
-            case 2: return 1.0e-12 * unit(random);
-            case 3: return 1.0e6 * unit(random);
-            default: return 4.0 * unit(random);
-        }
-    };
-    const std::pair<int, int> entries[] = { { 0, 0 }, { 0, 1 }, { 0, 3 }, { 0, 4 }, { 1, 0 },
-                                            { 1, 1 }, { 1, 2 }, { 1, 4 }, { 2, 1 }, { 2, 2 },
-                                            { 2, 3 }, { 2, 4 }, { 3, 2 }, { 3, 3 }, { 3, 4 } };
+    SolveEntryDraw entry { std::mt19937(580u), false };
+    const auto& entries = solveMatrixEntries;
     int solved = 0, handedBack = 0;
     for (int n = 0; n < 20000; ++n)
     {
@@ -171,26 +190,8 @@ TEST(CircuitLanesPair, FourLaneSolveEqualsTheScalarSolveOnEachLanesMatrix)
     if (!tembra::circuitQuadLanes::available)
         GTEST_SKIP() << "no four-lane kernels on this processor";
     using Matrix = double[4][5];
-    std::mt19937 random(581u);
-    std::uniform_int_distribution<int> pick(0, 13);
-    std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    auto entry = [&] {
-        switch (pick(random))
-        {
-            case 0: return 0.0;
-            case 1: return -0.0;
-            case 2: return 1.0e-12 * unit(random);
-            case 3: return 1.0e6 * unit(random);
-            case 4: return std::numeric_limits<double>::quiet_NaN();
-            case 5: return std::numeric_limits<double>::infinity();
-            case 6: return -std::numeric_limits<double>::infinity();
-            case 7: return 1.0e-310 * unit(random); // subnormal
-            default: return 4.0 * unit(random);
-        }
-    };
-    const std::pair<int, int> entries[] = { { 0, 0 }, { 0, 1 }, { 0, 3 }, { 0, 4 }, { 1, 0 },
-                                            { 1, 1 }, { 1, 2 }, { 1, 4 }, { 2, 1 }, { 2, 2 },
-                                            { 2, 3 }, { 2, 4 }, { 3, 2 }, { 3, 3 }, { 3, 4 } };
+    SolveEntryDraw entry { std::mt19937(581u), true };
+    const auto& entries = solveMatrixEntries;
     const std::int64_t laneSets[][4] = { { -1, -1, -1, -1 }, { -1, 0, 0, 0 }, { 0, 0, -1, 0 }, { 0, -1, 0, -1 } };
     int solved = 0, handedBack = 0;
     for (int n = 0; n < 20000; ++n)
