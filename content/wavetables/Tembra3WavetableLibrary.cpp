@@ -3,11 +3,17 @@
 #include "content/factory/CollectionAssetStore.h"
 #include "content/factory/FactoryContentSources.h"
 #include "content/wavetables/InstrumentFiles.h"
+#include "content/wavetables/KeptWavetableIndex.h"
 #include "services/platform/SafeJsonReader.h"
 #include "services/platform/RegularFileInput.h"
 
 #include <algorithm>
+#include <ctime>
+#include <mutex>
 #include <span>
+#include <string>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -85,10 +91,145 @@ Entry instrumentEntry(const juce::String& id, const juce::String& name, const ju
     e.sampleMode = instrumentMode;
     return e;
 }
+
+// The index of the process's last full refresh, for the next library built
+// while none of the folders and files it came from changed. A folder's
+// modification time moves when a child is added, removed or renamed; a
+// file's change time, size or inode when it is written or replaced. A stamp
+// younger than the clock's coarse tick could hide a change within that tick,
+// so such an index is not kept.
+struct PathStampWt
+{
+    std::string path;
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modifiedNs = 0, changedNs = 0;
+
+    bool operator==(const PathStampWt&) const = default;
+};
+
+std::int64_t nanosecondsOf(const timespec& t)
+{
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+PathStampWt stampOfPath(const juce::File& file)
+{
+    PathStampWt stamp;
+    stamp.path = file.getFullPathName().toStdString();
+    struct stat info {};
+    if (stamp.path.empty() || ::stat(stamp.path.c_str(), &info) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.size = info.st_size;
+    stamp.modifiedNs = nanosecondsOf(info.st_mtim);
+    stamp.changedNs = nanosecondsOf(info.st_ctim);
+    return stamp;
+}
+
+struct LibraryIndexMemo
+{
+    std::mutex lock;
+    bool kept = false;
+    std::vector<PathStampWt> stamps;
+    std::vector<Entry> entries;
+    std::shared_ptr<tembra::factoryCollection::ImmutableAssetStore> store;
+    juce::File starter;
+    int takes = 0;
+};
+
+LibraryIndexMemo& libraryIndexMemo()
+{
+    static LibraryIndexMemo memo;
+    return memo;
+}
+
+constexpr std::int64_t racyStampNs = 100000000; // well above a file system's time tick
+constexpr auto followLinks = juce::File::FollowSymlinks::yes;
+
+juce::Array<juce::File> subfolders(const juce::File& folder)
+{
+    return folder.findChildFiles(juce::File::findDirectories, false, "*", followLinks);
+}
+
+// Every folder a refresh lists or creates and every file it reads, as they
+// are now. `starter` and `banks` as the refresh found them.
+std::vector<PathStampWt> libraryIndexStamps(const juce::File& userFolder, const juce::File& instrumentFolder,
+                                            const juce::File& starter, const juce::File& banks,
+                                            const std::vector<Entry>& entries)
+{
+    const auto root = userFolder.getParentDirectory();
+    std::vector<juce::File> paths { root,
+                                    userFolder,
+                                    tembra::instruments::instrumentsFolder(userFolder),
+                                    root.getChildFile("RUD Irurud"),
+                                    root.getChildFile("BundledSoundbanks"),
+                                    root.getChildFile("Presets").getChildFile("User"),
+                                    instrumentFolder,
+                                    instrumentFolder.getChildFile("manifest.json"),
+                                    instrumentFolder.getSiblingFile("Factory Banks"),
+                                    starter.getParentDirectory(),
+                                    starter,
+                                    starter.getChildFile("manifest.json"),
+                                    starter.getChildFile("Wavetables") };
+    if (banks != juce::File())
+        for (const char* name : { "manifest.json", "Wavetables", "Instruments" })
+            paths.push_back(banks.getChildFile(name));
+    const auto soundbanks = instrumentFolder.getSiblingFile("Soundbanks");
+    paths.push_back(soundbanks);
+    if (instrumentFolder != juce::File() && soundbanks.isDirectory())
+        for (const auto& folder : subfolders(soundbanks))
+            paths.push_back(folder.getChildFile("bank.json"));
+    // A factory instrument's folder, listed or not: its SFZ may appear later.
+    if (instrumentFolder != juce::File() && instrumentFolder.isDirectory())
+        for (const auto& folder : subfolders(instrumentFolder))
+            paths.push_back(folder);
+    for (const auto& folder : { root.getChildFile("RUD Irurud"), root.getChildFile("BundledSoundbanks") })
+        if (folder.isDirectory())
+            for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*", followLinks))
+                paths.push_back(file);
+    for (const auto& e : entries)
+    {
+        if (e.file != juce::File())
+        {
+            paths.push_back(e.file);
+            paths.push_back(e.file.getParentDirectory());
+            if (e.file.hasFileExtension(".wav"))
+                paths.push_back(Tembra3WavetableLibrary::metadataFileFor(e.file));
+        }
+        if (e.instrumentSource != juce::File() && e.instrumentSource != e.file)
+            paths.push_back(e.instrumentSource);
+    }
+    std::vector<PathStampWt> stamps;
+    stamps.reserve(paths.size());
+    for (const auto& p : paths)
+        stamps.push_back(stampOfPath(p));
+    return stamps;
+}
+
+bool stampsSettled(const std::vector<PathStampWt>& stamps)
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const auto limit = nanosecondsOf(now) - racyStampNs;
+    return std::all_of(stamps.begin(), stamps.end(),
+                       [limit](const PathStampWt& s) { return std::max(s.modifiedNs, s.changedNs) < limit; });
+}
 } // namespace
 
 namespace tembra::content
 {
+int keptWavetableIndexTakes() noexcept
+{
+    auto& memo = libraryIndexMemo();
+    const std::lock_guard<std::mutex> hold(memo.lock);
+    return memo.takes;
+}
+
 juce::String wavetableDisplayName(const juce::String& id, const juce::String& fallback)
 {
     for (const auto& row : labels)
@@ -135,6 +276,28 @@ std::vector<Entry> factoryInstrumentEntries(const juce::File& folder)
 
 Tembra3WavetableLibrary::Tembra3WavetableLibrary()
 {
+    // A further instance takes the index of the last refresh while nothing
+    // it came from changed: the refresh checks the starter cache, reads
+    // every sidecar and manifest and lists the folders again.
+    auto& memo = libraryIndexMemo();
+    {
+        const std::lock_guard<std::mutex> hold(memo.lock);
+        if (memo.kept)
+        {
+            const auto userFolder = userDirectory();
+            const auto instrumentFolder = tembra::content::factoryInstrumentFolder();
+            const auto banks = tembra::content::installedFactoryBanks(instrumentFolder);
+            if (libraryIndexStamps(userFolder, instrumentFolder, memo.starter, banks, memo.entries) == memo.stamps)
+            {
+                entries = memo.entries;
+                assetStore = memo.store;
+                ++memo.takes;
+                ++refreshCount;
+                return;
+            }
+            memo.kept = false;
+        }
+    }
     refresh();
 }
 
@@ -145,6 +308,7 @@ void Tembra3WavetableLibrary::refresh()
     const auto userFolder = userDirectory();
     const auto applicationFolder = userFolder.getParentDirectory();
     const auto instrumentFolder = fc::factoryInstrumentFolder();
+    juce::File starterFolder, banksFolder;
 
     if (instrumentFolder.isDirectory())
         fc::seedBundledSoundbanks(instrumentFolder.getSiblingFile("Soundbanks"), applicationFolder);
@@ -173,11 +337,11 @@ void Tembra3WavetableLibrary::refresh()
             entries.push_back(e);
         }
 
-    if (const auto starter = fc::ensureStarterLibrary(applicationFolder); starter.isDirectory())
+    if (const auto starter = starterFolder = fc::ensureStarterLibrary(applicationFolder); starter.isDirectory())
         for (const auto& wav : fc::listedFactoryFiles(starter, "Wavetables", "*.wav", false))
             entries.push_back(wavEntry("factory:starter:v1:", wav, Factory));
 
-    if (const auto banks = fc::installedFactoryBanks(instrumentFolder); banks.isDirectory())
+    if (const auto banks = banksFolder = fc::installedFactoryBanks(instrumentFolder); banks.isDirectory())
     {
         for (const auto& wav : fc::listedFactoryFiles(banks, "Wavetables", "*.wav", false))
             entries.push_back(wavEntry("factory:banks:v1:", wav, Factory));
@@ -225,6 +389,24 @@ void Tembra3WavetableLibrary::refresh()
     std::stable_sort(entries.begin() + 1, entries.end(),
                      [](const Entry& a, const Entry& b) { return a.name.compareNatural(b.name, false) < 0; });
     ++refreshCount;
+
+    // Kept for the next library when every part was found and nothing of
+    // this library's own is listed.
+    auto& memo = libraryIndexMemo();
+    const std::lock_guard<std::mutex> hold(memo.lock);
+    memo.kept = false;
+    if (added.empty() && assetStore != nullptr && starterFolder.isDirectory())
+    {
+        auto stamps = libraryIndexStamps(userFolder, instrumentFolder, starterFolder, banksFolder, entries);
+        if (stampsSettled(stamps))
+        {
+            memo.stamps = std::move(stamps);
+            memo.entries = entries;
+            memo.store = assetStore;
+            memo.starter = starterFolder;
+            memo.kept = true;
+        }
+    }
 }
 
 const Tembra3WavetableLibrary::Entry* Tembra3WavetableLibrary::findEntry(juce::StringRef id) const

@@ -1,9 +1,12 @@
 // The library index: root folder, entry order and names, factory instrument
 // manifests, user wavetables without sidecars and legacy collection names.
 #include "content/factory/CollectionTables.h"
+#include "content/wavetables/KeptWavetableIndex.h"
 #include "tests/content/wavetables/WavetableTestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -73,6 +76,62 @@ TEST(WavetableLibraryIndex, AFreshRootListsTheCoreBankFirstThenTheCollectionAndT
     for (std::size_t i = 2; i < library.entries.size(); ++i)
         EXPECT_LE(library.entries[i - 1].name.compareNatural(library.entries[i].name, false), 0);
     EXPECT_TRUE(root.wavetables().isDirectory()) << "refresh creates the user folder";
+}
+
+// A further library takes the index the last refresh made while nothing it
+// was made from changed; a table added, described anew or removed shows in
+// the next library all the same.
+TEST(WavetableLibraryIndex, AFurtherLibraryTakesTheKeptIndexOnlyWhileItsFilesStayTheSame)
+{
+    ScratchLibraryRoot root;
+    const auto a = root.wavetables().getChildFile("a.wav"), b = root.wavetables().getChildFile("b.wav");
+    ASSERT_TRUE(root.wavetables().createDirectory());
+    ASSERT_TRUE(tembra::test::writeTable(a, 256, 2));
+    // An index is kept only once its files are older than the file system's time tick.
+    const auto settled = [] { juce::Thread::sleep(250); };
+    const auto listing = [](const Library& library) {
+        juce::StringArray rows;
+        for (const auto& e : library.entries)
+            rows.add(e.id + "|" + e.name + "|" + juce::String(e.frameSize) + "|" + juce::String(e.frames) + "|"
+                     + (e.analysed ? "analysed" : "unanalysed"));
+        return rows.joinIntoString("\n");
+    };
+    {
+        Library unpacking; // the starter cache and the folders are made now
+    }
+    settled();
+    const juce::String unchanged = listing(Library());
+    int takes = tembra::content::keptWavetableIndexTakes();
+    EXPECT_EQ(listing(Library()), unchanged);
+    EXPECT_EQ(tembra::content::keptWavetableIndexTakes(), takes + 1) << "nothing changed: the kept index";
+
+    struct Change
+    {
+        const char* what;
+        std::function<void()> make;
+        const char* shows;
+    };
+    const Change changes[] = {
+        { "a table added", [&] { ASSERT_TRUE(tembra::test::writeTable(b, 256, 2)); }, "user:b.wav|b|2048|1|unanalysed" },
+        { "a layout declared", [&] { tembra::test::declareLayout(a, 256, 2); }, "user:a.wav|a|256|2|analysed" },
+        { "the layout declared anew", [&] { tembra::test::declareLayout(a, 128, 4); }, "user:a.wav|a|128|4|analysed" },
+        { "a table removed", [&] { ASSERT_TRUE(b.deleteFile()); }, "user:a.wav|a|128|4|analysed" },
+    };
+    for (const auto& change : changes)
+    {
+        settled();
+        const auto before = listing(Library()); // a refresh, kept
+        takes = tembra::content::keptWavetableIndexTakes();
+        EXPECT_EQ(listing(Library()), before) << change.what;
+        ASSERT_EQ(tembra::content::keptWavetableIndexTakes(), takes + 1) << change.what << ": the index was kept";
+        change.make();
+        takes = tembra::content::keptWavetableIndexTakes();
+        Library after;
+        EXPECT_EQ(tembra::content::keptWavetableIndexTakes(), takes) << change.what;
+        EXPECT_NE(listing(after), before) << change.what;
+        EXPECT_TRUE(listing(after).contains(change.shows)) << change.what << "\n" << listing(after);
+        EXPECT_EQ(after.findEntry("user:b.wav") != nullptr, b.existsAsFile()) << change.what;
+    }
 }
 
 TEST(WavetableLibraryIndex, UserWavetablesSortNaturallyAndStartUnanalysed)
