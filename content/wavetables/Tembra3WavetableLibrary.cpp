@@ -8,7 +8,7 @@
 #include "services/platform/RegularFileInput.h"
 
 #include <algorithm>
-#include <ctime>
+#include <chrono>
 #include <mutex>
 #include <span>
 #include <string>
@@ -110,7 +110,9 @@ struct PathStampWt
     bool operator==(const PathStampWt&) const = default;
 };
 
-std::int64_t nanosecondsOf(const timespec& t)
+// A stat time (seconds and nanoseconds) in nanoseconds.
+template <typename StatTime>
+std::int64_t nanosecondsOf(const StatTime& t)
 {
     return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
@@ -213,9 +215,9 @@ std::vector<PathStampWt> libraryIndexStamps(const juce::File& userFolder, const 
 
 bool stampsSettled(const std::vector<PathStampWt>& stamps)
 {
-    timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const auto limit = nanosecondsOf(now) - racyStampNs;
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    const auto limit = static_cast<std::int64_t>(now.count()) - racyStampNs;
     return std::all_of(stamps.begin(), stamps.end(),
                        [limit](const PathStampWt& s) { return std::max(s.modifiedNs, s.changedNs) < limit; });
 }
