@@ -59,6 +59,8 @@ public:
 
 private:
     void trackNote(int note, double noteHz) noexcept;
+    // Samples after a run's first: the hand-overs change nothing then.
+    void renderHeld(float position, double phaseModulation, float* out, int n) noexcept;
     [[gnu::always_inline]] inline float step(float position, double phaseModulation) noexcept;
     [[gnu::always_inline]] inline void handOverStep(const Options& options, float externalInput, int note,
                                                     double noteHz, double phase) noexcept;
