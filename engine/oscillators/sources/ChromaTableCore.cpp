@@ -3,6 +3,7 @@
 
 #include "engine/oscillators/TableRead.h"
 #include "engine/oscillators/sources/AsymmetricFoldTable.h"
+#include "engine/oscillators/sources/WideLanes.h"
 
 #include <bit>
 
@@ -281,15 +282,17 @@ void SpectrumTableCore::render(const Options& options, float externalInput, int 
     if (n <= 0)
         return;
     handOverStep(options, externalInput, note, noteHz, phase);
-    out[0] = step(position, phaseModulation);
-    // After the first sample the hand-overs change nothing but the carrier
+    // After the first hand-over the others change nothing but the carrier
     // phase's wrap (the options, input and note are the same), unless the
     // note's Hz compares unequal to itself.
-    if (noteHz == baseFrequency_ && !ratiosDirty_ && !pitchDirty_ && bank_ != nullptr && bank_->sample() == nullptr)
+    if (noteHz == baseFrequency_ && bank_ != nullptr && bank_->sample() == nullptr)
     {
-        renderHeld(position, phaseModulation, out + 1, n - 1);
+        if (ratiosDirty_ || pitchDirty_)
+            updatePitchRatios();
+        renderHeld(position, phaseModulation, out, n);
         return;
     }
+    out[0] = step(position, phaseModulation);
     for (int k = 1; k < n; ++k)
     {
         handOverStep(options, externalInput, note, noteHz, carrierPhase_);
@@ -301,6 +304,29 @@ void SpectrumTableCore::renderHeld(float position, double phaseModulation, float
 {
     if (n <= 0)
         return;
+#if defined(__x86_64__) || defined(__i386__)
+    if (wideLanesAvailable())
+    {
+        renderHeldWide(position, phaseModulation, out, n);
+        return;
+    }
+#endif
+    heldSamples(position, phaseModulation, out, n);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same loop compiled for AVX2 processors: its floors are one
+// instruction there, and its operations and library calls are the same.
+[[gnu::target("avx2")]] void SpectrumTableCore::renderHeldWide(float position, double phaseModulation, float* out,
+                                                              int n) noexcept
+{
+    heldSamples(position, phaseModulation, out, n);
+}
+#endif
+
+inline void SpectrumTableCore::heldSamples(float position, double phaseModulation, float* out, int n) noexcept
+{
+    // A run's samples after its first hand-over (and the pitch's update):
     // step's work with the controls' tests, the frame pair and the gains
     // taken once, and the state in locals (the outputs' stores could reach
     // the members): the same operations in the same order.
@@ -359,12 +385,12 @@ void SpectrumTableCore::renderHeld(float position, double phaseModulation, float
     Noise noise = noise_;
     const bool sync = options_.syncToModulator;
     const double modIncrement = modIncrement_;
-    double carrierPhase = carrierPhase_, modulator = modPhase_;
+    // The first sample's hand-over has wrapped the carrier phase.
+    double carrierPhase = carrierPhase_, modulator = modPhase_, left = carrierPhase_;
     float preMix = preMixOutput_, y = output_;
     bool wrapped = wrapped_;
     for (int k = 0; k < n; ++k)
     {
-        carrierPhase = wrap(carrierPhase);
         if (smoothing)
             for (std::size_t g = 0; g < 4; ++g)
                 gains[g] += smoothingCoefficient * (targets[g] - gains[g]);
@@ -446,13 +472,15 @@ void SpectrumTableCore::renderHeld(float position, double phaseModulation, float
         }
         wrapped = inc >= 0.0 ? carrierPhase < inc : carrierPhase > inc + 1.0;
         out[k] = y;
+        left = carrierPhase;
+        carrierPhase = wrap(carrierPhase); // the next sample's hand-over
     }
     gains_ = gains;
     acPreviousInput_ = acPrevious;
     acState_ = acState;
     dcCut_ = dc;
     noise_ = noise;
-    carrierPhase_ = carrierPhase;
+    carrierPhase_ = left;
     modPhase_ = modulator;
     preMixOutput_ = preMix;
     output_ = y;
