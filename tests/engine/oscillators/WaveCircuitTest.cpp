@@ -1,7 +1,8 @@
 // Wave circuit (Classic core) and Spectrum table core: defaults as a
 // unity-gain table read, frame snapping, key follow, the pulse-width bend,
-// exponential FM limit, hard sync, the asymmetric fold, and a checksum of the
-// Spectrum core's sine fold and exponential phase shaping.
+// exponential FM limit, hard sync, the asymmetric fold, and checksums of the
+// Spectrum core's sine fold and exponential phase shaping and of its whole
+// circuit over cases of controls and options.
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/sources/ChromaTableCore.h"
 #include "tests/engine/oscillators/SourceRig.h"
