@@ -3,6 +3,7 @@
 
 #include "engine/oscillators/TableRead.h"
 #include "engine/oscillators/sources/AsymmetricFoldTable.h"
+#include "engine/oscillators/sources/WideLanes.h"
 
 #include <bit>
 
@@ -278,10 +279,211 @@ float SpectrumTableCore::process(float position, double phaseModulation) noexcep
 void SpectrumTableCore::render(const Options& options, float externalInput, int note, double noteHz, double phase,
                                float position, double phaseModulation, float* out, int n) noexcept
 {
-    for (int k = 0; k < n; ++k)
+    if (n <= 0)
+        return;
+    handOverStep(options, externalInput, note, noteHz, phase);
+    // After the first hand-over the others change nothing but the carrier
+    // phase's wrap (the options, input and note are the same), unless the
+    // note's Hz compares unequal to itself.
+    if (noteHz == baseFrequency_ && bank_ != nullptr && bank_->sample() == nullptr)
     {
-        handOverStep(options, externalInput, note, noteHz, k == 0 ? phase : carrierPhase_);
+        if (ratiosDirty_ || pitchDirty_)
+            updatePitchRatios();
+        renderHeld(position, phaseModulation, out, n);
+        return;
+    }
+    out[0] = step(position, phaseModulation);
+    for (int k = 1; k < n; ++k)
+    {
+        handOverStep(options, externalInput, note, noteHz, carrierPhase_);
         out[k] = step(position, phaseModulation);
     }
+}
+
+void SpectrumTableCore::renderHeld(float position, double phaseModulation, float* out, int n) noexcept
+{
+    if (n <= 0)
+        return;
+#if defined(__x86_64__) || defined(__i386__)
+    if (wideLanesAvailable())
+    {
+        renderHeldWide(position, phaseModulation, out, n);
+        return;
+    }
+#endif
+    heldSamples(position, phaseModulation, out, n);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same loop compiled for AVX2 processors: its floors are one
+// instruction there, and its operations and library calls are the same.
+[[gnu::target("avx2")]] void SpectrumTableCore::renderHeldWide(float position, double phaseModulation, float* out,
+                                                              int n) noexcept
+{
+    heldSamples(position, phaseModulation, out, n);
+}
+#endif
+
+inline void SpectrumTableCore::heldSamples(float position, double phaseModulation, float* out, int n) noexcept
+{
+    // A run's samples after its first hand-over (and the pitch's update):
+    // step's work with the controls' tests, the frame pair and the gains
+    // taken once, and the state in locals (the outputs' stores could reach
+    // the members): the same operations in the same order.
+    const Controls& c = controls_;
+    const bool smoothing = options_.gainSmoothing;
+    const double fs = sampleRate_;
+    const bool modOffsetOn = c[modPhase] != 0.0f;
+    const double modOffset = c[modPhase] / 360.0;
+    const bool external = c[modInput] >= 0.5f;
+    const int wave = modWave_;
+    const float externalValue = modulatorValue(0.0, wave, true, externalInput_);
+    const bool noiseAlways = c[noiseMod] > 0.0f || c[noiseLevel] > 0.0f;
+    const bool noiseModOn = !external && c[noiseMod] > 0.0f;
+    const float noiseModAmount = noiseModAmount_;
+    const float tone = c[noiseTone];
+    const float noiseCoefficient = noiseLowPassCoefficient_, noiseGain = noiseLowPassGain_;
+    const int type = modType_;
+    const double carrierHz = carrierHz_;
+    const double expDepth = 4.4 * c[freqMod] * c[freqMod];
+    const double linearFm = linearFmHz_;
+    const float phaseModDepth = c[phaseMod];
+    const bool linkOffset = c[linkPhase] >= 0.5f && modOffsetOn;
+    const double skew = std::clamp(static_cast<double>(c[phaseSkew]), 0.0, 1.0);
+    const float skewDepth = c[skewMod];
+    const float foldBase = c[fold], foldDepth = c[foldMod];
+    const int law = rounded(c[phaseShape]);
+    const float width = c[pulseWidth];
+    const bool widthOn = width != 0.5f, centred = c[widthShape] >= 0.5f;
+    const float* rowA = nullptr;
+    const float* rowB = nullptr;
+    bool pair = false;
+    float fraction = 0.0f;
+    const int frames = bank_->frameCount();
+    if (frames > 0)
+    {
+        const FrameSelection s = bank_->selectFrames(level_, snappedPosition(position, c[tableMorph], frames));
+        rowA = bank_->table(s.lowerFrame, s.level);
+        rowB = bank_->table(s.upperFrame, s.level);
+        pair = s.upperFrame != s.lowerFrame;
+        fraction = s.fraction;
+    }
+    const bool asymmetric = options_.asymmetricFold && c[foldShape] < 0.5f;
+    const int foldLaw = rounded(c[foldShape]);
+    const float amDepth = c[freqMod];
+    const bool scaleSource = c[sourceLevel] < 0.99999f, addNoise = c[noiseLevel] > 1.0e-6f,
+               addModulator = c[modLevel] > 1.0e-6f;
+    const std::array<float, 4> targets = gainTargets_;
+    std::array<float, 4> gains = gains_;
+    const float smoothingCoefficient = gainSmoothingCoefficient_;
+    const bool acOn = options_.acCoupling;
+    const double ac = acCoefficient_;
+    double acPrevious = acPreviousInput_, acState = acState_;
+    const bool dcOn = c[dcCut] > 0.0f;
+    const double dcCoefficient = dcCutCoefficient_;
+    DcCut dc = dcCut_;
+    Noise noise = noise_;
+    const bool sync = options_.syncToModulator;
+    const double modIncrement = modIncrement_;
+    // The first sample's hand-over has wrapped the carrier phase.
+    double carrierPhase = carrierPhase_, modulator = modPhase_, left = carrierPhase_;
+    float preMix = preMixOutput_, y = output_;
+    bool wrapped = wrapped_;
+    for (int k = 0; k < n; ++k)
+    {
+        if (smoothing)
+            for (std::size_t g = 0; g < 4; ++g)
+                gains[g] += smoothingCoefficient * (targets[g] - gains[g]);
+        double m = modulator;
+        if (modOffsetOn)
+            m = wrap(m + modOffset);
+        float l = external ? externalValue : modulatorValue(m, wave, false, 0.0f);
+        float noiseValue = 0.0f;
+        if (noiseAlways || (smoothing && gains[1] > 1.0e-9f))
+            noiseValue = noise.next(noiseCoefficient, noiseGain, tone);
+        if (noiseModOn)
+            l += (noiseValue - l) * noiseModAmount;
+
+        double carrier = carrierHz;
+        if (type == 1)
+        {
+            const double e = expDepth * l;
+            carrier *= e < -10.0 ? std::exp2(-10.0) : std::exp2(std::min(e, 10.0));
+        }
+        else if (type == 0)
+            carrier += linearFm * l;
+
+        double r = wrap(carrierPhase + phaseModulation + 2.0 * l * phaseModDepth);
+        if (linkOffset)
+            r = wrap(r + modOffset);
+        double D = skew;
+        if (skewDepth != 0.0f)
+            D = std::clamp(D + l * skewDepth, 0.0, 1.0);
+        float F = foldBase;
+        if (foldDepth != 0.0f)
+            F = std::clamp(foldBase + 6.0f * l * foldDepth, 0.0f, 6.0f);
+        if (D > 0.0)
+            r = shapePhase(r, D, law);
+        const double inc = std::clamp(carrier / fs, -0.49, 0.49);
+        if (widthOn)
+            r = bendWidth(r, width, centred);
+
+        y = frames > 0 ? readTableRows(rowA, rowB, pair, fraction, r) : 0.0f;
+        if (asymmetric)
+            y = spectrumAsymmetricSineFold(y, F);
+        else if (F > 0.0f)
+            y = foldWave(y, F, foldLaw);
+        if (type == 2)
+            y *= (1.0f - amDepth) + amDepth * l;
+
+        if (smoothing)
+            y = y * gains[0] + noiseValue * gains[1] + l * gains[2];
+        else
+        {
+            if (scaleSource)
+                y *= targets[0];
+            if (addNoise)
+                y += noiseValue * targets[1];
+            if (addModulator)
+                y += l * targets[2];
+        }
+        if (acOn)
+        {
+            double acOut = ((ac + 1.0) / 2.0) * (y - acPrevious) + ac * acState;
+            acPrevious = y;
+            if (std::abs(acOut) < 1.0e-30)
+                acOut = 0.0;
+            acState = acOut;
+            y = static_cast<float>(acOut);
+        }
+        preMix = y;
+        y *= smoothing ? gains[3] : targets[3];
+        if (dcOn)
+            y = dc.process(y, dcCoefficient);
+
+        carrierPhase = wrap(carrierPhase + inc);
+        const double U = modulator + modIncrement;
+        modulator = wrap(U);
+        if (sync && modIncrement > 0.0 && U >= 0.999999999999)
+        {
+            carrierPhase = wrap(inc * std::clamp((U - 1.0) / modIncrement, 0.0, 1.0));
+            if (modulator > 0.999999999999)
+                modulator = 0.0;
+        }
+        wrapped = inc >= 0.0 ? carrierPhase < inc : carrierPhase > inc + 1.0;
+        out[k] = y;
+        left = carrierPhase;
+        carrierPhase = wrap(carrierPhase); // the next sample's hand-over
+    }
+    gains_ = gains;
+    acPreviousInput_ = acPrevious;
+    acState_ = acState;
+    dcCut_ = dc;
+    noise_ = noise;
+    carrierPhase_ = left;
+    modPhase_ = modulator;
+    preMixOutput_ = preMix;
+    output_ = y;
+    wrapped_ = wrapped;
 }
 } // namespace tembra

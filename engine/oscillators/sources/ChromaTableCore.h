@@ -59,6 +59,10 @@ public:
 
 private:
     void trackNote(int note, double noteHz) noexcept;
+    // A run's samples after its first hand-over: the later ones change nothing but the phase's wrap.
+    void renderHeld(float position, double phaseModulation, float* out, int n) noexcept;
+    void renderHeldWide(float position, double phaseModulation, float* out, int n) noexcept;
+    [[gnu::always_inline]] inline void heldSamples(float position, double phaseModulation, float* out, int n) noexcept;
     [[gnu::always_inline]] inline float step(float position, double phaseModulation) noexcept;
     [[gnu::always_inline]] inline void handOverStep(const Options& options, float externalInput, int note,
                                                     double noteHz, double phase) noexcept;

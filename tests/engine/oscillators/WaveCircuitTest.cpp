@@ -1,13 +1,15 @@
 // Wave circuit (Classic core) and Spectrum table core: defaults as a
 // unity-gain table read, frame snapping, key follow, the pulse-width bend,
-// exponential FM limit, hard sync, the asymmetric fold, and a checksum of the
-// Spectrum core's sine fold and exponential phase shaping.
+// exponential FM limit, hard sync, the asymmetric fold, and checksums of the
+// Spectrum core's sine fold and exponential phase shaping and of its whole
+// circuit over cases of controls and options.
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/sources/ChromaTableCore.h"
 #include "tests/engine/oscillators/SourceRig.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -265,4 +267,115 @@ TEST(WaveCircuit, SpectrumFoldAndShapingRenderChecksum)
                 }
             }
     EXPECT_EQ(hash, 18040595072184192203ull);
+}
+
+// The Spectrum table core's whole circuit, bit for bit: each case a set of
+// controls and options, rendered in runs of odd lengths (some sample by
+// sample through handOver and process) at moving positions and phase
+// offsets, with a control moved and the note changed between runs. The
+// outputs and the state each run leaves are hashed.
+TEST(WaveCircuit, SpectrumTableCoreCasesRenderChecksum)
+{
+    using namespace waveCircuit;
+    struct Setting
+    {
+        int control;
+        float value;
+    };
+    struct Case
+    {
+        std::vector<Setting> controls;
+        SpectrumTableCore::Options options;
+        int moved; // the control stepped at run 12
+    };
+    const std::vector<Case> cases = {
+        {{}, {}, fold},
+        // The factory sounds' set-up: skew with law 0, a fold, phase modulation, a width just off centre.
+        {{{phaseSkew, 0.4127f}, {fold, 0.3605f}, {phaseMod, 0.18f}, {modRatio, 2.0f}, {tableMorph, 1.0f},
+          {mixerLevel, 0.67f}, {pulseWidth, 0.49999997f}},
+         {},
+         phaseMod},
+        {{{phaseSkew, 0.7f}, {phaseShape, 1.0f}, {fold, 2.5f}, {foldShape, 1.0f}, {freqMod, 0.4f}, {modType, 1.0f},
+          {modWave, 1.0f}, {skewMod, 0.3f}, {foldMod, -0.2f}},
+         {true, false, false, false},
+         freqMod},
+        {{{phaseSkew, 0.2f}, {phaseShape, 2.0f}, {modWave, 2.0f}, {freqMod, 0.5f}, {modType, 2.0f}, {noiseLevel, 0.4f},
+          {noiseTone, -0.6f}, {modLevel, 0.3f}, {sourceLevel, 0.8f}, {dcCut, 30.0f}},
+         {false, true, true, false},
+         noiseLevel},
+        {{{phaseSkew, 0.5f}, {phaseShape, 3.0f}, {modWave, 3.0f}, {noiseMod, 0.5f}, {noiseTone, 0.4f},
+          {modPhase, 90.0f}, {linkPhase, 1.0f}, {pulseWidth, 0.3f}, {widthShape, 1.0f}, {fold, 1.5f},
+          {foldShape, 0.0f}},
+         {true, true, true, true},
+         modPhase},
+        {{{phaseSkew, 0.9f}, {phaseShape, 4.0f}, {modWave, 4.0f}, {freqMod, 0.3f}, {fmRange, 0.5f},
+          {modTuning, 2.0f}, {modHz, 97.0f}, {tableMorph, 0.0f}, {fold, 4.0f}, {foldShape, 2.0f}, {foldMod, 0.5f}},
+         {false, true, false, false},
+         tableMorph},
+        {{{phaseSkew, 0.3f}, {phaseShape, 5.0f}, {modInput, 1.0f}, {phaseMod, 0.5f}, {freqMod, 0.2f},
+          {modTuning, 1.0f}, {modCoarse, 7.0f}, {modFine, 30.0f}, {fold, 0.8f}},
+         {false, false, true, true},
+         modInput},
+        {{{phaseSkew, 0.6f}, {phaseShape, 6.0f}, {modTuning, 3.0f}, {modRatio, 0.5f}, {phaseMod, 0.3f},
+          {noiseLevel, 0.2f}, {noiseMod, 0.2f}, {skewMod, -0.4f}, {pulseWidth, 0.7f}, {keyFollow, 50.0f},
+          {tuneOffset, 3.0f}, {mixerLevel, 0.5f}},
+         {true, false, false, true},
+         skewMod},
+    };
+    const int lengths[] = {1, 8, 16, 3, 67, 16, 8, 5, 32, 2};
+    std::uint64_t hash = 1469598103934665603ull;
+    auto mixBits = [&](std::uint64_t bits) { hash = (hash ^ bits) * 1099511628211ull; };
+    auto mix = [&](float y) { mixBits(std::bit_cast<std::uint32_t>(y)); };
+    const WavetableBank& bank = WavetableBank::factory();
+    ASSERT_GT(bank.frameCount(), 2);
+    for (const double rate : {48000.0, 96000.0})
+        for (const Case& k : cases)
+        {
+            SpectrumTableCore core;
+            core.prepare(rate, &bank);
+            auto c = defaults();
+            for (const auto& s : k.controls)
+                c[static_cast<std::size_t>(s.control)] = s.value;
+            core.updateCoefficients(c, true);
+            double phase = core.startNote(c, 0.3f, 48, 130.8, 0.1, true, 11u);
+            std::vector<float> out(67);
+            float peak = 0.0f;
+            for (int run = 0; run < 40; ++run)
+            {
+                if (run == 12)
+                {
+                    auto& v = c[static_cast<std::size_t>(k.moved)];
+                    v = v == 0.0f ? 0.25f : (k.moved == modInput ? 0.0f : v * 0.5f);
+                    core.updateCoefficients(c, false);
+                }
+                const int note = run < 25 ? 48 : 55;
+                const double hz = note == 48 ? 130.8 : 196.0;
+                const float position = static_cast<float>((run * 7) % 13) / 12.0f;
+                const double offset = 0.013 * (run % 4);
+                const float input = 0.05f * static_cast<float>(run % 9) - 0.2f;
+                const int n = lengths[run % 10];
+                if (run % 5 == 4)
+                    for (int i = 0; i < n; ++i)
+                    {
+                        core.handOver(k.options, input, note, hz, i == 0 ? phase : core.carrierPhase());
+                        out[static_cast<std::size_t>(i)] = core.process(position, offset);
+                    }
+                else
+                    core.render(k.options, input, note, hz, phase, position, offset, out.data(), n);
+                phase = core.carrierPhase();
+                for (int i = 0; i < n; ++i)
+                {
+                    ASSERT_TRUE(std::isfinite(out[static_cast<std::size_t>(i)])) << run;
+                    peak = std::max(peak, std::abs(out[static_cast<std::size_t>(i)]));
+                    mix(out[static_cast<std::size_t>(i)]);
+                }
+                mixBits(std::bit_cast<std::uint64_t>(core.carrierPhase()));
+                mixBits(std::bit_cast<std::uint64_t>(core.modulatorPhase()));
+                mix(core.preMixOutput());
+                mix(core.output());
+                mixBits(core.wrapped() ? 1u : 0u);
+            }
+            EXPECT_GT(peak, 0.05f) << "case " << (&k - cases.data()) << " at " << rate;
+        }
+    EXPECT_EQ(hash, 7304574034014387535ull);
 }
