@@ -9,6 +9,7 @@
 #include "engine/modulation/AdditionalModDescriptor.h"
 #include "engine/modulation/AdditionalModValue.h"
 #include "engine/synth/SynthEngineDetail.h"
+#include "engine/voice/LeanStretchScratch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,7 @@ SynthEngine::SynthEngine(VoiceBuilding building)
     (void) rowTable();
     waitingFilters = std::make_unique<WaitingFilterStretch[]>(DecimationPairing::filterGroup - 1);
     filterGroupScratch = std::make_unique<FilterGroupScratch>();
+    leanScratch = std::make_unique<LeanStretchScratch>();
     reseedRandom();
     std::memset(static_cast<void*>(voiceSnapshot.get()), 0, sizeof(SynthVoiceParameters));
     for (auto& lfo : lfos)

@@ -81,6 +81,7 @@ class OutputFinish;
 class Voice;
 struct WaitingFilterStretch;
 struct FilterGroupScratch;
+struct LeanStretchScratch;
 
 class SynthEngine
 {
@@ -426,6 +427,7 @@ private:
     // The stretches whose filters wait for the next voices' (DecimationPairing::filterGroup - 1).
     std::unique_ptr<WaitingFilterStretch[]> waitingFilters;
     std::unique_ptr<FilterGroupScratch> filterGroupScratch; // where a full group of them runs
+    std::unique_ptr<LeanStretchScratch> leanScratch;        // the voices' lean stretch rows (one renders at a time)
     Dispatch dispatch;
     bool parametersReceived = false;
 
