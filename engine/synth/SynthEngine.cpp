@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 static_assert(tembra::SynthEngine::maxVoices == tembra::limits::voiceCount);
 static_assert(tembra::RealtimeVoiceBudget::maxVoices == tembra::limits::voiceCount);
@@ -38,7 +40,10 @@ SynthEngine::SynthEngine(VoiceBuilding building)
     (void) rowTable();
     waitingFilters = std::make_unique<WaitingFilterStretch[]>(DecimationPairing::filterGroup - 1);
     filterGroupScratch = std::make_unique<FilterGroupScratch>();
-    leanScratch = std::make_unique<LeanStretchScratch>();
+    static_assert(std::is_trivially_default_constructible_v<LeanStretchScratch>
+                  && std::is_trivially_destructible_v<LeanStretchScratch>);
+    leanScratchRoom = LargeZeroedBlock(sizeof(LeanStretchScratch), LargeZeroedBlock::Pages::small);
+    leanScratch = ::new (leanScratchRoom.data()) LeanStretchScratch;
     reseedRandom();
     std::memset(static_cast<void*>(voiceSnapshot.get()), 0, sizeof(SynthVoiceParameters));
     for (auto& lfo : lfos)
