@@ -1282,9 +1282,9 @@ private:
                                  const float* filteredRight) noexcept; // (VoiceLeanStretch.cpp alone calls it)
     // The filters of a lean stretch that runs them last, then
     // finishLeanStretch: beside the waiting voice's, waiting itself (when
-    // mayWait: the call's last stretch), or alone.
+    // mayWait: the call's last stretch), or alone. pairs: filterRouterPairs() if known (-1: not).
     int filterLeanStretch(const RouterInputs& in, const LeanStretchEnd& end, float* filteredLeft,
-                          float* filteredRight, bool mayWait) noexcept;
+                          float* filteredRight, bool mayWait, int pairs = -1) noexcept;
     // A stretch's filter segments: the kept ones, or one over all of it on
     // the router's settings of its end.
     struct SegmentView

@@ -998,8 +998,12 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // settings of that point, where they may wait for the next voice's.
     // (Nothing after that point reaches the filters, their inputs or the
     // router but a glide's retune.)
-    const bool filtersMayDefer = !glides && callPairing != nullptr && callPairing->store != nullptr
-                                 && count <= maxRouterBlock && filterRouterPairs();
+    const bool pairsAsked = !glides && callPairing != nullptr && callPairing->store != nullptr
+                            && count <= maxRouterBlock;
+    const bool filtersMayDefer = pairsAsked && filterRouterPairs();
+    // That answer for filterLeanStretch while no filter run or control block
+    // came between (-1: ask again).
+    int pairsKnown = pairsAsked ? static_cast<int>(filtersMayDefer) : -1;
     // A stretch whose control blocks stop the filter runs (they may retune
     // them) keeps the runs behind them instead: each run's end and router
     // settings, each control block's retunes kept for the filters to take
@@ -1011,6 +1015,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     FilterDeferral* kept = nullptr;
     bool keeping = false;
     auto filterRunOrKeep = [&](int from, int to) {
+        pairsKnown = -1;
         if (keeping && !kept->flushed && kept->segments.count < DeferredFilterSegments::maxSegments)
         {
             auto& d = kept->segments;
@@ -1236,6 +1241,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             tuningEnds[static_cast<std::size_t>(tuningSegments++)] = end;
         };
         auto runFiltersBehind = [&] {
+            pairsKnown = -1;
             keepTunings(count);
             // Whether a pair's two filters hold the same tunings throughout.
             auto sidesAlike = [&](std::size_t first) {
@@ -1378,6 +1384,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             if (filtersBehind)
                 keepTunings(stop);
             filterDeferral = keeping && !kept->flushed ? kept : nullptr;
+            pairsKnown = -1;
             runControlBlock();
             filterDeferral = nullptr;
         }
@@ -1429,7 +1436,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         const RouterInputs in { input(sumFilter1Left), input(sumFilter1Right), input(sumFilter2Left),
                                 input(sumFilter2Right), input(sumDirectLeft),   input(sumDirectRight) };
         return filterLeanStretch(in, end, filteredLeft.data(), filteredRight.data(),
-                                 hostSamples == hostLimit && count == length);
+                                 hostSamples == hostLimit && count == length, pairsKnown);
     }
     return finishLeanStretch(end, filteredLeft.data(), filteredRight.data());
 }
