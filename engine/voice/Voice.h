@@ -281,7 +281,7 @@ public:
     void setSampleSequenceStates(SampleSequenceState* fourStates) noexcept { sampleSequenceStates = fourStates; }
     // [message] Oscillator k's phase-vocoder player slots, one per unison copy in a row (null: none).
     void setSpectralPlaybackSlots(std::size_t k, std::atomic<VectorSpectralPlayback*>* slots) noexcept;
-    // [message] The engine's lean stretch rows, which its voices share (a voice built alone owns its own).
+    // [message] The engine's shared lean stretch rows (a voice built in storage needs them; Voice() owns its own).
     void shareLeanScratch(LeanStretchScratch* rows) noexcept { leanScratch = rows; }
 
     // [audio] Oscillator slot k's Overtone engine state, one per unison copy in
