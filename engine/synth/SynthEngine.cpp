@@ -9,10 +9,13 @@
 #include "engine/modulation/AdditionalModDescriptor.h"
 #include "engine/modulation/AdditionalModValue.h"
 #include "engine/synth/SynthEngineDetail.h"
+#include "engine/voice/LeanStretchScratch.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 static_assert(tembra::SynthEngine::maxVoices == tembra::limits::voiceCount);
 static_assert(tembra::RealtimeVoiceBudget::maxVoices == tembra::limits::voiceCount);
@@ -37,6 +40,10 @@ SynthEngine::SynthEngine(VoiceBuilding building)
     (void) rowTable();
     waitingFilters = std::make_unique<WaitingFilterStretch[]>(DecimationPairing::filterGroup - 1);
     filterGroupScratch = std::make_unique<FilterGroupScratch>();
+    static_assert(std::is_trivially_default_constructible_v<LeanStretchScratch>
+                  && std::is_trivially_destructible_v<LeanStretchScratch>);
+    leanScratchRoom = LargeZeroedBlock(sizeof(LeanStretchScratch), LargeZeroedBlock::Pages::small);
+    leanScratch = ::new (leanScratchRoom.data()) LeanStretchScratch;
     reseedRandom();
     std::memset(static_cast<void*>(voiceSnapshot.get()), 0, sizeof(SynthVoiceParameters));
     for (auto& lfo : lfos)

@@ -38,6 +38,7 @@
 // block is ever dropped, so no note can hang because of a bad offset.
 #pragma once
 
+#include "engine/core/LargeZeroedBlock.h"
 #include "engine/core/MidiEvent.h"
 #include "engine/fxrack/FxRackTelemetry.h"
 #include "engine/modulation/AdditionalModulation.h"
@@ -81,6 +82,7 @@ class OutputFinish;
 class Voice;
 struct WaitingFilterStretch;
 struct FilterGroupScratch;
+struct LeanStretchScratch;
 
 class SynthEngine
 {
@@ -426,6 +428,10 @@ private:
     // The stretches whose filters wait for the next voices' (DecimationPairing::filterGroup - 1).
     std::unique_ptr<WaitingFilterStretch[]> waitingFilters;
     std::unique_ptr<FilterGroupScratch> filterGroupScratch; // where a full group of them runs
+    // The voices' lean stretch rows (one renders at a time), page-aligned in
+    // small pages (rows whose lines start on lines; a huge page cost Init 3 %).
+    LargeZeroedBlock leanScratchRoom;
+    LeanStretchScratch* leanScratch = nullptr;
     Dispatch dispatch;
     bool parametersReceived = false;
 

@@ -20,6 +20,7 @@ Voice& SynthEngine::constructVoice(int index) noexcept
     // Filters 3/4 live beside the voice: construction allocates nothing.
     Voice& v = pool.build(index, pool.extraStorage(index));
     v.setSampleSequenceStates(sampleSequences.data());
+    v.shareLeanScratch(leanScratch);
     for (std::size_t k = 0; k < static_cast<std::size_t>(OvertoneStateStore::slotCount); ++k)
     {
         v.borrowOvertoneStates(k, nullptr); // until the stores build them

@@ -2,6 +2,7 @@
 // mode, and the full and partial clears.
 #include "engine/voice/Voice.h"
 #include "engine/core/EngineLimits.h"
+#include "engine/voice/LeanStretchScratch.h"
 #include "engine/voice/VoiceTables.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ float clamp01(float v) noexcept
 }
 } // namespace
 
-Voice::Voice()
+Voice::Voice() : ownLeanScratch(std::make_unique<LeanStretchScratch>()), leanScratch(ownLeanScratch.get())
 {
     initialiseDefaults();
 }
@@ -51,6 +52,12 @@ Voice::~Voice()
 {
     if (lentSubPlayers != nullptr)
         std::destroy_at(lentSubPlayers);
+}
+
+void Voice::setSpectralPlaybackSlots(std::size_t k, std::atomic<VectorSpectralPlayback*>* slots) noexcept
+{
+    for (std::size_t c = 0; c < static_cast<std::size_t>(maxUnisonVoices) && k < static_cast<std::size_t>(oscillatorCount); ++c)
+        oscillators[k][c].setSpectralPlayback(slots != nullptr ? slots + c : nullptr);
 }
 
 void Voice::prepare(double sampleRate, const WavetableBank* bank1, const WavetableBank* bank2,

@@ -134,6 +134,7 @@ namespace test
 template <class V>
 struct BasicVoiceTestProbe;
 }
+struct LeanStretchScratch;
 
 // A record's place in the engine's sequence of records handed to the voices.
 struct VoiceRecordStamp
@@ -279,11 +280,9 @@ public:
     // [audio] The engine's four shared sequence states (OSC 1..4), or null.
     void setSampleSequenceStates(SampleSequenceState* fourStates) noexcept { sampleSequenceStates = fourStates; }
     // [message] Oscillator k's phase-vocoder player slots, one per unison copy in a row (null: none).
-    void setSpectralPlaybackSlots(std::size_t k, std::atomic<VectorSpectralPlayback*>* slots) noexcept
-    {
-        for (std::size_t c = 0; c < static_cast<std::size_t>(maxUnisonVoices) && k < static_cast<std::size_t>(oscillatorCount); ++c)
-            oscillators[k][c].setSpectralPlayback(slots != nullptr ? slots + c : nullptr);
-    }
+    void setSpectralPlaybackSlots(std::size_t k, std::atomic<VectorSpectralPlayback*>* slots) noexcept;
+    // [message] The engine's shared lean stretch rows (a voice built in storage needs them; Voice() owns its own).
+    void shareLeanScratch(LeanStretchScratch* rows) noexcept { leanScratch = rows; }
 
     // [audio] Oscillator slot k's Overtone engine state, one per unison copy in
     // a row, owned by the caller (null: none, the engine plays silence). Until
@@ -1283,9 +1282,9 @@ private:
                                  const float* filteredRight) noexcept; // (VoiceLeanStretch.cpp alone calls it)
     // The filters of a lean stretch that runs them last, then
     // finishLeanStretch: beside the waiting voice's, waiting itself (when
-    // mayWait: the call's last stretch), or alone.
+    // mayWait: the call's last stretch), or alone. pairs: filterRouterPairs() if known (-1: not).
     int filterLeanStretch(const RouterInputs& in, const LeanStretchEnd& end, float* filteredLeft,
-                          float* filteredRight, bool mayWait) noexcept;
+                          float* filteredRight, bool mayWait, int pairs = -1) noexcept;
     // A stretch's filter segments: the kept ones, or one over all of it on
     // the router's settings of its end.
     struct SegmentView
@@ -1455,7 +1454,8 @@ private:
     bool sampleRoutesLeaveSourcesAlone() const noexcept;
     void skipControlRateSmoothers(int samples) noexcept;
     void crossSkippedControlBlocks(int samples) noexcept;
-
+    std::unique_ptr<LeanStretchScratch> ownLeanScratch; // a voice built alone
+    LeanStretchScratch* leanScratch = nullptr;          // the rows renderLeanStretch works in
     // Last, so that the members the render reads most keep their places.
     WaitingDecimation waitingDecimation;
     DecimationPairing* callPairing = nullptr; // the pairing of the running renderBlock call

@@ -2,6 +2,7 @@
 // the values a control block derives taken once and the per-sample work done
 // source by source (VoiceBlockRendering.cpp decides when a stretch may run).
 #include "engine/voice/Voice.h"
+#include "engine/voice/LeanStretchScratch.h"
 #include "engine/voice/VoiceBlockStretch.h"
 
 #include "engine/core/SameValues.h"
@@ -31,8 +32,7 @@ namespace
 // times, LFO phases and amounts, envelope amounts.
 constexpr std::int32_t firstGeneratorDestination = 61;
 constexpr std::int32_t lastGeneratorDestination = 92;
-// Frame floats a stretch's routes evaluated ahead may reach.
-constexpr int maxRunFields = 10;
+constexpr int maxRunFields = LeanStretchScratch::maxRunFields;
 
 
 // sum (+)= half? 0.5 v : v with v = bus * scale (* pan): the per-sample
@@ -127,6 +127,7 @@ void addRingRun(const float* carriers, const float* modulators, std::size_t stri
 int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hostLimit) noexcept
 {
     const int factor = oversamplingFactor;
+    LeanStretchScratch& scratch = *leanScratch;
 
     // Decimator choice of the first host sample sees the state before the stretch.
     const bool headDone = internalHeadDone; // renderBlock ran the first sample's head (row routes' control block)
@@ -228,7 +229,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     const auto& frame = modulationFrame;
 
     // Amplitude envelope; the note may end inside the stretch.
-    std::array<float, maxStretch> envelope;
+    auto& envelope = scratch.envelope;
     // (Once idle, the envelope's later samples are 0 and change nothing.)
     int count = length;
     if (!routed)
@@ -266,13 +267,14 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // Source levels gliding through the stretch: each sample's gain, the
     // level stepped as the per-sample chain steps it (while the countdown
     // runs); each run turns its samples' gains into bus scales in place.
-    std::array<std::array<float, maxStretch>, oscillatorCount> glidingScales;
+    auto& glidingScales = scratch.glidingScales;
     std::array<bool, oscillatorCount> levelGlides {};
     // The sub and noise levels likewise: each sample's level and factor.
-    std::array<float, maxStretch> subLevels, subFactors, noiseLevels, noiseFactors;
+    auto &subLevels = scratch.subLevels, &subFactors = scratch.subFactors;
+    auto &noiseLevels = scratch.noiseLevels, &noiseFactors = scratch.noiseFactors;
     bool subGlides = false, noiseGlides = false;
     // The FM amount and the ring's scale likewise, each sample's.
-    std::array<float, maxStretch> fmAmounts, ringScales;
+    auto &fmAmounts = scratch.fmAmounts, &ringScales = scratch.ringScales;
     bool fmGlides = false, ringGlides = false;
     if (smootherCountdown > 0)
     {
@@ -332,7 +334,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // sample's position and gain (turned into bus scales per run, as gliding
     // levels are). Their warps follow the first sample's frame.
     const unsigned sampleSlots = sampleRoutes ? (sampleRoutePositions | sampleRouteLevels) : 0u;
-    std::array<std::array<float, maxStretch>, oscillatorCount> samplePositions;
+    auto& samplePositions = scratch.samplePositions;
     auto recordSampleFields = [&](int j) {
         const auto i = static_cast<std::size_t>(j);
         for (std::size_t k = 0; k < oscillatorCount; ++k)
@@ -353,7 +355,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // Noise, for the whole stretch (no control block changes it).
     float noiseLevelValue = 0.0f, noiseFactor = 1.0f;
     noiseLevel(noiseLevelValue, noiseFactor);
-    std::array<float, maxStretch> noise;
+    auto& noise = scratch.noise;
     // Silent white noise without a tone section adds only zeros: its
     // generator just steps on.
     const bool noiseSilent = !noiseGlides && noiseLevelValue * noiseFactor == 0.0f && parameters.noiseType == 0
@@ -374,7 +376,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // level is heard at the samples where it sounds or is headed somewhere
     // but 0; the others render nothing and give the gain of a 0.
     const SubStage subSource = subStage();
-    std::array<bool, maxStretch> subHeardAt;
+    auto& subHeardAt = scratch.subHeardAt;
     bool subHeard = subSource.heard;
     if (subGlides)
     {
@@ -397,7 +399,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // The sub's and the noise's routing gains gliding (their filter routes
     // changed while the voice sounds): each sample's, every gain stepped at
     // every sample as the per-sample chain steps them.
-    std::array<std::array<float, maxStretch>, 6> routeGainRuns;
+    auto& routeGainRuns = scratch.routeGainRuns;
     const bool routeGainsGlide = std::any_of(routeGains.begin(), routeGains.end(),
                                              [](const LinearSmoother& g) { return !settled(g); });
     if (routeGainsGlide)
@@ -413,7 +415,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // step is taken; the others are taken here, as the per-sample chain takes them).
     const float outputLevel = smoothers.outputLevel.current;
     const bool outputGlides = !settled(smoothers.outputLevel);
-    std::array<float, maxStretch> outputLevels;
+    auto& outputLevels = scratch.outputLevels;
     if (outputGlides)
     {
         outputLevels[0] = outputLevel;
@@ -423,10 +425,10 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // One run of samples [from, to): the sources and their router sums, then
     // the filters. The oscillators' settings are read per run: a control
     // block between two runs may retune them.
-    std::array<std::array<std::array<float, maxStretch>, 2>, oscillatorCount> buses; // rendering slots only
-    std::array<float, maxStretch> sub;
-    std::array<std::array<float, maxStretch>, 6> sums;
-    std::array<float, maxStretch> filteredLeft, filteredRight;
+    auto& buses = scratch.buses; // rendering slots only
+    auto& sub = scratch.sub;
+    auto& sums = scratch.sums;
+    auto &filteredLeft = scratch.filteredLeft, &filteredRight = scratch.filteredRight;
     enum Sum : std::size_t { sumFilter1Left, sumFilter1Right, sumFilter2Left, sumFilter2Right, sumDirectLeft, sumDirectRight };
     const auto& silence = leanSilence;
     std::array<bool, 6> reached {}; // the sums some source reaches (the same in every run)
@@ -441,10 +443,10 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // FM, ring and hard sync between OSC 1 and 2: their copies render as rows.
     const bool sync = parameters.syncMode == 1;
     const bool pairRows = fm || ring || sync;
-    float modulators[maxUnisonVoices][maxStretch]; // OSC 2's copies, one row each
-    float carriers[maxUnisonVoices][maxStretch];   // OSC 1's copies, one row each
-    float shaped[maxStretch];                      // a copy of a sculpted slot outside the pair
-    float overtoneSides[maxStretch];               // a stereo Overtone copy's side samples
+    auto& modulators = scratch.modulators; // OSC 2's copies, one row each
+    auto& carriers = scratch.carriers;     // OSC 1's copies, one row each
+    auto& shaped = scratch.shaped;         // a copy of a sculpted slot outside the pair
+    auto& overtoneSides = scratch.overtoneSides; // a stereo Overtone copy's side samples
     std::array<float, oscillatorCount> lastSides {}; // each slot's side output as the per-sample chain leaves it
     // OSC 1 and 2 as rows without sync when either plays a stereo Overtone
     // (OSC 1 only without FM) or routes move them: each copy's mid renders
@@ -457,7 +459,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // as the per-sample chain steps it.
     const float cloudAmount = doraziAmountSmoother.current;
     const bool cloudGlides = !settled(doraziAmountSmoother);
-    std::array<float, maxStretch> cloudAmounts;
+    auto& cloudAmounts = scratch.cloudAmounts;
     if (cloudGlides)
         doraziAmountSmoother.nextValues(cloudAmounts.data(), count);
     const std::array<bool, 2> stereoPair { pairRows && !sync && !fm && rendersStereoOvertone(0),
@@ -996,8 +998,12 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     // settings of that point, where they may wait for the next voice's.
     // (Nothing after that point reaches the filters, their inputs or the
     // router but a glide's retune.)
-    const bool filtersMayDefer = !glides && callPairing != nullptr && callPairing->store != nullptr
-                                 && count <= maxRouterBlock && filterRouterPairs();
+    const bool pairsAsked = !glides && callPairing != nullptr && callPairing->store != nullptr
+                            && count <= maxRouterBlock;
+    const bool filtersMayDefer = pairsAsked && filterRouterPairs();
+    // That answer for filterLeanStretch while no filter run or control block
+    // came between (-1: ask again).
+    int pairsKnown = pairsAsked ? static_cast<int>(filtersMayDefer) : -1;
     // A stretch whose control blocks stop the filter runs (they may retune
     // them) keeps the runs behind them instead: each run's end and router
     // settings, each control block's retunes kept for the filters to take
@@ -1009,6 +1015,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
     FilterDeferral* kept = nullptr;
     bool keeping = false;
     auto filterRunOrKeep = [&](int from, int to) {
+        pairsKnown = -1;
         if (keeping && !kept->flushed && kept->segments.count < DeferredFilterSegments::maxSegments)
         {
             auto& d = kept->segments;
@@ -1136,7 +1143,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
                     && (m.prepared[i].frameIndex < 0 || addRunField(m.prepared[i].frameIndex));
         }
         const int fieldCount = ahead ? runFieldCount : movedCount;
-        std::array<std::array<float, maxStretch>, maxRunFields> fieldRows;
+        auto& fieldRows = scratch.fieldRows;
         // recordSampleFields over samples first.. of a run, from its rows.
         auto rowOfField = [&](int field) -> const float* {
             for (int f = 0; f < movedCount; ++f)
@@ -1234,6 +1241,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             tuningEnds[static_cast<std::size_t>(tuningSegments++)] = end;
         };
         auto runFiltersBehind = [&] {
+            pairsKnown = -1;
             keepTunings(count);
             // Whether a pair's two filters hold the same tunings throughout.
             auto sidesAlike = [&](std::size_t first) {
@@ -1376,6 +1384,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             if (filtersBehind)
                 keepTunings(stop);
             filterDeferral = keeping && !kept->flushed ? kept : nullptr;
+            pairsKnown = -1;
             runControlBlock();
             filterDeferral = nullptr;
         }
@@ -1427,7 +1436,7 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         const RouterInputs in { input(sumFilter1Left), input(sumFilter1Right), input(sumFilter2Left),
                                 input(sumFilter2Right), input(sumDirectLeft),   input(sumDirectRight) };
         return filterLeanStretch(in, end, filteredLeft.data(), filteredRight.data(),
-                                 hostSamples == hostLimit && count == length);
+                                 hostSamples == hostLimit && count == length, pairsKnown);
     }
     return finishLeanStretch(end, filteredLeft.data(), filteredRight.data());
 }

@@ -120,17 +120,23 @@ int Voice::finishLeanStretch(const LeanStretchEnd& end, const float* filteredLef
     return hostCount;
 }
 int Voice::filterLeanStretch(const RouterInputs& in, const LeanStretchEnd& end, float* filteredLeft,
-                             float* filteredRight, bool mayWait) noexcept
+                             float* filteredRight, bool mayWait, int knownPairs) noexcept
 {
     DecimationPairing* const pairing = callPairing;
     const int count = end.count;
-    if (pairing != nullptr && pairing->filterWaits(this))
+    const bool ownWaiting = pairing != nullptr && pairing->filterWaits(this);
+    if (ownWaiting)
         pairing->settleFilters();
-    const bool waits = mayWait && pairing != nullptr && pairing->store != nullptr && count <= maxRouterBlock
-                       && filterRouterPairs();
-    if (pairing != nullptr && pairing->filterWaitingCount > 0)
+    // (Asked once: nothing below changes this voice's filters before they run;
+    // the caller's answer holds unless the settle above ran them.)
+    const bool mayPair = mayWait && pairing != nullptr && pairing->store != nullptr && count <= maxRouterBlock;
+    const bool besideWaiting = pairing != nullptr && pairing->filterWaitingCount > 0;
+    const bool pairs = (mayPair || besideWaiting)
+                       && (knownPairs >= 0 && !ownWaiting ? knownPairs != 0 : filterRouterPairs());
+    const bool waits = mayPair && pairs;
+    if (besideWaiting)
     {
-        bool fits = filterRouterPairs();
+        bool fits = pairs;
         for (int i = 0; i < pairing->filterWaitingCount; ++i)
         {
             const auto k = static_cast<std::size_t>(i);

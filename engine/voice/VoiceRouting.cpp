@@ -3,6 +3,7 @@
 // spread, balance and 5 ms fade on a mode change, and the filter 3/4 router.
 #include "engine/voice/Voice.h"
 
+#include "engine/voice/LeanStretchScratch.h"
 #include "engine/voice/VoiceRenderingHelpers.h"
 
 #include <algorithm>
@@ -607,7 +608,12 @@ void Voice::processFilterRouterPair(Voice& a, const RouterInputs& inA, const Rou
         return block.begin(one, two, std::clamp(pair.routing, 0, 3) == 1, pair.strictSerial, in.filter1Left,
                            in.filter1Right, in.filter2Left, in.filter2Right, count);
     };
-    Block blockA, blockB;
+    // In the engine's scratch, not on the stack; written before read.
+    static_assert(sizeof(Block) <= FilterGroupScratch::routerBlockBytes && alignof(Block) <= 64);
+    static_assert(std::is_trivially_default_constructible_v<Block> && std::is_trivially_destructible_v<Block>);
+    auto& rooms = a.leanScratch->routerBlocks;
+    Block& blockA = *::new (static_cast<void*>(rooms[0].bytes.data())) Block;
+    Block& blockB = *::new (static_cast<void*>(rooms[1].bytes.data())) Block;
     const CharacterFilter::SerialRun runA = begin(a, blockA, inA, settingsA);
     const CharacterFilter::SerialRun runB = begin(b, blockB, inB, settingsB);
     CharacterFilter::processSerialPairBlocksTwo(runA, runB, count);
@@ -699,8 +705,10 @@ void Voice::processFilterRouterStretches(Voice& a, const RouterInputs& inA, cons
     using Segments = DeferredFilterSegments;
     struct Side
     {
-        Side(Voice& voice, const RouterInputs& inputs, const SegmentView& segments, float* left, float* right) noexcept
-            : v(voice), in(inputs), d(segments), outLeft(left), outRight(right)
+        Side(Voice& voice, const RouterInputs& inputs, const SegmentView& segments, float* left, float* right,
+             FilterGroupScratch::RouterBlockRoom& room) noexcept
+            : v(voice), in(inputs), d(segments), outLeft(left), outRight(right),
+              block(*::new (static_cast<void*>(room.bytes.data())) Block)
         {
         }
         Voice& v;
@@ -710,7 +718,7 @@ void Voice::processFilterRouterStretches(Voice& a, const RouterInputs& inA, cons
         float* outRight;
         int mode = 1;
         std::size_t firstSide = 0;
-        Block block; // written before read
+        Block& block; // in the engine's scratch, not on the stack; written before read
         CharacterFilter::SerialRun run {};
         std::array<float, Segments::maxSegments> drives, mixes;
 
@@ -771,7 +779,10 @@ void Voice::processFilterRouterStretches(Voice& a, const RouterInputs& inA, cons
             }
         }
     };
-    Side sa(a, inA, da, outALeft, outARight);
+    static_assert(sizeof(Block) <= FilterGroupScratch::routerBlockBytes && alignof(Block) <= 64);
+    static_assert(std::is_trivially_default_constructible_v<Block> && std::is_trivially_destructible_v<Block>);
+    auto& rooms = a.leanScratch->routerBlocks;
+    Side sa(a, inA, da, outALeft, outARight, rooms[0]);
     sa.begin(count);
     if (b == nullptr)
     {
@@ -779,7 +790,7 @@ void Voice::processFilterRouterStretches(Voice& a, const RouterInputs& inA, cons
         sa.finish(count);
         return;
     }
-    Side sb(*b, inB, db, outBLeft, outBRight);
+    Side sb(*b, inB, db, outBLeft, outBRight, rooms[1]);
     sb.begin(count);
     CharacterFilter::processPairBlockMixedTwoRetuned(sa.first(), sb.first(), count);
     sa.finish(count);
