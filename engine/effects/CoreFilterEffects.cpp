@@ -59,11 +59,11 @@ void CoreFilterEffects::prepare(double sampleRate) noexcept
         tapped[i].prepare(sampleRate);
         phase[i].prepare(sampleRate);
         rings[i].prepare(sampleRate);
-        formants[i].prepare(sampleRate);
         morph[i].prepare(sampleRate);
         shelves[i].prepare(sampleRate);
         discrete[i].prepare(sampleRate);
     }
+    formants.prepare(sampleRate);
     tapCutoff = tapResonance = -1.0f;
     phaseCutoff = phaseResonance = -1.0f;
 }
@@ -76,11 +76,11 @@ void CoreFilterEffects::reset() noexcept
         tapped[i].reset();
         phase[i].reset();
         rings[i].reset();
-        formants[i].reset();
         morph[i].reset();
         shelves[i].reset();
         discrete[i].reset();
     }
+    formants.reset();
 }
 
 void CoreFilterEffects::set(FxType type, int mode, const std::array<float, 32>& v) noexcept
@@ -133,8 +133,7 @@ void CoreFilterEffects::set(FxType type, int mode, const std::array<float, 32>& 
             ringDrive = driveGain(v[1]);
             break;
         case fxType(FxKind::vectorFormants):
-            for (auto& k : formants)
-                k.set(v[0] / 100.0f, v[3] / 100.0f, v[1] / 100.0f, v[2] / 100.0f);
+            formants.set(v[0] / 100.0f, v[3] / 100.0f, v[1] / 100.0f, v[2] / 100.0f);
             break;
         case fxType(FxKind::contour24):
             for (auto& k : morph)
@@ -178,8 +177,7 @@ void CoreFilterEffects::process(FxType type, float& left, float& right) noexcept
             right = rings[1].process(right, ringDrive);
             break;
         case fxType(FxKind::vectorFormants):
-            left = formants[0].process(left);
-            right = formants[1].process(right);
+            formants.processStereo(left, right);
             break;
         case fxType(FxKind::contour24):
             left = morph[0].process(left, morphDrive, morphPosition);
@@ -202,7 +200,7 @@ double CoreFilterEffects::magnitude(FxType type, double frequencyHz) const noexc
     switch (type)
     {
         case fxType(FxKind::vectorResonantPhase): return std::abs(phase[0].response(frequencyHz));
-        case fxType(FxKind::vectorFormants): return formants[0].magnitude(frequencyHz);
+        case fxType(FxKind::vectorFormants): return formants.magnitude(frequencyHz);
         case fxType(FxKind::contour24): return morph[0].magnitude(frequencyHz, morphPosition);
         case fxType(FxKind::contourShelf): return shelves[0].magnitude(frequencyHz, shelfAmount);
         case fxType(FxKind::vectorDiscrete): return discrete[0].magnitude(frequencyHz, discreteVariation);

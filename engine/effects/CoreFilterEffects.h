@@ -65,8 +65,8 @@ private:
     // Type 49
     std::array<VectorRing, 2> rings;
     float ringDrive = 1.0f;
-    // Type 50
-    std::array<VectorFormants, 2> formants;
+    // Type 50: both channels in one object (the same settings)
+    VectorFormants formants;
     // Type 51
     std::array<VectorMorph24, 2> morph;
     float morphDrive = 1.0f, morphPosition = 0.0f;

@@ -5,6 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define TEMBRA_FORMANT_LANES 1
+#else
+#define TEMBRA_FORMANT_LANES 0
+#endif
+
 namespace tembra
 {
 namespace
@@ -27,7 +34,7 @@ void VectorFormants::prepare(double newSampleRate) noexcept
 void VectorFormants::reset() noexcept
 {
     for (auto& s : sections)
-        s.s1 = s.s2 = 0.0;
+        s.s1 = s.s2 = Lanes {};
     line = {};
     writeIndex = 0;
 }
@@ -84,8 +91,8 @@ void VectorFormants::set(float vowel, float structure, float resonance, float dr
         if (k > earlyLength - 1)
             continue;
         const double frac = t - k;
-        fir[static_cast<std::size_t>(i)]
-            = (e[static_cast<std::size_t>(k)] * (1.0 - frac) + e[static_cast<std::size_t>(k + 1)] * frac) * ratio;
+        const double h = (e[static_cast<std::size_t>(k)] * (1.0 - frac) + e[static_cast<std::size_t>(k + 1)] * frac) * ratio;
+        fir[static_cast<std::size_t>(i)] = {h, h};
     }
 
     for (int j = 0; j < numSections; ++j)
@@ -97,44 +104,103 @@ void VectorFormants::set(float vowel, float structure, float resonance, float dr
         const double F = m[frequency], D = m[decay], A = m[residueA], B = m[residueB], W = m[weight];
         const double theta = F < 0.0 ? 0.0 : 2.0 * pi * std::min(F, 0.47 * R) / R;
         const double radius = D > 1.0 ? std::exp(-D / R) : std::exp(-1.0 / R);
+        const double b0 = ratio * W * A;
+        const double b1 = -ratio * W * radius * (A * std::cos(theta) + B * std::sin(theta));
+        const double a1 = -2.0 * radius * std::cos(theta);
+        const double a2 = radius * radius;
         Section& s = sections[static_cast<std::size_t>(j)];
-        s.b0 = ratio * W * A;
-        s.b1 = -ratio * W * radius * (A * std::cos(theta) + B * std::sin(theta));
-        s.a1 = -2.0 * radius * std::cos(theta);
-        s.a2 = radius * radius;
+        s.b0 = {b0, b0};
+        s.b1 = {b1, b1};
+        s.a1 = {a1, a1};
+        s.negA2 = {-a2, -a2};
     }
 }
 
 float VectorFormants::process(float input) noexcept
 {
+    return processChannel(0, input);
+}
+
+float VectorFormants::processChannel(std::size_t channel, float input) noexcept
+{
     double x = input;
     if (driveGain > 1.0000009536743164f)
         x = 3.0 * std::tanh(static_cast<double>(driveGain) * x / 3.0);
 
-    line[static_cast<std::size_t>(writeIndex)] = x;
+    const auto w = static_cast<std::size_t>(writeIndex);
+    line[w][channel] = line[w + maxTaps][channel] = x;
     double out = 0.0;
     for (int i = 0; i < taps; ++i)
-        out += fir[static_cast<std::size_t>(i)] * line[static_cast<std::size_t>((writeIndex - i) & (maxTaps - 1))];
+        out += fir[static_cast<std::size_t>(i)][0] * line[w + maxTaps - static_cast<std::size_t>(i)][channel];
     writeIndex = (writeIndex + 1) & (maxTaps - 1);
 
     for (Section& s : sections)
     {
-        if (s.b0 == 0.0 && s.b1 == 0.0)
+        if (s.b0[0] == 0.0 && s.b1[0] == 0.0)
         {
-            s.s1 = s.s2 = 0.0;
+            s.s1[channel] = s.s2[channel] = 0.0;
             continue;
         }
-        const double y = s.b0 * x + s.s1;
-        s.s1 = s.s2 + s.b1 * x - s.a1 * y;
-        s.s2 = -s.a2 * y;
+        const double y = s.b0[0] * x + s.s1[channel];
+        s.s1[channel] = s.s2[channel] + s.b1[0] * x - s.a1[0] * y;
+        s.s2[channel] = s.negA2[0] * y;
         if (!isFiniteValue(y))
         {
-            s.s1 = s.s2 = 0.0;
+            s.s1[channel] = s.s2[channel] = 0.0;
             continue;
         }
         out += y;
     }
     return isFiniteValue(out) ? static_cast<float>(out) : 0.0f;
+}
+
+void VectorFormants::processStereo(float& left, float& right) noexcept
+{
+#if TEMBRA_FORMANT_LANES
+    double x[2] = {left, right};
+    if (driveGain > 1.0000009536743164f)
+        for (double& v : x)
+            v = 3.0 * std::tanh(static_cast<double>(driveGain) * v / 3.0);
+
+    const auto w = static_cast<std::size_t>(writeIndex);
+    const __m128d in = _mm_setr_pd(x[0], x[1]);
+    _mm_store_pd(line[w].data(), in);
+    _mm_store_pd(line[w + maxTaps].data(), in);
+    // Each lane sums its products in tap order from +0, as process does.
+    __m128d out = _mm_setzero_pd();
+    const Lanes* newest = &line[w + maxTaps];
+    for (int i = 0; i < taps; ++i)
+        out = _mm_add_pd(out, _mm_mul_pd(_mm_load_pd(fir[static_cast<std::size_t>(i)].data()),
+                                         _mm_load_pd(newest[-i].data())));
+    writeIndex = (writeIndex + 1) & (maxTaps - 1);
+
+    // A non-finite y clears its lane's states and adds +0 instead of itself:
+    // the sum began at +0, so it is never -0 and x + 0 is x.
+    const __m128d zero = _mm_setzero_pd();
+    for (Section& s : sections)
+    {
+        if (s.b0[0] == 0.0 && s.b1[0] == 0.0)
+        {
+            s.s1 = s.s2 = Lanes {};
+            continue;
+        }
+        const __m128d y = _mm_add_pd(_mm_mul_pd(_mm_load_pd(s.b0.data()), in), _mm_load_pd(s.s1.data()));
+        const __m128d n1 = _mm_sub_pd(_mm_add_pd(_mm_load_pd(s.s2.data()), _mm_mul_pd(_mm_load_pd(s.b1.data()), in)),
+                                      _mm_mul_pd(_mm_load_pd(s.a1.data()), y));
+        const __m128d n2 = _mm_mul_pd(_mm_load_pd(s.negA2.data()), y);
+        const __m128d finite = _mm_cmpeq_pd(_mm_sub_pd(y, y), zero);
+        _mm_store_pd(s.s1.data(), _mm_and_pd(finite, n1));
+        _mm_store_pd(s.s2.data(), _mm_and_pd(finite, n2));
+        out = _mm_add_pd(out, _mm_and_pd(finite, y));
+    }
+    alignas(16) double sums[2];
+    _mm_store_pd(sums, out);
+    left = isFiniteValue(sums[0]) ? static_cast<float>(sums[0]) : 0.0f;
+    right = isFiniteValue(sums[1]) ? static_cast<float>(sums[1]) : 0.0f;
+#else
+    left = processChannel(0, left);
+    right = processChannel(1, right);
+#endif
 }
 
 double VectorFormants::magnitude(double frequencyHz) const noexcept
@@ -143,11 +209,11 @@ double VectorFormants::magnitude(double frequencyHz) const noexcept
     std::complex<double> h = 0.0, zn = 1.0;
     for (int i = 0; i < taps; ++i)
     {
-        h += fir[static_cast<std::size_t>(i)] * zn;
+        h += fir[static_cast<std::size_t>(i)][0] * zn;
         zn *= zi;
     }
     for (const Section& s : sections)
-        h += (s.b0 + s.b1 * zi) / (1.0 + s.a1 * zi + s.a2 * zi * zi);
+        h += (s.b0[0] + s.b1[0] * zi) / (1.0 + s.a1[0] * zi - s.negA2[0] * zi * zi);
     return std::abs(h);
 }
 } // namespace tembra

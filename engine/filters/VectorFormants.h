@@ -4,6 +4,9 @@
 // (pole pairs, real poles or empty sections). Set interpolates the grid,
 // resamples the early part into an FIR and turns the modes into two-pole
 // sections at the running rate; process runs FIR and sections in parallel.
+// One object holds the states of two channels with the same settings:
+// processStereo runs both as the two lanes of a vector, each lane the
+// arithmetic of process on its channel alone.
 #pragma once
 
 #include <array>
@@ -48,28 +51,39 @@ public:
     // and drive 0..1 (non-finite: 0); rebuilds taps and sections when a
     // clamped control changed.
     void set(float vowel, float structure, float resonance, float drive) noexcept;
-    // [audio] One sample.
+    // [audio] One sample of the first channel.
     float process(float input) noexcept;
+    // [audio] One sample of each channel, bit for bit process on each alone.
+    void processStereo(float& left, float& right) noexcept;
     // [any] Linear magnitude at the prepared rate (drive not included).
     double magnitude(double frequencyHz) const noexcept;
 
     int tapCount() const noexcept { return taps; }
-    double tap(int i) const noexcept { return fir[static_cast<std::size_t>(i)]; }
+    double tap(int i) const noexcept { return fir[static_cast<std::size_t>(i)][0]; }
     float driveGainValue() const noexcept { return driveGain; }
 
 private:
-    struct Section
+    // A value per channel, side by side for the vector lanes.
+    using Lanes = std::array<double, 2>;
+    // A section's coefficients, each twice (-a2 as it multiplies), and its
+    // states per channel.
+    struct alignas(16) Section
     {
-        double b0 = 0.0, b1 = 0.0, a1 = 0.0, a2 = 0.0;
-        double s1 = 0.0, s2 = 0.0;
+        Lanes b0 {}, b1 {}, a1 {}, negA2 {};
+        Lanes s1 {}, s2 {};
     };
+
+    float processChannel(std::size_t channel, float input) noexcept;
 
     double sampleRate = 48000.0;
     float lastVowel = -1.0f, lastStructure = -1.0f, lastResonance = -1.0f, lastDrive = -1.0f;
     float driveGain = 1.0f;
-    std::array<double, maxTaps> fir {};
+    // The taps, each twice.
+    alignas(16) std::array<Lanes, maxTaps> fir {};
     std::int32_t taps = 0;
-    std::array<double, maxTaps> line {};
+    // Each input is written twice, at writeIndex and maxTaps on, so that the
+    // taps read one stretch without a wrap.
+    alignas(16) std::array<Lanes, 2 * maxTaps> line {};
     std::int32_t writeIndex = 0;
     std::array<Section, numSections> sections {};
 };
