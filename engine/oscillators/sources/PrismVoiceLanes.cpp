@@ -191,6 +191,29 @@ template <SourceShape Shape, bool Wave, bool Frames, bool Moving>
 }
 } // namespace
 
+[[gnu::target("avx2")]] int valuesFour(RunValues& values, const double* increments, double P2, int m) noexcept
+{
+    const double crossScale = 0.055 * P2, spreadScale = 0.6 * P2;
+    int done = 0;
+    for (; done + 4 <= m; done += 4)
+    {
+        const D4 inc = load<D4>(increments + done);
+        D4 fade = (0.45 - 12.0 * inc) / 0.35;
+        fade = fade < 0.0 ? D4 {} : (fade > 1.0 ? D4 {} + 1.0 : fade);
+        store(values.cross + done, crossScale * fade * sinePairLanes(load<D4>(values.phases[2] + done)));
+        const D4 spread = 1.0 + spreadScale * fade;
+        const auto step = [&](const D4 x) __attribute__((always_inline)) {
+            const D4 y = x * spread;
+            return 0.49 < y ? D4 {} + 0.49 : y;
+        };
+        store(values.steps[0] + done, step(inc));
+        store(values.steps[1] + done, step(load<D4>(values.steps[1] + done)));
+        store(values.steps[2] + done, step(load<D4>(values.steps[2] + done)));
+        store(values.fades + done, fade);
+    }
+    return done;
+}
+
 namespace
 {
 template <SourceShape Shape>
@@ -227,6 +250,11 @@ int voicesFour(const RunValues& values, const Rows& rows, SourceShape shape, dou
 #else
 namespace tembra::prismVoices
 {
+int valuesFour(RunValues&, const double*, double, int) noexcept
+{
+    return 0;
+}
+
 int voicesFour(const RunValues&, const Rows&, SourceShape, double, double*, int) noexcept
 {
     return 0;
