@@ -101,13 +101,30 @@ void Oscillator::renderPrismVoices(double phaseModulation, OscWarpMode warpMode,
         bool rowsMissing = false;
         // The drift's steps side by side first (settled controls), then the phase.
         settledIncrements(increments, m);
-        for (int k = 0; k < m; ++k)
-        {
-            const double inc = increments[k];
-            values.phases[0][k] = wrapPhase(warpPhaseInline(wrapPhase(phase_ + phaseModulation), warpMode, warpAmount));
-            increments[k] = clampTo(inc, 1.0e-10, 0.49);
-            advancePhase(inc);
-        }
+        // The phase in locals (the arrays could alias the members); off
+        // warps nothing.
+        double phase = phase_;
+        bool wrapped = phaseWrapped_;
+        if (warpMode == OscWarpMode::off)
+            for (int k = 0; k < m; ++k)
+            {
+                const double inc = increments[k];
+                values.phases[0][k] = wrapPhase(wrapPhase(phase + phaseModulation));
+                increments[k] = clampTo(inc, 1.0e-10, 0.49);
+                advanceUnitPhase(phase, inc, wrapped);
+            }
+        else
+            for (int k = 0; k < m; ++k)
+            {
+                const double inc = increments[k];
+                values.phases[0][k] =
+                    wrapPhase(warpPhaseInline(wrapPhase(phase + phaseModulation), warpMode, warpAmount));
+                increments[k] = clampTo(inc, 1.0e-10, 0.49);
+                advanceUnitPhase(phase, inc, wrapped);
+            }
+        phase_ = phase;
+        phaseWrapped_ = wrapped;
+        double partnerPhase = partnerPhase_, thirdPhase = thirdPhase_;
         for (int k = 0; k < m; ++k)
         {
             const double inc = increments[k];
@@ -147,13 +164,15 @@ void Oscillator::renderPrismVoices(double phaseModulation, OscWarpMode warpMode,
             const double iLow = clampIncrement(inc * secondRatio_), iHigh = clampIncrement(inc * thirdRatio_);
             values.steps[1][k] = iLow;
             values.steps[2][k] = iHigh;
-            values.phases[1][k] = partnerPhase_;
-            values.phases[2][k] = thirdPhase_;
-            partnerPhase_ = frac(partnerPhase_ + iLow);
-            thirdPhase_ = frac(thirdPhase_ + iHigh);
+            values.phases[1][k] = partnerPhase;
+            values.phases[2][k] = thirdPhase;
+            partnerPhase = frac(partnerPhase + iLow);
+            thirdPhase = frac(thirdPhase + iHigh);
             values.coefficients[k] = prismLowPassCoefficient_;
             values.levels[k] = prismLevel_;
         }
+        partnerPhase_ = partnerPhase;
+        thirdPhase_ = thirdPhase;
         // The fade, the cross modulation and the spread steps wait on no
         // sample before them: in lanes where the processor has them.
         const int valuesDone = valueLanes ? prismVoices::valuesFour(values, increments, P2, m) : 0;
