@@ -1016,7 +1016,8 @@ std::uint64_t renderVectorCore(const VectorCoreCase& c, const WavetableBank& ban
 
 // The vector table core at each warp, through the output tap and the table,
 // with and without a phase input, on many frames and on one: the blocks hold
-// the recorded bits and those of the sample-by-sample path.
+// the recorded bits and those of the sample-by-sample path, in lanes where
+// the processor has them and one sample at a time.
 TEST(SourceEngineChecksum, VectorCoreMatchesTheRecordedChecksums)
 {
     test::GoldenChecksums golden("vector-core");
@@ -1043,13 +1044,19 @@ TEST(SourceEngineChecksum, VectorCoreMatchesTheRecordedChecksums)
         {"self phase distortion, table", OscWarpMode::selfPhaseDistortion, false, 0.0, false},
         {"self phase distortion, table, one frame", OscWarpMode::selfPhaseDistortion, false, 0.4, true},
     };
-    for (const VectorCoreCase& c : cases)
+    struct Lift
     {
-        std::uint64_t samples = 0;
-        const std::uint64_t h = renderVectorCore(c, c.oneFrame ? *single : WavetableBank::factory(), &samples);
-        EXPECT_EQ(h, samples) << c.name;
-        EXPECT_TRUE(golden.matches(c.name, h)) << c.name << " rendered " << test::GoldenChecksums::hex(h);
-    }
+        ~Lift() { limitLaneWidth(LaneWidth::eight); }
+    } lift;
+    for (const LaneWidth width : {LaneWidth::eight, LaneWidth::one})
+        for (const VectorCoreCase& c : cases)
+        {
+            limitLaneWidth(width);
+            std::uint64_t samples = 0;
+            const std::uint64_t h = renderVectorCore(c, c.oneFrame ? *single : WavetableBank::factory(), &samples);
+            EXPECT_EQ(h, samples) << c.name;
+            EXPECT_TRUE(golden.matches(c.name, h)) << c.name << " rendered " << test::GoldenChecksums::hex(h);
+        }
     if (test::GoldenChecksums::recording())
     {
         EXPECT_TRUE(golden.save()) << golden.path();
