@@ -3,7 +3,9 @@
 
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/OscillatorSteps.h"
+#include "engine/oscillators/VectorTableLanes.h"
 #include "engine/oscillators/WavetableBank.h"
+#include "engine/oscillators/sources/WideLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,6 +103,37 @@ void VectorTableCore::render(const WavetableBank& bank, double sampleRate, doubl
         // Level and frames depend only on the frequency and position.
         const int level = WavetableBank::chooseMipLevel(std::abs(frequency), sampleRate);
         const FrameSelection s = bank.selectFrames(level, position);
+        if (warpMode == OscWarpMode::off && n >= 4 && laneWidth() != LaneWidth::one)
+        {
+            // Unwarped, the reads wait on no output: the phases of a run
+            // first, then its reads in lanes, then the tap in order.
+            constexpr int run = 64;
+            double phases[run];
+            const float* a = bank.table(s.lowerFrame, s.level);
+            const float* b = s.frameCount >= 2 ? bank.table(s.upperFrame, s.level) : nullptr;
+            for (int done = 0; done < n; done += run)
+            {
+                const int m = std::min(run, n - done);
+                for (int k = 0; k < m; ++k)
+                {
+                    phases[k] = p;
+                    const double sum = p + inc;
+                    w = sum >= 1.0;
+                    p = oscillatorSteps::frac(sum);
+                }
+                float* y = out + done;
+                const int inLanes = vectorTableLanes::readFour(a, b, s.fraction, phases, phaseModulation, y, m);
+                for (int k = inLanes; k < m; ++k)
+                    y[k] = vectorStep(bank, s, phases[k], phaseModulation, OscWarpMode::off, 0.0f, OscWarpMode::off,
+                                      0.0f, selfPd);
+                if (selfPd != nullptr)
+                    for (int k = 0; k < m; ++k)
+                        selfPd->write(y[k]);
+            }
+            phase = p;
+            wrapped = w;
+            return;
+        }
         for (int k = 0; k < n; ++k)
         {
             const float y =

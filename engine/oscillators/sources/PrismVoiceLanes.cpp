@@ -91,6 +91,33 @@ template <SourceShape Shape, bool Wave, bool Frames, bool Moving>
         const D4 fade = load<D4>(values.fades + done);
         const D4 cross = load<D4>(values.cross + done);
         const D4 a = toDouble(load<F4>(values.amounts + done));
+        // The frames' rows at each sample's level (held) or the sample's
+        // own rows (moving), the same for the three voices.
+        M4 offsetsA {}, offsetsB {};
+        const float* movingBase = nullptr;
+        bool anyPair = false;
+        if constexpr (Frames && Moving)
+        {
+            const float* const* rowA = values.frameRowA + done;
+            movingBase = rowA[0];
+            offsetsA = sampleRowOffsets(rowA, movingBase);
+            const bool* pairs = values.framePairs + done;
+            anyPair = pairs[0] || pairs[1] || pairs[2] || pairs[3];
+            if (anyPair)
+                offsetsB = sampleRowOffsets(values.frameRowB + done, movingBase);
+        }
+        if constexpr (Frames && !Moving)
+        {
+            int mip[4];
+            for (int l = 0; l < 4; ++l)
+            {
+                const int k = values.levels[done + l];
+                mip[l] = k < 0 ? 0 : (k > levels - 1 ? levels - 1 : k);
+            }
+            offsetsA = rowOffsets(rows.frameA, mip, frameBase);
+            if (rows.blend)
+                offsetsB = rowOffsets(rows.frameB, mip, frameBase);
+        }
         D4 voice[voices];
         bool inside = true;
         for (int v = 0; v < voices && inside; ++v)
@@ -151,13 +178,11 @@ template <SourceShape Shape, bool Wave, bool Frames, bool Moving>
                 if constexpr (Moving)
                 {
                     // Each sample's pair: the blend where its two frames differ.
-                    const float* const* rowA = values.frameRowA + done;
-                    const float* base = rowA[0];
-                    f = rowRead(base, sampleRowOffsets(rowA, base), i, t);
-                    const bool* pairs = values.framePairs + done;
-                    if (pairs[0] || pairs[1] || pairs[2] || pairs[3])
+                    f = rowRead(movingBase, offsetsA, i, t);
+                    if (anyPair)
                     {
-                        const F4 g = rowRead(base, sampleRowOffsets(values.frameRowB + done, base), i, t);
+                        const bool* pairs = values.framePairs + done;
+                        const F4 g = rowRead(movingBase, offsetsB, i, t);
                         const N4 blended = {pairs[0] ? -1 : 0, pairs[1] ? -1 : 0, pairs[2] ? -1 : 0,
                                                     pairs[3] ? -1 : 0};
                         f = blended ? f + (g - f) * load<F4>(values.fractions + done) : f;
@@ -165,16 +190,10 @@ template <SourceShape Shape, bool Wave, bool Frames, bool Moving>
                 }
                 else
                 {
-                    int mip[4];
-                    for (int l = 0; l < 4; ++l)
-                    {
-                        const int k = values.levels[done + l];
-                        mip[l] = k < 0 ? 0 : (k > levels - 1 ? levels - 1 : k);
-                    }
-                    f = rowRead(frameBase, rowOffsets(rows.frameA, mip, frameBase), i, t);
+                    f = rowRead(frameBase, offsetsA, i, t);
                     if (rows.blend)
                     {
-                        const F4 g = rowRead(frameBase, rowOffsets(rows.frameB, mip, frameBase), i, t);
+                        const F4 g = rowRead(frameBase, offsetsB, i, t);
                         f = f + (g - f) * rows.fraction;
                     }
                 }
@@ -190,6 +209,29 @@ template <SourceShape Shape, bool Wave, bool Frames, bool Moving>
     return done;
 }
 } // namespace
+
+[[gnu::target("avx2")]] int valuesFour(RunValues& values, const double* increments, double P2, int m) noexcept
+{
+    const double crossScale = 0.055 * P2, spreadScale = 0.6 * P2;
+    int done = 0;
+    for (; done + 4 <= m; done += 4)
+    {
+        const D4 inc = load<D4>(increments + done);
+        D4 fade = (0.45 - 12.0 * inc) / 0.35;
+        fade = fade < 0.0 ? D4 {} : (fade > 1.0 ? D4 {} + 1.0 : fade);
+        store(values.cross + done, crossScale * fade * sinePairLanes(load<D4>(values.phases[2] + done)));
+        const D4 spread = 1.0 + spreadScale * fade;
+        const auto step = [&](const D4 x) __attribute__((always_inline)) {
+            const D4 y = x * spread;
+            return 0.49 < y ? D4 {} + 0.49 : y;
+        };
+        store(values.steps[0] + done, step(inc));
+        store(values.steps[1] + done, step(load<D4>(values.steps[1] + done)));
+        store(values.steps[2] + done, step(load<D4>(values.steps[2] + done)));
+        store(values.fades + done, fade);
+    }
+    return done;
+}
 
 namespace
 {
@@ -227,6 +269,11 @@ int voicesFour(const RunValues& values, const Rows& rows, SourceShape shape, dou
 #else
 namespace tembra::prismVoices
 {
+int valuesFour(RunValues&, const double*, double, int) noexcept
+{
+    return 0;
+}
+
 int voicesFour(const RunValues&, const Rows&, SourceShape, double, double*, int) noexcept
 {
     return 0;

@@ -41,6 +41,13 @@ struct Rows
     bool moving = false; // the frames' rows per sample (RunValues::frameRowA, B)
 };
 
+// The values of a run that wait on no sample before them, four samples at
+// a time in lanes (AVX2): from each sample's clamped increment, third
+// phase and the undivided steps of voices 1 and 2 (in steps[1], steps[2] on
+// the way in), the fade, the cross modulation and the three voices' steps,
+// each lane the scalar steps: the samples done (a multiple of four).
+int valuesFour(RunValues& values, const double* increments, double P2, int m) noexcept;
+
 // The voices of a run into mix, four samples at a time in lanes (AVX2),
 // each lane the scalar steps at its sample's amount and frames: the samples
 // done (a multiple of four, the rest for the scalar steps).

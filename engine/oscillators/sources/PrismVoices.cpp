@@ -93,6 +93,7 @@ void Oscillator::renderPrismVoices(double phaseModulation, OscWarpMode warpMode,
         rows.fraction = pair != nullptr ? pair->fraction : 0.0f;
         rows.moving = moving;
     }
+    const bool valueLanes = laneWidth() != LaneWidth::one;
     double increments[prismRun], mix[prismRun];
     for (int done = 0; done < n; done += prismRun)
     {
@@ -100,13 +101,30 @@ void Oscillator::renderPrismVoices(double phaseModulation, OscWarpMode warpMode,
         bool rowsMissing = false;
         // The drift's steps side by side first (settled controls), then the phase.
         settledIncrements(increments, m);
-        for (int k = 0; k < m; ++k)
-        {
-            const double inc = increments[k];
-            values.phases[0][k] = wrapPhase(warpPhaseInline(wrapPhase(phase_ + phaseModulation), warpMode, warpAmount));
-            increments[k] = clampTo(inc, 1.0e-10, 0.49);
-            advancePhase(inc);
-        }
+        // The phase in locals (the arrays could alias the members); off
+        // warps nothing.
+        double phase = phase_;
+        bool wrapped = phaseWrapped_;
+        if (warpMode == OscWarpMode::off)
+            for (int k = 0; k < m; ++k)
+            {
+                const double inc = increments[k];
+                values.phases[0][k] = wrapPhase(wrapPhase(phase + phaseModulation));
+                increments[k] = clampTo(inc, 1.0e-10, 0.49);
+                advanceUnitPhase(phase, inc, wrapped);
+            }
+        else
+            for (int k = 0; k < m; ++k)
+            {
+                const double inc = increments[k];
+                values.phases[0][k] =
+                    wrapPhase(warpPhaseInline(wrapPhase(phase + phaseModulation), warpMode, warpAmount));
+                increments[k] = clampTo(inc, 1.0e-10, 0.49);
+                advanceUnitPhase(phase, inc, wrapped);
+            }
+        phase_ = phase;
+        phaseWrapped_ = wrapped;
+        double partnerPhase = partnerPhase_, thirdPhase = thirdPhase_;
         for (int k = 0; k < m; ++k)
         {
             const double inc = increments[k];
@@ -142,20 +160,32 @@ void Oscillator::renderPrismVoices(double phaseModulation, OscWarpMode warpMode,
                     values.frameRowB[k] = bank_->table(pair->frameB, level);
                 }
             }
-            const double fadeP = clampTo((0.45 - 12.0 * inc) / 0.35, 0.0, 1.0);
-            values.cross[k] = 0.055 * P2 * fadeP * sine(thirdPhase_);
+            // The voices' undivided steps; the fade and spread come after.
             const double iLow = clampIncrement(inc * secondRatio_), iHigh = clampIncrement(inc * thirdRatio_);
-            const double spread = 1.0 + 0.6 * P2 * fadeP;
-            values.steps[0][k] = std::min(inc * spread, 0.49);
-            values.steps[1][k] = std::min(iLow * spread, 0.49);
-            values.steps[2][k] = std::min(iHigh * spread, 0.49);
-            values.phases[1][k] = partnerPhase_;
-            values.phases[2][k] = thirdPhase_;
-            partnerPhase_ = frac(partnerPhase_ + iLow);
-            thirdPhase_ = frac(thirdPhase_ + iHigh);
-            values.fades[k] = fadeP;
+            values.steps[1][k] = iLow;
+            values.steps[2][k] = iHigh;
+            values.phases[1][k] = partnerPhase;
+            values.phases[2][k] = thirdPhase;
+            partnerPhase = frac(partnerPhase + iLow);
+            thirdPhase = frac(thirdPhase + iHigh);
             values.coefficients[k] = prismLowPassCoefficient_;
             values.levels[k] = prismLevel_;
+        }
+        partnerPhase_ = partnerPhase;
+        thirdPhase_ = thirdPhase;
+        // The fade, the cross modulation and the spread steps wait on no
+        // sample before them: in lanes where the processor has them.
+        const int valuesDone = valueLanes ? prismVoices::valuesFour(values, increments, P2, m) : 0;
+        for (int k = valuesDone; k < m; ++k)
+        {
+            const double inc = increments[k];
+            const double fadeP = clampTo((0.45 - 12.0 * inc) / 0.35, 0.0, 1.0);
+            values.cross[k] = 0.055 * P2 * fadeP * sine(values.phases[2][k]);
+            const double spread = 1.0 + 0.6 * P2 * fadeP;
+            values.steps[0][k] = std::min(inc * spread, 0.49);
+            values.steps[1][k] = std::min(values.steps[1][k] * spread, 0.49);
+            values.steps[2][k] = std::min(values.steps[2][k] * spread, 0.49);
+            values.fades[k] = fadeP;
         }
         const int inLanes = lanes && !rowsMissing ? prismVoices::voicesFour(values, rows, shape, T, mix, m) : 0;
         switch (shape)

@@ -957,3 +957,108 @@ TEST(SourceEngineChecksum, FmBanksUnderMovingFrequenciesMatchTheRecordedChecksum
         EXPECT_TRUE(golden.save()) << golden.path();
     }
 }
+
+namespace
+{
+// The vector table core's set-up: a warp (self phase distortion through the
+// output tap or the table), a phase input and a bank of many frames or one.
+struct VectorCoreCase
+{
+    const char* name;
+    OscWarpMode warp;
+    bool outputTap;
+    double phaseInput;
+    bool oneFrame;
+};
+
+// One vector core copy over a pitch sweep across the mip levels, table
+// positions held, at both ends and NaN, and block sizes from 1 to 200 (the
+// voice's short runs among them); in blocks, or sample by sample into
+// samples.
+std::uint64_t renderVectorCore(const VectorCoreCase& c, const WavetableBank& bank, std::uint64_t* samples)
+{
+    OscillatorSourceParameters p {};
+    p.character = 0.35f;
+    p.pitchScale = 4095;
+    for (std::size_t k = 0; k < p.waveCircuit.size(); ++k)
+        p.waveCircuit[k] = waveCircuitControls[k].defaultValue;
+    p.synthesisCore = static_cast<int>(SynthesisCore::vectorTable);
+    p.outputTap = c.outputTap;
+    std::vector<Oscillator> two = startedTwins(p, 48000.0, &bank, 60.0, 5, 0.25, 40);
+    std::uint64_t h = test::GoldenChecksums::hashStart, hs = test::GoldenChecksums::hashStart;
+    std::vector<float> out(200), one(200);
+    const double pitches[] = {31.0, 140.0, 660.0, 2900.0, 11000.0, 21000.0};
+    const int sizes[] = {8, 16, 1, 64, 7, 200, 16, 33};
+    const float positions[] = {0.45f, 0.45f, 0.0f, 1.0f, 0.73f, std::nanf(""), 0.2f, 0.999f, 0.45f};
+    for (int b = 0; b < 360; ++b)
+    {
+        if (b % 60 == 0)
+            for (Oscillator& o : two)
+                o.setFrequency(pitches[static_cast<std::size_t>(b / 60)] * (1.0 + 0.0007 * b));
+        const float position = positions[static_cast<std::size_t>((b / 5) % 9)];
+        const float amount = c.warp == OscWarpMode::off ? 0.0f : 0.25f + 0.5f * static_cast<float>(b % 3);
+        const double offset = c.phaseInput * static_cast<double>(b % 4);
+        const int n = sizes[static_cast<std::size_t>(b % 8)];
+        two[0].renderSamples(position, offset, c.warp, amount, out.data(), n);
+        for (int k = 0; k < n; ++k)
+            one[static_cast<std::size_t>(k)] =
+                two[1].processSample(position, offset, c.warp, amount, 0.0f, OscWarpMode::off, 0.0f, false);
+        for (int k = 0; k < n; ++k)
+        {
+            h = hashStep(h, out[static_cast<std::size_t>(k)]);
+            hs = hashStep(hs, one[static_cast<std::size_t>(k)]);
+        }
+    }
+    *samples = hs;
+    return h;
+}
+} // namespace
+
+// The vector table core at each warp, through the output tap and the table,
+// with and without a phase input, on many frames and on one: the blocks hold
+// the recorded bits and those of the sample-by-sample path, in lanes where
+// the processor has them and one sample at a time.
+TEST(SourceEngineChecksum, VectorCoreMatchesTheRecordedChecksums)
+{
+    test::GoldenChecksums golden("vector-core");
+    std::vector<float> frame(WavetableBank::tableSize);
+    for (std::size_t k = 0; k < frame.size(); ++k)
+        frame[k] = static_cast<float>(std::sin(6.283185307179586 * static_cast<double>(k) / 2048.0)
+                                      + 0.3 * std::sin(6.283185307179586 * 5.0 * static_cast<double>(k) / 2048.0));
+    const auto single = WavetableBank::fromFrames({frame}, "one frame", false);
+    ASSERT_TRUE(single != nullptr);
+    ASSERT_EQ(single->frameCount(), 1);
+    ASSERT_GE(WavetableBank::factory().frameCount(), 2);
+    const VectorCoreCase cases[] = {
+        {"off", OscWarpMode::off, false, 0.0, false},
+        {"off, phase input", OscWarpMode::off, false, 0.37, false},
+        {"off, one frame", OscWarpMode::off, false, 0.0, true},
+        {"off, output tap", OscWarpMode::off, true, 0.0, false},
+        {"bend up", OscWarpMode::bendUp, false, 0.0, false},
+        {"asym, phase input", OscWarpMode::asym, false, -1.2, false},
+        {"fold", OscWarpMode::fold, false, 0.0, false},
+        {"cycle sync, one frame", OscWarpMode::cycleSync, false, 0.0, true},
+        {"bend bipolar", OscWarpMode::bendBipolar, false, 0.0, false},
+        {"pulse width", OscWarpMode::pulseWidth, false, 0.21, false},
+        {"self phase distortion, output tap", OscWarpMode::selfPhaseDistortion, true, 0.0, false},
+        {"self phase distortion, table", OscWarpMode::selfPhaseDistortion, false, 0.0, false},
+        {"self phase distortion, table, one frame", OscWarpMode::selfPhaseDistortion, false, 0.4, true},
+    };
+    struct Lift
+    {
+        ~Lift() { limitLaneWidth(LaneWidth::eight); }
+    } lift;
+    for (const LaneWidth width : {LaneWidth::eight, LaneWidth::one})
+        for (const VectorCoreCase& c : cases)
+        {
+            limitLaneWidth(width);
+            std::uint64_t samples = 0;
+            const std::uint64_t h = renderVectorCore(c, c.oneFrame ? *single : WavetableBank::factory(), &samples);
+            EXPECT_EQ(h, samples) << c.name;
+            EXPECT_TRUE(golden.matches(c.name, h)) << c.name << " rendered " << test::GoldenChecksums::hex(h);
+        }
+    if (test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save()) << golden.path();
+    }
+}

@@ -25,11 +25,13 @@ constexpr int factorySumHeld = 56;    // 299 ms of the chord, then
 constexpr int factorySumBlocks = 88;  // 171 ms of its release
 
 // Median and p90 sounds of the factory sweep whose modulation and glue cost
-// most, with the other costliest ones.
+// most, with the other costliest ones; the last three play the vector table
+// core's short runs and Prism.
 constexpr const char* factorySumSounds[] = {
     "Stormglass Stab",     "Cinder Atlas Drip",  "Orbitfang Organum", "Glass Meridian Pipe",
     "Glass Meridian Fifths", "Tinder Choir Groove", "Skyweaver Saw Line", "Signal Cedar Combo",
-    "Quartzback Spark",    "Frostcoil Upright",
+    "Quartzback Spark",    "Frostcoil Upright",   "Orbitfang Tine Keys", "Quiet Engine String Pad",
+    "Hollow Signal Bowed",
 };
 
 // The hash of the render; peak takes its largest magnitude.
