@@ -108,6 +108,7 @@ void Tembra3PresetManager::archiveLegacyStarterCollection()
 
 void Tembra3PresetManager::rebuildEntries()
 {
+    ++entryRebuilds;
     entries.clear();
     appendCompiledEntries();
     // Installed factory bank files join here with the installation content.

@@ -235,6 +235,7 @@ public:
     // (browserSession the browser fills and reads itself.)
     std::optional<BrowserSession> browserSession;
     std::vector<Entry> entries;
+    std::uint64_t entryRebuilds = 0; // counts the rebuilds of `entries`
     juce::String currentName { "Init" }, currentCategory { "Init" }, currentPresetId { "factory:init" };
     Source currentSource = Source::Factory;
     juce::File currentFile;

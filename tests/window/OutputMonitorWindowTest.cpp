@@ -9,6 +9,9 @@
 #include "ui/pages/Tembra3OutputFinishPanel.h"
 #include "tests/support/TestPaths.h"
 
+#include <functional>
+#include <utility>
+
 using tembra::test::editor::EditorFixture;
 using tembra::test::window::ShownInHostWindow;
 using Tab = Tembra3AudioProcessorEditor::Tab;
@@ -190,5 +193,60 @@ TEST_F(OutputMonitorWindow, MovingMetersRepaintWhatAWholeRepaintDraws)
         tick();
     ASSERT_GT(panel.getMeter().held[0], tembra::ui::meterFloorDb) << "the held peaks are still falling";
     expectAsAWholeRepaint("a chord released");
+    close();
+}
+
+// At rest the meters and the analysis hold still and a tick makes none of the
+// monitor's texts; a turned tone dial or the finish switch still repaint the
+// page, as a whole repaint then draws it.
+TEST_F(OutputMonitorWindow, AtRestATurnedToneDialAndTheFinishSwitchRepaintAsAWholeRepaintDraws)
+{
+    auto& e = open();
+    e.stopTimer(); // the test's clock drives the ticks
+    const ShownInHostWindow shown(e);
+    ASSERT_TRUE(e.isShowing());
+    auto& panel = showOutputPage(e);
+    ASSERT_TRUE(panel.isPageShowing());
+
+    const auto tick = [&] {
+        renderBlocks(3);
+        clock.advance(16.0);
+        e.timerCallback();
+        turnTheLoop(4);
+    };
+    const auto pageOnScreen = [&] {
+        const auto screen = tembra::screengrab::captureScreen();
+        const auto area = panel.getScreenBounds().getIntersection(screen.getBounds());
+        return area.isEmpty() ? juce::Image() : screen.getClippedImage(area).createCopy();
+    };
+    for (int i = 0; i < 20; ++i)
+        tick();
+
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        { "a turned tone dial", [&] { panel.getDials()[0].knob.setValue(panel.getDials()[0].knob.getValue() + 3.0); } },
+        { "the finish switch",
+          [&] {
+              auto* finish = processor->getParameterState().getParameter("finishEnabled");
+              finish->setValueNotifyingHost(finish->getValue() < 0.5f ? 1.0f : 0.0f);
+          } },
+    };
+    for (const auto& [what, change] : changes)
+    {
+        turnTheLoop(150);
+        const auto before = pageOnScreen();
+        change();
+        for (int i = 0; i < 3; ++i)
+            tick();
+        turnTheLoop(150);
+        const auto kept = pageOnScreen();
+        e.repaint();
+        turnTheLoop(150);
+        const auto fresh = pageOnScreen();
+        ASSERT_TRUE(before.isValid() && kept.isValid() && fresh.isValid());
+        ASSERT_EQ(kept.getBounds(), fresh.getBounds());
+        juce::Rectangle<int> where;
+        EXPECT_GT(pixelsApart(before, kept, where), 0) << what << " shows";
+        EXPECT_EQ(pixelsApart(kept, fresh, where), 0) << what << ", within " << where.toString();
+    }
     close();
 }

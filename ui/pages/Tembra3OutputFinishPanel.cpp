@@ -11,6 +11,7 @@
 #include "ui/foundation/Typography.h"
 #include "ui/tiles/Tembra3ModuleVisual.h"
 
+#include <bit>
 #include <cmath>
 #include <complex>
 
@@ -311,6 +312,10 @@ void Tembra3OutputFinishPanel::refresh(const std::array<float, 2>& peaks, double
     if (flowInputs == 0 || flowInputs != lastFlowInputs)
         signalFlow->refresh({}, false);
     lastFlowInputs = flowInputs;
+    const auto inputs = shownInputsNow();
+    if (lastShown.has_value() && lastShownInputs.has_value() && inputs == *lastShownInputs)
+        return;
+    lastShownInputs = inputs;
     if (const auto shown = shownNow(); !lastShown.has_value() || !(shown == *lastShown))
     {
         // Meters and analysis live in the monitor panel; the rest changes rarely.
@@ -369,6 +374,34 @@ bool Tembra3OutputFinishPanel::Shown::operator==(const Shown& o) const noexcept
            && rms == o.rms && peak == o.peak && status == o.status && signal == o.signal && correlation == o.correlation
            && correlationText == o.correlationText && foldDownText == o.foldDownText && gainText == o.gainText
            && mono == o.mono && finish == o.finish && toneLow == o.toneLow && toneHigh == o.toneHigh;
+}
+
+bool Tembra3OutputFinishPanel::ShownInputs::operator==(const ShownInputs& o) const noexcept
+{
+    return level == o.level && held == o.held && clip == o.clip && floorPending == o.floorPending
+           && belowFloorPending == o.belowFloorPending && analysis == o.analysis && gainDb == o.gainDb && mono == o.mono
+           && finish == o.finish && toneLow == o.toneLow && toneHigh == o.toneHigh;
+}
+
+Tembra3OutputFinishPanel::ShownInputs Tembra3OutputFinishPanel::shownInputsNow() const
+{
+    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    ShownInputs in;
+    in.level = meter.level;
+    in.held = meter.held;
+    in.clip = meter.clip;
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        in.floorPending[ch] = meter.lastTime >= 0.0 && meter.lastTime <= meter.atFloorUntil[ch];
+        in.belowFloorPending[ch] = meter.lastTime >= 0.0 && meter.lastTime <= meter.belowFloorUntil[ch];
+    }
+    in.analysis = { bits(analysis.leftRms), bits(analysis.rightRms), bits(analysis.correlation), bits(analysis.foldDownDb) };
+    in.finish = finishButton.getToggleState();
+    in.gainDb = bits(in.finish ? processor.finishMatchingGainDb() : 0.0f);
+    in.mono = monoButton.getToggleState();
+    in.toneLow = tembra::ui::displayedParameterValue(dials[0].knob);
+    in.toneHigh = tembra::ui::displayedParameterValue(dials[1].knob);
+    return in;
 }
 
 Tembra3OutputFinishPanel::Shown Tembra3OutputFinishPanel::shownNow() const

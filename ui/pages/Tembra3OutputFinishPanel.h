@@ -88,6 +88,19 @@ private:
         bool operator==(const Shown& o) const noexcept;
     };
     Shown shownNow() const;
+    // Every number the shown texts are made from: while these stay, the
+    // texts would be made again to compare equal.
+    struct ShownInputs
+    {
+        std::array<float, 2> level {}, held {};
+        std::array<bool, 2> clip {}, floorPending {}, belowFloorPending {};
+        std::array<std::uint32_t, 4> analysis {};
+        std::uint32_t gainDb = 0;
+        bool mono = false, finish = false;
+        double toneLow = 0.0, toneHigh = 0.0;
+        bool operator==(const ShownInputs& o) const noexcept;
+    };
+    ShownInputs shownInputsNow() const;
     void repaintMonitorReadings(const Shown& now, const Shown& was);
 
     void stopMonitoring();
@@ -124,6 +137,7 @@ private:
     double lastAnalysisTime = 0.0;
     const juce::Component* headlessRoot = nullptr;
     std::optional<Shown> lastShown;
+    std::optional<ShownInputs> lastShownInputs;
     juce::Image staticLayer;
     LayerKey layerKey;
     int layerRenders = 0;
