@@ -7,17 +7,23 @@ namespace
 constexpr int voiceCounts[] = { 4, 8, 16, 32, 64 };
 const char* const projectOptionKeys[] = { "lockMaster", "lockQuality", "lockPolyphony", "lockMidi", "lockFx", "preserveFxTails" };
 
-float plain(const Tembra3AudioProcessor& p, const char* id)
-{
-    const auto* cell = const_cast<Tembra3AudioProcessor&>(p).getParameterState().getRawParameterValue(id);
-    if (cell == nullptr)
-        return 0.0f;
-    const float v = cell->load();
-    return std::isfinite(v) ? v : 0.0f;
-}
 } // namespace
 
 Tembra3ProjectOptions::Tembra3ProjectOptions(Tembra3AudioProcessor& p) : processor(p) {}
+
+float Tembra3ProjectOptions::choiceValue(std::atomic<std::atomic<float>*>& cell, const char* id) const
+{
+    auto* value = cell.load(std::memory_order_acquire);
+    if (value == nullptr)
+    {
+        value = processor.getParameterState().getRawParameterValue(id);
+        if (value == nullptr)
+            return 0.0f;
+        cell.store(value, std::memory_order_release);
+    }
+    const float v = value->load();
+    return std::isfinite(v) ? v : 0.0f;
+}
 
 juce::ValueTree Tembra3ProjectOptions::root() const
 {
@@ -154,7 +160,7 @@ int Tembra3ProjectOptions::getEffectiveEngineQuality() const
     const int engine = getEngineQualityOverride();
     if (engine >= 0)
         return engine;
-    return juce::jlimit(0, 2, (int) plain(processor, "qualityMode"));
+    return juce::jlimit(0, 2, (int) choiceValue(qualityCell, "qualityMode"));
 }
 
 int Tembra3ProjectOptions::getEffectivePolyphony() const
@@ -162,7 +168,7 @@ int Tembra3ProjectOptions::getEffectivePolyphony() const
     const int voices = getPolyphonyOverride();
     if (voices > 0)
         return voices;
-    return voiceCounts[juce::jlimit(0, 4, (int) plain(processor, "voiceLimit"))];
+    return voiceCounts[juce::jlimit(0, 4, (int) choiceValue(voiceLimitCell, "voiceLimit"))];
 }
 
 bool Tembra3ProjectOptions::isProjectOptionKey(const juce::String& key)

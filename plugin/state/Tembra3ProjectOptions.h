@@ -74,7 +74,12 @@ private:
     void write(const char* key, const juce::var& value);
     void tellHost();
 
+    // The choice's value cell, found by ID on first use and kept: the editor
+    // asks for the effective quality and polyphony every tick.
+    float choiceValue(std::atomic<std::atomic<float>*>& cell, const char* id) const;
+
     Tembra3AudioProcessor& processor;
+    mutable std::atomic<std::atomic<float>*> qualityCell { nullptr }, voiceLimitCell { nullptr };
     std::atomic<int> engineQuality { noOverride }, renderQuality { noOverride }, polyphony { noOverride };
     std::atomic<bool> preserveFxTails { false };
 
