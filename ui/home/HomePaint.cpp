@@ -223,10 +223,10 @@ void Tembra3Dashboard::preparePainting(const juce::Graphics& g)
     if (paintingStateReady)
         return;
     paintingStateReady = true;
-    refreshPaintingState(g);
+    refreshPaintingState(&g);
 }
 
-void Tembra3Dashboard::refreshPaintingState(const juce::Graphics& g)
+void Tembra3Dashboard::refreshPaintingState(const juce::Graphics* g)
 {
     layoutCards();
     refreshSourcePreviews(g);
@@ -236,13 +236,13 @@ void Tembra3Dashboard::refreshPaintingState(const juce::Graphics& g)
     refreshSculpt();
 }
 
-void Tembra3Dashboard::refreshSourcePreviews(const juce::Graphics& g)
+void Tembra3Dashboard::refreshSourcePreviews(const juce::Graphics* g)
 {
     // The Ruvoro Vovo and DEZUV EDU cards draw all four sources; a well only its own.
-    const bool touched = meets(g, rect(vectorBox)) || meets(g, rect(dnaBox));
+    const bool touched = g != nullptr && (meets(*g, rect(vectorBox)) || meets(*g, rect(dnaBox)));
     for (int i = 0; i < 4; ++i)
     {
-        if (!touched && !meets(g, oscillatorWell(i)))
+        if (!touched && g != nullptr && !meets(*g, oscillatorWell(i)))
             continue;
         const auto slot = static_cast<size_t>(i);
         const juce::String osc = "osc" + juce::String(i + 1);
@@ -355,13 +355,7 @@ void Tembra3Dashboard::sendWellsToWorker(const std::array<bool, 4>& wanted, std:
     wellsPending = false;
     frame->key = layerCache->currentKey();
     frame->toPixels = layerCache->basePixelTransform();
-    {
-        juce::Graphics probe(frame->image);
-        probe.addTransform(frame->toPixels);
-        paintingStateReady = false;
-        preparePainting(probe);
-        paintingStateReady = false;
-    }
+    refreshPaintingState(nullptr);
     for (int i = 0; i < Painter::wellCount; ++i)
     {
         const auto k = static_cast<size_t>(i);

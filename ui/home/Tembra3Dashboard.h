@@ -535,10 +535,11 @@ private:
     void setHelpIfChanged(Tembra3Dial& dial, const juce::String& text);
     RefreshCounts refreshCounts;
     void layoutCards();
-    void refreshPaintingState(const juce::Graphics& g);
+    // `g` null: for the wells alone (a frame sent to the wells' worker).
+    void refreshPaintingState(const juce::Graphics* g);
     void preparePainting(const juce::Graphics& g);
     bool paintingStateReady = false; // refreshed in the paint under way
-    void refreshSourcePreviews(const juce::Graphics& g);
+    void refreshSourcePreviews(const juce::Graphics* g);
     void refreshSculpt();
     juce::Component* childWithId(const juce::String& id) const;
     bool sceneEditorShown = false;
