@@ -103,13 +103,6 @@ bool HomeWellPainter::busy() const noexcept
     return false;
 }
 
-void HomeWellPainter::forget() noexcept
-{
-    for (auto& s : states)
-        if (s.load(std::memory_order_relaxed) == FrameState::shown)
-            s.store(FrameState::free, std::memory_order_relaxed);
-}
-
 void HomeWellPainter::draw(Frame& f, juce::Path& glow)
 {
     for (int i = 0; i < wellCount; ++i)

@@ -78,8 +78,6 @@ public:
     const Frame* shown() const noexcept;
     // Whether a frame is queued or being drawn, or landed and not yet shown.
     bool busy() const noexcept;
-    // Forgets the shown frame (the page draws in place until the next lands).
-    void forget() noexcept;
 
     // Draws a frame's wells as the worker does (tests, on any thread).
     static void draw(Frame& frame, juce::Path& glow);
