@@ -29,6 +29,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -157,6 +159,27 @@ double measure(double seconds)
     return (tembra::bench::threadCpuSeconds() - cpu0) / (wallSeconds() - wall0);
 }
 
+// CPU seconds of the process's threads named `name` (HOME's wells worker),
+// from the scheduler's own count.
+double namedThreadsCpuSeconds(const char* name)
+{
+    double total = 0.0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    {
+        std::ifstream comm(entry.path() / "comm");
+        std::string threadName;
+        std::getline(comm, threadName);
+        if (threadName != name)
+            continue;
+        std::ifstream schedstat(entry.path() / "schedstat");
+        unsigned long long ns = 0;
+        schedstat >> ns;
+        total += static_cast<double>(ns) * 1.0e-9;
+    }
+    return total;
+}
+constexpr const char* wellsWorker = "HOME wells";
+
 // The HOME page under the editor, when it was built.
 const Tembra3Dashboard* findHome(const juce::Component& c)
 {
@@ -263,6 +286,7 @@ int main(int argc, char** argv)
             double figures[3] = { -1.0, -1.0, -1.0 };
             double paintRates[3] = { -1.0, -1.0, -1.0 };
             double homeFrames[3] = { -1.0, -1.0, -1.0 };
+            double workerFigures[3] = { -1.0, -1.0, -1.0 };
             const char* modeNames[3] = { "idle", "chord8", "off" };
             for (int mode = 0; mode < 3; ++mode)
             {
@@ -284,7 +308,9 @@ int main(int argc, char** argv)
                 const long paintsBefore = window.paints;
                 const auto* home = findHome(*editor);
                 const int framesBefore = home != nullptr ? home->getRefreshCounts().frames : 0;
+                const double worker0 = namedThreadsCpuSeconds(wellsWorker), wall0 = wallSeconds();
                 figures[mode] = measure(seconds);
+                workerFigures[mode] = (namedThreadsCpuSeconds(wellsWorker) - worker0) / (wallSeconds() - wall0);
                 paintRates[mode] = static_cast<double>(window.paints - paintsBefore) / seconds;
                 if (home != nullptr && home->isShowing())
                     homeFrames[mode] = static_cast<double>(home->getRefreshCounts().frames - framesBefore) / seconds;
@@ -304,6 +330,14 @@ int main(int argc, char** argv)
                     if (homeFrames[mode] >= 0.0)
                         std::printf(" %.1f frames/s", homeFrames[mode]);
                 }
+            // The wells' worker thread's CPU s/s beside the message thread's.
+            if (const auto* home = findHome(*editor); home != nullptr && home->hasWellWorker() && home->isShowing())
+            {
+                std::printf("  wells worker");
+                for (int mode = 0; mode < 3; ++mode)
+                    if (workerFigures[mode] >= 0.0)
+                        std::printf(" %s %.3f", modeNames[mode], workerFigures[mode]);
+            }
             std::printf("\n");
             std::fflush(stdout);
         }

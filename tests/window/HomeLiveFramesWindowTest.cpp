@@ -94,6 +94,9 @@ void HomeLiveFramesWindow::framesShowWhatAWholeRepaintDraws()
         };
         // The whole page on screen.
         const auto samePage = [&](const char* when) {
+            // The wells' worker's last frame landed and was painted.
+            tembra::test::window::runLoopUntil([&] { return !home.wellWorkerBusy(); });
+            runLoopTurns(2);
             const auto kept = tembra::screengrab::captureScreen();
             ASSERT_TRUE(kept.isValid());
             // The page's kept pictures dropped too: drawn afresh.

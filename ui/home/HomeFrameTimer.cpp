@@ -373,10 +373,15 @@ void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
     }
     if (!lastRepaint.animatedAreas)
         return;
+    std::array<bool, 4> wanted {}, handled {};
+    for (size_t osc = 0; osc < oscillatorBoxes.size(); ++osc)
+        wanted[osc] = !oscPaused[osc] || oscUsesInstrument[osc];
+    // The worker draws the wells it takes and repaints them when they land.
+    sendWellsToWorker(wanted, handled);
     for (size_t osc = 0; osc < oscillatorBoxes.size(); ++osc)
     {
         const auto& box = oscillatorBoxes[osc];
-        if (!oscPaused[osc] || oscUsesInstrument[osc])
+        if (wanted[osc] && !handled[osc])
             repaint(box.x + 13, box.y + 59, std::max(static_cast<int>(0.44f * static_cast<float>(box.w)) - 16, 0),
                     std::max(box.h - 69, 0));
     }

@@ -19,20 +19,22 @@ float fraction(float v)
 // An opaque page's base has opaque pixels: drawn over the shown picture it
 // leaves its own pixels, which a row copy gives at a fraction of the blend's
 // cost.
+void copyPixels(const juce::Image::BitmapData& source, juce::Image::BitmapData& target, juce::Rectangle<int> r)
+{
+    if (r.isEmpty())
+        return;
+    const auto bytes = static_cast<size_t>(r.getWidth() * source.pixelStride);
+    for (int y = r.getY(); y < r.getBottom(); ++y)
+        std::memcpy(target.getPixelPointer(r.getX(), y), source.getPixelPointer(r.getX(), y), bytes);
+}
+
 void copyPixels(const juce::Image& from, juce::Image& to, const juce::RectangleList<int>& areas)
 {
     const auto bounds = from.getBounds().getIntersection(to.getBounds());
     const juce::Image::BitmapData source(from, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData target(to, juce::Image::BitmapData::writeOnly);
     for (const auto& area : areas)
-    {
-        const auto r = area.getIntersection(bounds);
-        if (r.isEmpty())
-            continue;
-        const auto bytes = static_cast<size_t>(r.getWidth() * source.pixelStride);
-        for (int y = r.getY(); y < r.getBottom(); ++y)
-            std::memcpy(target.getPixelPointer(r.getX(), y), source.getPixelPointer(r.getX(), y), bytes);
-    }
+        copyPixels(source, target, area.getIntersection(bounds));
 }
 // A fill clipped to a rectangle stops 1/256 short of the clip's right edge,
 // and a scaled picture's rows step from where the clip starts: a rectangle
@@ -172,6 +174,9 @@ void HomeLayerCache::draw(juce::Graphics& g, const Key& key, const Painter& base
         shownValid.add(need);
         if (!baseNeed.isEmpty())
         {
+            for (std::size_t k = 0; k < watched.size(); ++k)
+                if (baseNeed.intersectsRectangle(watched[k]))
+                    ++watchRevisions[k];
             baseValid.add(baseNeed);
             const WidenedPaint widened(baseImage, baseNeed, keptColumns);
             juce::Graphics bg(baseImage);
@@ -232,6 +237,52 @@ void HomeLayerCache::draw(juce::Graphics& g, const Key& key, const Painter& base
     }
     g.setOpacity(1.0f);
     g.drawImageTransformed(shownImage, pageToPixels().inverted(), false);
+}
+
+void HomeLayerCache::watchBase(int watch, juce::Rectangle<int> pixels)
+{
+    auto& w = watched[static_cast<std::size_t>(watch)];
+    if (w != pixels)
+    {
+        w = pixels;
+        ++watchRevisions[static_cast<std::size_t>(watch)];
+    }
+}
+
+std::uint64_t HomeLayerCache::baseRevision(int watch) const noexcept
+{
+    return watchRevisions[static_cast<std::size_t>(watch)];
+}
+
+bool HomeLayerCache::copyBase(juce::Rectangle<int> pixels, juce::Image& into) const
+{
+    if (pixels.isEmpty() || !baseImage.getBounds().contains(pixels) || !into.getBounds().contains(pixels))
+        return false;
+    // The list's rectangles do not overlap: it holds them all when their
+    // overlaps with them add up to their area.
+    std::int64_t covered = 0;
+    for (const auto& r : baseValid)
+    {
+        const auto c = r.getIntersection(pixels);
+        covered += static_cast<std::int64_t>(c.getWidth()) * c.getHeight();
+    }
+    if (covered != static_cast<std::int64_t>(pixels.getWidth()) * pixels.getHeight())
+        return false;
+    const juce::Image::BitmapData source(baseImage, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData target(into, juce::Image::BitmapData::writeOnly);
+    copyPixels(source, target, pixels);
+    return true;
+}
+
+void HomeLayerCache::copyIntoShown(const juce::Image& from, juce::Rectangle<int> pixels)
+{
+    if (marksArea == nullptr)
+        return;
+    const auto bounds = pixels.getIntersection(from.getBounds()).getIntersection(shownImage.getBounds());
+    const juce::Image::BitmapData source(from, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData target(shownImage, juce::Image::BitmapData::writeOnly);
+    for (const auto& r : *marksArea)
+        copyPixels(source, target, r.getIntersection(bounds));
 }
 
 bool HomeLayerCache::marksMeet(juce::Rectangle<float> pageArea) const

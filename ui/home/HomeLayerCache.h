@@ -21,6 +21,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -74,6 +75,24 @@ public:
     // halo squares' box holds the whole graph). True at any other time.
     bool marksMeet(juce::Rectangle<float> pageArea) const;
 
+    // The key the pictures were last drawn for, and whether they exist.
+    const Key& currentKey() const noexcept { return current; }
+    bool hasPictures() const noexcept { return baseImage.isValid(); }
+    // A page area's device pixels in the pictures.
+    juce::Rectangle<int> pixelsOf(juce::Rectangle<int> pageArea) const { return toPixels(pageArea); }
+    // Watched areas of the base picture (device pixels): a watch's revision
+    // counts the base paints that reached it (and the watch's moves).
+    static constexpr int watchCount = 4;
+    void watchBase(int watch, juce::Rectangle<int> pixels);
+    std::uint64_t baseRevision(int watch) const noexcept;
+    // Copies the base's pixels of `pixels` into `into` at the same place;
+    // false (nothing copied) unless the base holds them all.
+    bool copyBase(juce::Rectangle<int> pixels, juce::Image& into) const;
+    // While the moving parts are drawn: copies `from`'s pixels of `pixels`
+    // (at the same place) into the shown picture where it is being redrawn.
+    bool drawingMarks() const noexcept { return marksArea != nullptr; }
+    void copyIntoShown(const juce::Image& from, juce::Rectangle<int> pixels);
+
     // Whether this paint can use the pictures: it came through the parent,
     // into the software renderer.
     bool usable(juce::Graphics& g) const;
@@ -95,6 +114,8 @@ private:
     Key current;
     juce::Image baseImage, shownImage;
     juce::RectangleList<int> baseValid, shownValid; // device pixels of the pictures
+    std::array<juce::Rectangle<int>, watchCount> watched {};
+    std::array<std::uint64_t, watchCount> watchRevisions {};
     std::vector<std::uint8_t> keptColumns;           // a widened paint's put-back pixels
     bool marksOnly = false;
     bool throughParent = false; // inside paint(), the parent's call

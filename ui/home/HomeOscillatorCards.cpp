@@ -14,6 +14,7 @@
 #include "ui/foundation/PolylineStroke.h"
 #include "ui/foundation/ParameterDisplayBindings.h"
 #include "ui/home/HomePaintKit.h"
+#include "ui/home/HomeWellPainter.h"
 #include "ui/tiles/SourceReferenceWave.h"
 
 #include <algorithm>
@@ -33,13 +34,6 @@ constexpr int designedPoints = 256;
 constexpr int cycleLength = 128;   // samples of one reference cycle
 constexpr int mainTrace = 3;       // of traces 0..6
 constexpr float minimumContrast = 0.85f;
-// The main trace's two broad halos follow it to within this many device
-// pixels (at alpha 0.16 at most, 4/255 of colour at most), from a fraction of
-// its vertices; the soft stroke, the line and its core go through every
-// point. (The faint neighbouring frames and the soft stroke, thinned, moved
-// pixels by up to 24 and 10 levels: they are too thin or too opaque.)
-constexpr float glowTolerance = 0.03f;
-
 const char* const positionIds[] = { "wavetablePosition", "osc2WavetablePosition", "osc3WavetablePosition",
                                     "osc4WavetablePosition" };
 
@@ -73,19 +67,6 @@ float bankSample(const tembra::WavetableBank& bank, float position, float t)
     const float f = x - static_cast<float>(a);
     const float lower = tableSample(bank, a, t);
     return lower + (tableSample(bank, b, t) - lower) * f;
-}
-
-// The halos' path: a thinned copy of the points (none when the trace has no
-// halos).
-juce::Path haloLine(const juce::Graphics& g, const juce::Point<float>* points, std::size_t count, float width, bool wide)
-{
-    juce::Path glow;
-    if (!wide)
-        return glow;
-    glow.preallocateSpace(static_cast<int>(3 * count + 1));
-    tembra::ui::module::addThinnedPolyline(glow, points, count, tembra::ui::module::deviceTolerance(g, glowTolerance),
-                                           oscillatorHaloReach(width));
-    return glow;
 }
 
 float wrapUnit(float t)
@@ -142,38 +123,14 @@ void Tembra3Dashboard::drawOscillator(juce::Graphics& g, int i, CardLayer layer)
     if (!enabled)
         return;
 
-    const juce::Rectangle<int> labelArea { box.x + 18, box.y + 64, std::max(wp - 26, 0),
-                                           std::min(std::max(box.h - 79, 0), 12) };
     const auto ownBank = processor.getOscillatorWavetableBank(i);
-    const bool ownSample = ownBank != nullptr && ownBank->sample() != nullptr;
-    if (engine == 0 && instrument && ownSample)
+    if (engine == 0 && instrument && ownBank != nullptr && ownBank->sample() != nullptr)
     {
         drawInstrumentPreview(g, i, well, accent, ownBank);
         return;
     }
-    const tembra::WavetableBank& bank = ownBank != nullptr ? *ownBank : tembra::WavetableBank::factory();
-
-    const bool paused = oscPaused[slot];
-    const bool sounding = telemetryLive && telemetry.activeVoiceCount > 0;
-    float position, phase, energy, contrast;
-    PreviewWave wave;
-    if (paused)
-    {
-        position = std::clamp(oscillatorBasePosition(i) + pausedPositionOffsets[slot], 0.0f, 1.0f);
-        phase = pausedPhases[slot];
-        energy = pausedEnergies[slot];
-        contrast = pausedContrasts[slot];
-        wave = pausedWaves[slot];
-    }
-    else
-    {
-        position = oscillatorPosition(i);
-        phase = sounding ? telemetry.oscillatorPhase[slot] : 0.0f;
-        energy = animation.outputEnergy;
-        contrast = oscillatorContrast(i);
-        wave = referenceWave(i);
-    }
-
+    WellCaption caption = WellCaption::none;
+    const float phase = wellPhase(i);
     juce::Graphics::ScopedSaveState saved(g);
     g.reduceClipRegion(well);
     static const juce::Identifier displayModeId("displayMode"), displayPhaseId("displayPhase");
@@ -184,15 +141,128 @@ void Tembra3Dashboard::drawOscillator(juce::Graphics& g, int i, CardLayer layer)
             child->getProperties().set(displayPhaseId, static_cast<double>(phase));
         }
 
+    // A frame the wells' worker drew for the page's pictures as they are.
+    const auto* frame = wellPainter != nullptr && layerCache != nullptr && layerCache->drawingMarks()
+                            ? wellPainter->shown()
+                            : nullptr;
+    if (frame != nullptr && frame->drawn[slot] && frame->key == layerCache->currentKey()
+        && frame->baseRevision[slot] == layerCache->baseRevision(i) && frame->pixels[slot] == layerCache->pixelsOf(well))
+    {
+        layerCache->copyIntoShown(frame->image, frame->pixels[slot]);
+        ++wellsShownFromWorker;
+        caption = wellCaption(i);
+    }
+    else
+    {
+        readWellTraces(i, wellScratch, caption);
+        tembra::ui::home::paintWellTraces(g, wellScratch, wellGlow);
+    }
+    const juce::Rectangle<int> labelArea { box.x + 18, box.y + 64, std::max(wp - 26, 0),
+                                           std::min(std::max(box.h - 79, 0), 12) };
+    switch (caption)
+    {
+        case WellCaption::paused:
+            text(g, "PAUSED", labelArea, TextRole::micro, palette.text, juce::Justification::centredRight);
+            break;
+        case WellCaption::pausedShape:
+            text(g, "PAUSED", labelArea, TextRole::micro, palette.textSecondary, juce::Justification::centredRight);
+            break;
+        case WellCaption::liveShape:
+            text(g, "LIVE SHAPE", labelArea, TextRole::micro, palette.textSecondary, juce::Justification::centredRight);
+            break;
+        case WellCaption::shape:
+            text(g, "SHAPE", labelArea, TextRole::micro, palette.textSecondary, juce::Justification::centredRight);
+            break;
+        case WellCaption::sample:
+            text(g, "SAMPLE", labelArea, TextRole::micro, palette.textSecondary, juce::Justification::centredRight);
+            break;
+        case WellCaption::oneFrame:
+            text(g, "1 FRAME", labelArea, TextRole::micro, palette.textSecondary, juce::Justification::centredRight);
+            break;
+        case WellCaption::none:
+            break;
+    }
+}
+
+float Tembra3Dashboard::wellPhase(int i) const
+{
+    const auto slot = static_cast<size_t>(i);
+    if (oscPaused[slot])
+        return pausedPhases[slot];
+    return telemetryLive && telemetry.activeVoiceCount > 0 ? telemetry.oscillatorPhase[slot] : 0.0f;
+}
+
+bool Tembra3Dashboard::wellShowsDesignedShape(int i) const
+{
+    const auto& facts = sourceFacts(i);
+    return facts.engine > 0 || facts.choice > 1000 || facts.waveDesign;
+}
+
+Tembra3Dashboard::WellCaption Tembra3Dashboard::wellCaption(int i) const
+{
+    const auto slot = static_cast<size_t>(i);
+    const bool paused = oscPaused[slot];
+    const bool sounding = telemetryLive && telemetry.activeVoiceCount > 0;
+    if (wellShowsDesignedShape(i))
+        return paused ? WellCaption::pausedShape : sounding ? WellCaption::liveShape : WellCaption::shape;
+    const auto& facts = sourceFacts(i);
+    const auto ownBank = processor.getOscillatorWavetableBank(i);
+    const bool ownSample = ownBank != nullptr && ownBank->sample() != nullptr;
+    const tembra::WavetableBank& bank = ownBank != nullptr ? *ownBank : tembra::WavetableBank::factory();
+    if (paused)
+        return WellCaption::paused;
+    if (facts.engine == 0 && ownSample)
+        return WellCaption::sample;
+    if (bank.frameCount() == 1)
+        return WellCaption::oneFrame;
+    return WellCaption::none;
+}
+
+// The traces of an enabled well that does not show the instrument's waveform.
+void Tembra3Dashboard::readWellTraces(int i, tembra::ui::home::WellTraces& w, WellCaption& caption) const
+{
+    const auto slot = static_cast<size_t>(i);
+    const auto well = oscillatorWell(i);
+    const auto accent = cardAccent(palette, i);
+    const auto ownBank = processor.getOscillatorWavetableBank(i);
+    const tembra::WavetableBank& bank = ownBank != nullptr ? *ownBank : tembra::WavetableBank::factory();
+
+    const bool paused = oscPaused[slot];
+    const float phase = wellPhase(i);
+    float position, energy, contrast;
+    const PreviewWave* wavePointer = nullptr;
+    if (paused)
+    {
+        position = std::clamp(oscillatorBasePosition(i) + pausedPositionOffsets[slot], 0.0f, 1.0f);
+        energy = pausedEnergies[slot];
+        contrast = pausedContrasts[slot];
+        wavePointer = &pausedWaves[slot];
+    }
+    else
+    {
+        position = oscillatorPosition(i);
+        energy = animation.outputEnergy;
+        contrast = oscillatorContrast(i);
+        wavePointer = &referenceWave(i);
+    }
+    const PreviewWave& wave = *wavePointer;
+    caption = wellCaption(i);
+
     const float X = static_cast<float>(well.getX() + 8);
     const float W = static_cast<float>(std::max(well.getWidth() - 16, 0));
     const float H = static_cast<float>(std::max(well.getHeight() - 16, 0));
     const float M = static_cast<float>(well.getY() + 8) + H / 2.0f;
-    const bool wide = lastQuality > 1;
+    w.wide = lastQuality > 1;
+    w.traceCount = 0;
 
-    if (engine > 0 || choice > 1000 || facts.waveDesign)
+    if (wellShowsDesignedShape(i))
     {
-        std::array<juce::Point<float>, designedPoints> points;
+        auto& t = w.traces[0];
+        w.traceCount = 1;
+        t.main = true;
+        t.count = designedPoints;
+        t.width = 1.5f;
+        t.colour = accent.interpolatedWith(palette.text, 0.5f * energy).withAlpha(contrast);
         for (int j = 0; j < designedPoints; ++j)
         {
             const float k = std::fmod(static_cast<float>(cycleLength) * phase + static_cast<float>(j), 256.0f);
@@ -200,13 +270,8 @@ void Tembra3Dashboard::drawOscillator(juce::Graphics& g, int i, CardLayer layer)
             const float v = wave[static_cast<size_t>(a)]
                             + (wave[static_cast<size_t>((a + 1) % 256)] - wave[static_cast<size_t>(a)])
                                   * (k - static_cast<float>(a));
-            points[static_cast<size_t>(j)] = { X + W * static_cast<float>(j) / 255.0f, M - 0.38f * H * v };
+            t.points[static_cast<size_t>(j)] = { X + W * static_cast<float>(j) / 255.0f, M - 0.38f * H * v };
         }
-        const juce::Path glow = haloLine(g, points.data(), points.size(), 1.5f, wide);
-        oscillatorTrace(g, glow, points.data(), points.size(),
-                        accent.interpolatedWith(palette.text, 0.5f * energy).withAlpha(contrast), 1.5f, wide);
-        text(g, paused ? "PAUSED" : sounding ? "LIVE SHAPE" : "SHAPE", labelArea, TextRole::micro,
-             palette.textSecondary, juce::Justification::centredRight);
         return;
     }
 
@@ -215,45 +280,39 @@ void Tembra3Dashboard::drawOscillator(juce::Graphics& g, int i, CardLayer layer)
         const bool main = n == mainTrace;
         if (!main && lastQuality < 2)
             continue;
+        auto& t = w.traces[static_cast<size_t>(w.traceCount++)];
         const float d = static_cast<float>(n) / 6.0f - 0.5f;
         const float p = std::clamp(position + 0.26f * d, 0.0f, 1.0f);
-        std::array<juce::Point<float>, wavePoints> points;
+        t.main = main;
+        t.count = wavePoints;
         for (int m = 0; m < wavePoints; ++m)
         {
-            const float t = wrapUnit(phase + static_cast<float>(m) / static_cast<float>(wavePoints - 1));
+            const float u0 = wrapUnit(phase + static_cast<float>(m) / static_cast<float>(wavePoints - 1));
             float v;
             if (main)
             {
-                const float u = static_cast<float>(cycleLength) * t;
+                const float u = static_cast<float>(cycleLength) * u0;
                 const int a = std::clamp(static_cast<int>(u), 0, cycleLength - 1);
                 v = wave[static_cast<size_t>(a)]
                     + (wave[static_cast<size_t>(a + 1)] - wave[static_cast<size_t>(a)]) * (u - static_cast<float>(a));
             }
             else
-                v = bankSample(bank, p, t);
+                v = bankSample(bank, p, u0);
             v = sculptSample(v, i);
-            points[static_cast<size_t>(m)] = { X + W * static_cast<float>(m) / static_cast<float>(wavePoints - 1),
-                                                M - 0.36f * H * v + 12.0f * d };
+            t.points[static_cast<size_t>(m)] = { X + W * static_cast<float>(m) / static_cast<float>(wavePoints - 1),
+                                                  M - 0.36f * H * v + 12.0f * d };
         }
         if (main)
         {
-            const float width = 1.35f + 0.65f * energy;
-            const juce::Path glow = haloLine(g, points.data(), points.size(), width, wide);
-            oscillatorTrace(g, glow, points.data(), points.size(),
-                            accent.interpolatedWith(palette.text, 0.55f * energy).withAlpha(contrast), width, wide);
+            t.width = 1.35f + 0.65f * energy;
+            t.colour = accent.interpolatedWith(palette.text, 0.55f * energy).withAlpha(contrast);
         }
         else
         {
-            g.setColour(accent.withAlpha(0.12f * contrast));
-            tembra::ui::module::strokePolyline(g, points.data(), points.size(), juce::PathStrokeType(0.8f));
+            t.width = 0.8f;
+            t.colour = accent.withAlpha(0.12f * contrast);
         }
     }
-    if (paused)
-        text(g, "PAUSED", labelArea, TextRole::micro, palette.text, juce::Justification::centredRight);
-    else if (engine == 0 && ownSample)
-        text(g, "SAMPLE", labelArea, TextRole::micro, palette.textSecondary, juce::Justification::centredRight);
-    else if (bank.frameCount() == 1)
-        text(g, "1 FRAME", labelArea, TextRole::micro, palette.textSecondary, juce::Justification::centredRight);
 }
 
 void Tembra3Dashboard::drawInstrumentPreview(juce::Graphics& g, int i, juce::Rectangle<int> area, juce::Colour accent,

@@ -223,10 +223,10 @@ void Tembra3Dashboard::preparePainting(const juce::Graphics& g)
     if (paintingStateReady)
         return;
     paintingStateReady = true;
-    refreshPaintingState(g);
+    refreshPaintingState(&g);
 }
 
-void Tembra3Dashboard::refreshPaintingState(const juce::Graphics& g)
+void Tembra3Dashboard::refreshPaintingState(const juce::Graphics* g)
 {
     layoutCards();
     refreshSourcePreviews(g);
@@ -236,13 +236,13 @@ void Tembra3Dashboard::refreshPaintingState(const juce::Graphics& g)
     refreshSculpt();
 }
 
-void Tembra3Dashboard::refreshSourcePreviews(const juce::Graphics& g)
+void Tembra3Dashboard::refreshSourcePreviews(const juce::Graphics* g)
 {
     // The Ruvoro Vovo and DEZUV EDU cards draw all four sources; a well only its own.
-    const bool touched = meets(g, rect(vectorBox)) || meets(g, rect(dnaBox));
+    const bool touched = g != nullptr && (meets(*g, rect(vectorBox)) || meets(*g, rect(dnaBox)));
     for (int i = 0; i < 4; ++i)
     {
-        if (!touched && !meets(g, oscillatorWell(i)))
+        if (!touched && g != nullptr && !meets(*g, oscillatorWell(i)))
             continue;
         const auto slot = static_cast<size_t>(i);
         const juce::String osc = "osc" + juce::String(i + 1);
@@ -304,4 +304,101 @@ void Tembra3Dashboard::refreshSculpt()
     const float x = unit(displayValue("vectorX", 0.0f) / 100.0f);
     const float y = unit(displayValue("vectorY", 0.0f) / 100.0f);
     sculptAmounts = { (1.0f - x) * y, x * y, (1.0f - x) * (1.0f - y), x * (1.0f - y) };
+}
+
+void Tembra3Dashboard::setWellWorker(bool on)
+{
+    if (!on)
+    {
+        wellPainter.reset();
+        wellsPending = false;
+        return;
+    }
+    if (wellPainter == nullptr)
+        wellPainter = std::make_unique<tembra::ui::home::HomeWellPainter>([this] { wellFrameLanded(); });
+}
+
+// The message thread's part of a wells' frame: the traces' inputs and the
+// wells' still pixels, copied. Only while the page shows in a window with its
+// pictures drawn: a snapshot of the page alone draws in place.
+void Tembra3Dashboard::sendWellsToWorker(const std::array<bool, 4>& wanted, std::array<bool, 4>& handled)
+{
+    using Painter = tembra::ui::home::HomeWellPainter;
+    handled = {};
+    wellsWanted = wanted;
+    if (wellPainter == nullptr || layerCache == nullptr || !layerCache->hasPictures() || getPeer() == nullptr
+        || !isShowing() || isVectorWorkspace())
+        return;
+    std::array<juce::Rectangle<int>, Painter::wellCount> pixels {};
+    int width = 0, height = 0;
+    for (int i = 0; i < Painter::wellCount; ++i)
+    {
+        const auto k = static_cast<size_t>(i);
+        pixels[k] = layerCache->pixelsOf(oscillatorWell(i));
+        layerCache->watchBase(i, pixels[k]);
+        width = std::max(width, pixels[k].getRight() + 2);
+        height = std::max(height, pixels[k].getBottom() + 2);
+    }
+    auto* frame = wellPainter->begin(width, height);
+    if (frame == nullptr)
+    {
+        // The frame in flight lands and the next goes then; the wells show the last.
+        wellsPending = true;
+        for (int i = 0; i < Painter::wellCount; ++i)
+        {
+            const auto* shown = wellPainter->shown();
+            handled[static_cast<size_t>(i)] = wanted[static_cast<size_t>(i)] && shown != nullptr
+                                              && shown->drawn[static_cast<size_t>(i)];
+        }
+        return;
+    }
+    wellsPending = false;
+    frame->key = layerCache->currentKey();
+    frame->toPixels = layerCache->basePixelTransform();
+    refreshPaintingState(nullptr);
+    for (int i = 0; i < Painter::wellCount; ++i)
+    {
+        const auto k = static_cast<size_t>(i);
+        if (!wanted[k] || !oscillatorEnabled(i))
+            continue;
+        const auto& facts = sourceFacts(i);
+        if (facts.engine == 0 && facts.instrument)
+            if (const auto bank = processor.getOscillatorWavetableBank(i); bank != nullptr && bank->sample() != nullptr)
+                continue;
+        if (!layerCache->copyBase(pixels[k], frame->image))
+            continue;
+        WellCaption caption = WellCaption::none;
+        readWellTraces(i, frame->traces[k], caption);
+        frame->drawn[k] = true;
+        frame->pixels[k] = pixels[k];
+        frame->well[k] = oscillatorWell(i);
+        frame->reach[k] = cardReachOf(oscillatorBoxes[k]);
+        frame->baseRevision[k] = layerCache->baseRevision(i);
+        handled[k] = true;
+    }
+    wellPainter->submit(*frame);
+}
+
+void Tembra3Dashboard::repaintWells(const std::array<bool, 4>& which)
+{
+    if (layerCache == nullptr)
+        return;
+    const tembra::ui::home::HomeLayerCache::MarksOnly overCards(*layerCache);
+    for (int i = 0; i < tembra::ui::home::HomeWellPainter::wellCount; ++i)
+        if (which[static_cast<size_t>(i)])
+            repaint(oscillatorWell(i));
+}
+
+void Tembra3Dashboard::wellFrameLanded()
+{
+    ++wellFramesLanded;
+    if (const auto* frame = wellPainter->shown())
+        repaintWells(frame->drawn);
+    if (!wellsPending)
+        return;
+    std::array<bool, 4> handled {}, inPlace {};
+    sendWellsToWorker(wellsWanted, handled);
+    for (size_t k = 0; k < inPlace.size(); ++k)
+        inPlace[k] = wellsWanted[k] && !handled[k];
+    repaintWells(inPlace);
 }

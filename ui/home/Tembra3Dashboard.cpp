@@ -51,6 +51,7 @@ Tembra3Dashboard::Tembra3Dashboard(Tembra3AudioProcessor& p, Tembra3SkinId skin)
     vblankAttachment.reset();
     attachFrameClock();
     visibilityWatch = std::make_unique<tembra::ui::VisibilityWatch>(*this, [this] { attachFrameClock(); });
+    setWellWorker(true);
 }
 
 void Tembra3Dashboard::attachFrameClock()
@@ -69,6 +70,7 @@ void Tembra3Dashboard::parentHierarchyChanged()
 
 Tembra3Dashboard::~Tembra3Dashboard()
 {
+    wellPainter.reset(); // the worker stops before what it was sent goes
     visibilityWatch.reset();
     vblankAttachment.reset();
     stopTimer();

@@ -28,6 +28,7 @@
 #include "ui/home/CursorTrail.h"
 #include "ui/home/HomeFramePacing.h"
 #include "ui/home/HomeLayerCache.h"
+#include "ui/home/HomeWellPainter.h"
 #include "ui/home/dreamwave/DreamWaveGeometry.h"
 #include "ui/home/terrain/TerrainBands.h"
 #include "ui/home/vector/VectorSurfaceCache.h"
@@ -161,6 +162,17 @@ public:
     const RefreshCounts& getRefreshCounts() const noexcept { return refreshCounts; }
     juce::Rectangle<int> oscillatorGraphBounds(int i) const { return oscillatorWell(i); }
     juce::Rectangle<int> dezuvEduBounds() const { return rect(dnaBox); }
+    // The wells' traces drawn on a worker thread while the page shows in a
+    // window (on by default); off, every paint draws them in place.
+    void setWellWorker(bool on);
+    bool hasWellWorker() const noexcept { return wellPainter != nullptr; }
+    // Whether a wells' frame is queued, being drawn or landed and not yet shown.
+    bool wellWorkerBusy() const noexcept { return wellPainter != nullptr && wellPainter->busy(); }
+    // The wells' frames the worker finished, and the wells painted from one.
+    std::uint64_t getWellFramesLanded() const noexcept { return wellFramesLanded; }
+    std::uint64_t getWellsShownFromWorker() const noexcept { return wellsShownFromWorker; }
+    // Repaints the wells over the kept cards, as a frame does.
+    void repaintWells(const std::array<bool, 4>& which);
     bool isOscillatorPaused(int i) const { return oscPaused[static_cast<size_t>(std::clamp(i, 0, 3))]; }
     bool isFilterPaused(int f) const { return filterPaused[static_cast<size_t>(std::clamp(f, 0, 1))]; }
     int getSelectedModSource() const noexcept { return selectedModSource; }
@@ -355,6 +367,25 @@ public:
     std::uint64_t paintedLook() const;
     void drawInstrumentPreview(juce::Graphics& g, int i, juce::Rectangle<int> area, juce::Colour accent,
                                const std::shared_ptr<const tembra::WavetableBank>& bank) const;
+    // A well's caption over its traces.
+    enum class WellCaption
+    {
+        none,
+        paused,
+        pausedShape,
+        liveShape,
+        shape,
+        sample,
+        oneFrame
+    };
+    float wellPhase(int i) const;
+    bool wellShowsDesignedShape(int i) const;
+    WellCaption wellCaption(int i) const;
+    void readWellTraces(int i, tembra::ui::home::WellTraces& w, WellCaption& caption) const;
+    // A frame's wells to the worker: `handled` says which it took (the rest
+    // repaint in place).
+    void sendWellsToWorker(const std::array<bool, 4>& wanted, std::array<bool, 4>& handled);
+    void wellFrameLanded();
     void drawFilter(juce::Graphics& g, int f, CardLayer layer = CardLayer::still);
     // What a filter card's curves are drawn from besides the parameters.
     struct FilterCurveInputs
@@ -504,10 +535,11 @@ private:
     void setHelpIfChanged(Tembra3Dial& dial, const juce::String& text);
     RefreshCounts refreshCounts;
     void layoutCards();
-    void refreshPaintingState(const juce::Graphics& g);
+    // `g` null: for the wells alone (a frame sent to the wells' worker).
+    void refreshPaintingState(const juce::Graphics* g);
     void preparePainting(const juce::Graphics& g);
     bool paintingStateReady = false; // refreshed in the paint under way
-    void refreshSourcePreviews(const juce::Graphics& g);
+    void refreshSourcePreviews(const juce::Graphics* g);
     void refreshSculpt();
     juce::Component* childWithId(const juce::String& id) const;
     bool sceneEditorShown = false;
@@ -766,6 +798,13 @@ private:
     // What each filter card's curves were last repainted for (none after a whole repaint).
     std::array<std::optional<FilterCurveInputs>, 2> filterCurvesShown;
     tembra::ui::home::HomeLayerCache* layerCache = nullptr; // owned by the component as its cached image
+    mutable tembra::ui::home::WellTraces wellScratch; // a well drawn in place
+    mutable juce::Path wellGlow;
+    std::unique_ptr<tembra::ui::home::HomeWellPainter> wellPainter;
+    std::array<bool, 4> wellsWanted {}; // the wells the last frame moved
+    bool wellsPending = false;          // a frame moved them while the worker was busy
+    std::uint64_t wellFramesLanded = 0;
+    mutable std::uint64_t wellsShownFromWorker = 0;
     Clock clock;
     juce::Component::SafePointer<juce::Component> headlessRoot;
 
