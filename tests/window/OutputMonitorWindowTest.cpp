@@ -10,6 +10,7 @@
 #include "tests/support/TestPaths.h"
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 using tembra::test::editor::EditorFixture;
@@ -61,23 +62,40 @@ Tembra3OutputFinishPanel& showOutputPage(Tembra3AudioProcessorEditor& e)
 }
 } // namespace
 
-using OutputMonitorWindow = EditorFixture;
+class OutputMonitorWindow : public EditorFixture
+{
+protected:
+    // Opens the editor in a window with the test's clock driving its ticks,
+    // and shows the OUTPUT page.
+    void openOutputPage()
+    {
+        auto& e = open();
+        e.stopTimer();
+        shown.emplace(e);
+        ASSERT_TRUE(e.isShowing());
+        outputPanel = &showOutputPage(e);
+        ASSERT_TRUE(outputPanel->isPageShowing());
+    }
+
+    // Three blocks, then one tick of the editor's timer.
+    void tick()
+    {
+        renderBlocks(3);
+        clock.advance(16.0);
+        editor->timerCallback();
+        turnTheLoop(4);
+    }
+
+    std::optional<ShownInHostWindow> shown;
+    Tembra3OutputFinishPanel* outputPanel = nullptr;
+};
 
 TEST_F(OutputMonitorWindow, AFadingTailRepaintsItsReadingsAsAWholeRepaintDraws)
 {
-    auto& e = open();
-    e.stopTimer(); // the test's clock drives the ticks
-    const ShownInHostWindow shown(e);
-    ASSERT_TRUE(e.isShowing());
-    auto& panel = showOutputPage(e);
-    ASSERT_TRUE(panel.isPageShowing());
+    ASSERT_NO_FATAL_FAILURE(openOutputPage());
+    auto& e = *editor;
+    auto& panel = *outputPanel;
 
-    const auto tick = [&] {
-        renderBlocks(3);
-        clock.advance(16.0);
-        e.timerCallback();
-        turnTheLoop(4);
-    };
     juce::MidiBuffer on, off;
     for (int note : { 48, 55, 60, 64 })
     {
@@ -131,20 +149,11 @@ TEST_F(OutputMonitorWindow, AFadingTailRepaintsItsReadingsAsAWholeRepaintDraws)
 
 TEST_F(OutputMonitorWindow, MovingMetersRepaintWhatAWholeRepaintDraws)
 {
-    auto& e = open();
-    e.stopTimer(); // the test's clock drives the ticks
-    const ShownInHostWindow shown(e);
-    ASSERT_TRUE(e.isShowing());
-    auto& panel = showOutputPage(e);
-    ASSERT_TRUE(panel.isPageShowing());
+    ASSERT_NO_FATAL_FAILURE(openOutputPage());
+    auto& e = *editor;
+    auto& panel = *outputPanel;
     auto* headerMeter = &e.getOutputMeter();
 
-    const auto tick = [&] {
-        renderBlocks(3);
-        clock.advance(16.0);
-        e.timerCallback();
-        turnTheLoop(4);
-    };
     // The header from the preset box to the meter, as the screen shows it.
     const auto headerOnScreen = [&] {
         const auto screen = tembra::screengrab::captureScreen();
@@ -201,19 +210,10 @@ TEST_F(OutputMonitorWindow, MovingMetersRepaintWhatAWholeRepaintDraws)
 // page, as a whole repaint then draws it.
 TEST_F(OutputMonitorWindow, AtRestATurnedToneDialAndTheFinishSwitchRepaintAsAWholeRepaintDraws)
 {
-    auto& e = open();
-    e.stopTimer(); // the test's clock drives the ticks
-    const ShownInHostWindow shown(e);
-    ASSERT_TRUE(e.isShowing());
-    auto& panel = showOutputPage(e);
-    ASSERT_TRUE(panel.isPageShowing());
+    ASSERT_NO_FATAL_FAILURE(openOutputPage());
+    auto& e = *editor;
+    auto& panel = *outputPanel;
 
-    const auto tick = [&] {
-        renderBlocks(3);
-        clock.advance(16.0);
-        e.timerCallback();
-        turnTheLoop(4);
-    };
     const auto pageOnScreen = [&] {
         const auto screen = tembra::screengrab::captureScreen();
         const auto area = panel.getScreenBounds().getIntersection(screen.getBounds());
