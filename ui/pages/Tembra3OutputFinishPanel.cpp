@@ -369,32 +369,36 @@ void Tembra3OutputFinishPanel::repaintMonitorReadings(const Shown& now, const Sh
 
 bool Tembra3OutputFinishPanel::Shown::operator==(const Shown& o) const noexcept
 {
-    return level == o.level && held == o.held && clip == o.clip && floorPending == o.floorPending
-           && belowFloorPending == o.belowFloorPending
-           && rms == o.rms && peak == o.peak && status == o.status && signal == o.signal && correlation == o.correlation
+    return MeterShown::operator==(o) && rms == o.rms && peak == o.peak && status == o.status && signal == o.signal && correlation == o.correlation
            && correlationText == o.correlationText && foldDownText == o.foldDownText && gainText == o.gainText
            && mono == o.mono && finish == o.finish && toneLow == o.toneLow && toneHigh == o.toneHigh;
 }
 
 bool Tembra3OutputFinishPanel::ShownInputs::operator==(const ShownInputs& o) const noexcept
 {
-    return level == o.level && held == o.held && clip == o.clip && floorPending == o.floorPending
-           && belowFloorPending == o.belowFloorPending && analysis == o.analysis && gainDb == o.gainDb && mono == o.mono
+    return MeterShown::operator==(o) && analysis == o.analysis && gainDb == o.gainDb && mono == o.mono
            && finish == o.finish && toneLow == o.toneLow && toneHigh == o.toneHigh;
+}
+
+Tembra3OutputFinishPanel::MeterShown Tembra3OutputFinishPanel::meterShownNow() const
+{
+    MeterShown m;
+    m.level = meter.level;
+    m.held = meter.held;
+    m.clip = meter.clip;
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        m.floorPending[ch] = meter.lastTime >= 0.0 && meter.lastTime <= meter.atFloorUntil[ch];
+        m.belowFloorPending[ch] = meter.lastTime >= 0.0 && meter.lastTime <= meter.belowFloorUntil[ch];
+    }
+    return m;
 }
 
 Tembra3OutputFinishPanel::ShownInputs Tembra3OutputFinishPanel::shownInputsNow() const
 {
     const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
     ShownInputs in;
-    in.level = meter.level;
-    in.held = meter.held;
-    in.clip = meter.clip;
-    for (size_t ch = 0; ch < 2; ++ch)
-    {
-        in.floorPending[ch] = meter.lastTime >= 0.0 && meter.lastTime <= meter.atFloorUntil[ch];
-        in.belowFloorPending[ch] = meter.lastTime >= 0.0 && meter.lastTime <= meter.belowFloorUntil[ch];
-    }
+    static_cast<MeterShown&>(in) = meterShownNow();
     in.analysis = { bits(analysis.leftRms), bits(analysis.rightRms), bits(analysis.correlation), bits(analysis.foldDownDb) };
     in.finish = finishButton.getToggleState();
     in.gainDb = bits(in.finish ? processor.finishMatchingGainDb() : 0.0f);
@@ -407,14 +411,7 @@ Tembra3OutputFinishPanel::ShownInputs Tembra3OutputFinishPanel::shownInputsNow()
 Tembra3OutputFinishPanel::Shown Tembra3OutputFinishPanel::shownNow() const
 {
     Shown shown;
-    shown.level = meter.level;
-    shown.held = meter.held;
-    shown.clip = meter.clip;
-    for (size_t ch = 0; ch < 2; ++ch)
-    {
-        shown.floorPending[ch] = meter.lastTime >= 0.0 && meter.lastTime <= meter.atFloorUntil[ch];
-        shown.belowFloorPending[ch] = meter.lastTime >= 0.0 && meter.lastTime <= meter.belowFloorUntil[ch];
-    }
+    static_cast<MeterShown&>(shown) = meterShownNow();
     shown.rms = { rmsText(0), rmsText(1) };
     shown.peak = { tembra::ui::peakReadout(meter, 0, true), tembra::ui::peakReadout(meter, 1, true) };
     shown.status = statusText();

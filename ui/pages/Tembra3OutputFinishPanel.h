@@ -74,10 +74,16 @@ private:
     // What the monitor and the finish area show; a tick repaints only when it
     // changes. Readings count as the texts they draw: a release tail moves
     // the RMS for many seconds, most ticks within one displayed tenth.
-    struct Shown
+    // The meter bars' state both comparisons hold.
+    struct MeterShown
     {
         std::array<float, 2> level {}, held {};
         std::array<bool, 2> clip {}, floorPending {}, belowFloorPending {};
+        bool operator==(const MeterShown&) const noexcept = default;
+    };
+    MeterShown meterShownNow() const;
+    struct Shown : MeterShown
+    {
         std::array<juce::String, 2> rms, peak;
         juce::String status;
         bool signal = false;
@@ -90,10 +96,8 @@ private:
     Shown shownNow() const;
     // Every number the shown texts are made from: while these stay, the
     // texts would be made again to compare equal.
-    struct ShownInputs
+    struct ShownInputs : MeterShown
     {
-        std::array<float, 2> level {}, held {};
-        std::array<bool, 2> clip {}, floorPending {}, belowFloorPending {};
         std::array<std::uint32_t, 4> analysis {};
         std::uint32_t gainDb = 0;
         bool mono = false, finish = false;
