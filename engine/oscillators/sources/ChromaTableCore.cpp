@@ -17,6 +17,17 @@ bool sameBits(float a, float b) noexcept
 {
     return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
+
+// One step of the AC coupling's high pass, its state flushed below 1e-30.
+inline float acCoupledStep(double a, float y, double& previous, double& state) noexcept
+{
+    double out = ((a + 1.0) / 2.0) * (y - previous) + a * state;
+    previous = y;
+    if (std::abs(out) < 1.0e-30)
+        out = 0.0;
+    state = out;
+    return static_cast<float>(out);
+}
 } // namespace
 
 float spectrumAsymmetricSineFold(float x, float fold) noexcept
@@ -236,15 +247,7 @@ inline float SpectrumTableCore::step(float position, double phaseModulation) noe
             y += l * gainTargets_[2];
     }
     if (options_.acCoupling)
-    {
-        const double a = acCoefficient_;
-        double out = ((a + 1.0) / 2.0) * (y - acPreviousInput_) + a * acState_;
-        acPreviousInput_ = y;
-        if (std::abs(out) < 1.0e-30)
-            out = 0.0;
-        acState_ = out;
-        y = static_cast<float>(out);
-    }
+        y = acCoupledStep(acCoefficient_, y, acPreviousInput_, acState_);
     preMixOutput_ = y;
     y *= options_.gainSmoothing ? gains_[3] : gainTargets_[3];
     if (c[dcCut] > 0.0f)
@@ -448,14 +451,7 @@ inline void SpectrumTableCore::heldSamples(float position, double phaseModulatio
                 y += l * targets[2];
         }
         if (acOn)
-        {
-            double acOut = ((ac + 1.0) / 2.0) * (y - acPrevious) + ac * acState;
-            acPrevious = y;
-            if (std::abs(acOut) < 1.0e-30)
-                acOut = 0.0;
-            acState = acOut;
-            y = static_cast<float>(acOut);
-        }
+            y = acCoupledStep(ac, y, acPrevious, acState);
         preMix = y;
         y *= smoothing ? gains[3] : targets[3];
         if (dcOn)
