@@ -159,29 +159,20 @@ void Tembra3Dashboard::drawOscillator(juce::Graphics& g, int i, CardLayer layer)
     }
     const juce::Rectangle<int> labelArea { box.x + 18, box.y + 64, std::max(wp - 26, 0),
                                            std::min(std::max(box.h - 79, 0), 12) };
+    const char* label = nullptr;
     switch (caption)
     {
         case WellCaption::paused:
-            text(g, "PAUSED", labelArea, TextRole::micro, palette.text, juce::Justification::centredRight);
-            break;
-        case WellCaption::pausedShape:
-            text(g, "PAUSED", labelArea, TextRole::micro, palette.textSecondary, juce::Justification::centredRight);
-            break;
-        case WellCaption::liveShape:
-            text(g, "LIVE SHAPE", labelArea, TextRole::micro, palette.textSecondary, juce::Justification::centredRight);
-            break;
-        case WellCaption::shape:
-            text(g, "SHAPE", labelArea, TextRole::micro, palette.textSecondary, juce::Justification::centredRight);
-            break;
-        case WellCaption::sample:
-            text(g, "SAMPLE", labelArea, TextRole::micro, palette.textSecondary, juce::Justification::centredRight);
-            break;
-        case WellCaption::oneFrame:
-            text(g, "1 FRAME", labelArea, TextRole::micro, palette.textSecondary, juce::Justification::centredRight);
-            break;
-        case WellCaption::none:
-            break;
+        case WellCaption::pausedShape: label = "PAUSED"; break;
+        case WellCaption::liveShape: label = "LIVE SHAPE"; break;
+        case WellCaption::shape: label = "SHAPE"; break;
+        case WellCaption::sample: label = "SAMPLE"; break;
+        case WellCaption::oneFrame: label = "1 FRAME"; break;
+        case WellCaption::none: break;
     }
+    if (label != nullptr)
+        text(g, label, labelArea, TextRole::micro, caption == WellCaption::paused ? palette.text : palette.textSecondary,
+             juce::Justification::centredRight);
 }
 
 float Tembra3Dashboard::wellPhase(int i) const
