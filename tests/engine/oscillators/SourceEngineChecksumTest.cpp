@@ -289,6 +289,25 @@ TEST(SourceEngineChecksum, BrightDriftingFmSweepsMatchTheRecordedChecksums)
     }
 }
 
+// The block path's drifted increments in the engines that share them
+// (wavetable, classic, source architectures), drift below, at and above the
+// 3 cents where the second phase pair fades in, and past the fade's top.
+TEST(SourceEngineChecksum, DriftedBlocksMatchTheRecordedChecksums)
+{
+    test::GoldenChecksums golden("drifted-blocks");
+    for (int engine : {0, 1, 6, 7, 11})
+        for (const float drift : {0.4f, 3.0f, 7.5f, 20.0f})
+        {
+            const std::string name = "engine " + std::to_string(engine) + " drift " + std::to_string(drift).substr(0, 4);
+            const std::uint64_t h = renderOne({engine, 0, drift, true});
+            EXPECT_TRUE(golden.matches(name, h)) << name << " rendered " << test::GoldenChecksums::hex(h);
+        }
+    if (test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save()) << golden.path();
+    }
+}
+
 namespace
 {
 // One copy through a pitch sweep with its table position moving every
