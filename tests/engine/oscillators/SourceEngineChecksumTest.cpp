@@ -50,6 +50,7 @@ struct Case
     float drift;
     bool block;
     bool waveCircuit = false; // the wavetable engine's wave circuit at its defaults, skew and fold
+    float laterDrift = -1.0f; // from the middle on, when not negative
 };
 
 std::string caseName(const Case& c)
@@ -97,6 +98,8 @@ std::uint64_t renderOne(const Case& c)
         if (b == 35)
         {
             p.character = 0.15f;
+            if (c.laterDrift >= 0.0f)
+                p.drift = c.laterDrift;
             Oscillator::setUnisonSourceParameters(one, p, fmRecord(c.shape));
         }
         const float position = b % 4 == 0 ? 0.1f * static_cast<float>(b % 9) : 0.45f;
@@ -291,7 +294,8 @@ TEST(SourceEngineChecksum, BrightDriftingFmSweepsMatchTheRecordedChecksums)
 
 // The block path's drifted increments in the engines that share them
 // (wavetable, classic, source architectures), drift below, at and above the
-// 3 cents where the second phase pair fades in, and past the fade's top.
+// 3 cents where the second phase pair fades in, past the fade's top, and
+// rising from below to above.
 TEST(SourceEngineChecksum, DriftedBlocksMatchTheRecordedChecksums)
 {
     test::GoldenChecksums golden("drifted-blocks");
@@ -302,6 +306,14 @@ TEST(SourceEngineChecksum, DriftedBlocksMatchTheRecordedChecksums)
             const std::uint64_t h = renderOne({engine, 0, drift, true});
             EXPECT_TRUE(golden.matches(name, h)) << name << " rendered " << test::GoldenChecksums::hex(h);
         }
+    // Below 3 cents the second pair's phases only count; their bits show once
+    // the drift rises above.
+    for (int engine : {0, 1, 7})
+    {
+        const std::string name = "engine " + std::to_string(engine) + " drift 1.5 to 8.0";
+        const std::uint64_t h = renderOne({engine, 0, 1.5f, true, false, 8.0f});
+        EXPECT_TRUE(golden.matches(name, h)) << name << " rendered " << test::GoldenChecksums::hex(h);
+    }
     if (test::GoldenChecksums::recording())
     {
         EXPECT_TRUE(golden.save()) << golden.path();
