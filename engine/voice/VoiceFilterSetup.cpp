@@ -158,7 +158,7 @@ SideModulation sideModulation(const VoiceModulationFrame& f, int s) noexcept
             if (k == end)
                 centre = end;
             else
-                centre *= std::exp2(plan.bendReach(end, centre) * std::log2(k / r) / plan.bendSpan(end, r));
+                centre *= std::exp2(plan.bendReach(end, centre) * plan.knobOctaves(k, r) / plan.bendSpan(end, r));
         }
     }
     if (!std::isfinite(centre))
