@@ -691,21 +691,47 @@ void LFO::processPlainBlock(float* out, int n) noexcept
             }
         }
         float* const o = out + done;
-        for (int i = 0; i < m; ++i)
+        // The fade's factor is 1 from sample count - delay == fade on (here
+        // count >= delay): only the samples before take its division.
+        const std::uint64_t since = count - delay;
+        const int fading =
+            fade > since ? static_cast<int>(std::min<std::uint64_t>(fade - since, static_cast<std::uint64_t>(m))) : 0;
+        for (int i = 0; i < fading; ++i)
         {
             float v = values[i];
             if (unipolar)
                 v = (v + 1.0f) * 0.5f;
-            if (fade > 0)
-            {
-                const double f = static_cast<double>(count - delay) / static_cast<double>(fade);
-                v *= static_cast<float>(std::min(f, 1.0));
-            }
+            const double f = static_cast<double>(count - delay) / static_cast<double>(fade);
+            v *= static_cast<float>(std::min(f, 1.0));
             ++count;
             if (slew)
                 v = slewed + (v - slewed) * coefficient;
             slewed = v;
             o[i] = v * amountNow;
+        }
+        count += static_cast<std::uint64_t>(m - fading);
+        if (slew)
+        {
+            for (int i = fading; i < m; ++i)
+            {
+                float v = values[i];
+                if (unipolar)
+                    v = (v + 1.0f) * 0.5f;
+                v = slewed + (v - slewed) * coefficient;
+                slewed = v;
+                o[i] = v * amountNow;
+            }
+        }
+        else if (fading < m)
+        {
+            for (int i = fading; i < m; ++i)
+            {
+                float v = values[i];
+                if (unipolar)
+                    v = (v + 1.0f) * 0.5f;
+                o[i] = v * amountNow;
+            }
+            slewed = unipolar ? (values[m - 1] + 1.0f) * 0.5f : values[m - 1];
         }
     }
     phase = p;

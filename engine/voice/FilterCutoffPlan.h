@@ -68,7 +68,8 @@ struct FilterSidePlan
     bool tuned = false;
     float tunedKnob = 0.0f, tunedModulation = 0.0f, tunedBoth = 0.0f, tunedCentre = 0.0f;
     // Reference mode's bend: the logarithms that move only with the end, the
-    // reference or the centre before the bend (not with the knob).
-    Log2OfRatio bendSpan, bendReach;
+    // reference or the centre before the bend (not with the knob), and the
+    // knob's octaves from the reference (not with the cutoff modulation).
+    Log2OfRatio bendSpan, bendReach, knobOctaves;
 };
 } // namespace tembra

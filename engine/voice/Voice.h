@@ -1007,10 +1007,10 @@ private:
     // The inputs the filter step compares with the ones it last ran with.
     bool filters34Fed() const noexcept { return parameters.filter34Input != 0 || filter3InUse || filter4InUse; }
     std::array<float, 10> filter34InputArray() const noexcept;
-    std::array<float, 23> filter12InputArray() const noexcept;
-    // The filter step would now find its inputs as it last ran with them and
-    // leave every filter as it is.
-    bool filterStepHolds() const noexcept;
+    std::array<float, 23> filter12InputArray(const VoiceModulationFrame& frame) const noexcept;
+    // The filter step would now find its inputs, with this frame, as it last
+    // ran with them and leave every filter as it is.
+    bool filterStepHolds(const VoiceModulationFrame& frame) const noexcept;
     std::array<float, 2> filter34OutputGain { 1.0f, 1.0f };
     std::array<float, 2> filterTelemetryCutoff { 1000.0f, 1000.0f };
     std::array<float, 2> filterTelemetryResonance {};

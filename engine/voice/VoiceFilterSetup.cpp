@@ -158,7 +158,7 @@ SideModulation sideModulation(const VoiceModulationFrame& f, int s) noexcept
             if (k == end)
                 centre = end;
             else
-                centre *= std::exp2(plan.bendReach(end, centre) * std::log2(k / r) / plan.bendSpan(end, r));
+                centre *= std::exp2(plan.bendReach(end, centre) * plan.knobOctaves(k, r) / plan.bendSpan(end, r));
         }
     }
     if (!std::isfinite(centre))
@@ -542,10 +542,9 @@ std::array<float, 10> Voice::filter34InputArray() const noexcept
              s.filter34Mix[0].current,                s.filter34Mix[1].current };
 }
 
-std::array<float, 23> Voice::filter12InputArray() const noexcept
+std::array<float, 23> Voice::filter12InputArray(const VoiceModulationFrame& f) const noexcept
 {
     const auto& s = smoothers;
-    const auto& f = modulationFrame;
     return { static_cast<float>(currentPitch),
              s.filterCutoff[0].current,
              s.filterCutoff[1].current,
@@ -571,10 +570,10 @@ std::array<float, 23> Voice::filter12InputArray() const noexcept
              f.bothFilterResonance };
 }
 
-bool Voice::filterStepHolds() const noexcept
+bool Voice::filterStepHolds(const VoiceModulationFrame& frame) const noexcept
 {
     // updateFilterParameters(true) returns at both comparisons.
-    if (!filterConfigurationValid || !filter12InputsValid || !sameValues(filter12InputArray(), filter12Inputs))
+    if (!filterConfigurationValid || !filter12InputsValid || !sameValues(filter12InputArray(frame), filter12Inputs))
         return false;
     return !filters34Fed() || (filter34InputsValid && sameValues(filter34InputArray(), filter34Inputs));
 }
@@ -638,7 +637,7 @@ void Voice::updateFilterParameters(bool skipWhenUnchanged, bool afterLightIntake
 
     // Filters 1/2 with the voice's modulation frame.
     const auto& f = modulationFrame;
-    const std::array<float, 23> inputs = filter12InputArray();
+    const std::array<float, 23> inputs = filter12InputArray(f);
     if (skipWhenUnchanged && filter12InputsValid && sameValues(inputs, filter12Inputs))
         return;
     const std::array<float, 2> keyCenterModulation { additionalValue(list, count, rows.filter1KeyCenter),

@@ -1209,13 +1209,18 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
         static_assert(std::is_trivially_destructible_v<VoiceModulationFrame>);
         alignas(VoiceModulationFrame) std::byte lastFrameBytes[sizeof(VoiceModulationFrame)];
         const VoiceModulationFrame* lastFrame = nullptr;
-        auto frameAt = [&](int stop) {
-            modulationFrame = {};
-            float* frameFloats = reinterpret_cast<float*>(&modulationFrame);
+        auto fieldsInto = [&](VoiceModulationFrame& into, int stop) {
+            float* frameFloats = reinterpret_cast<float*>(&into);
             for (int f = 0; f < fieldCount; ++f)
                 frameFloats[runFields[static_cast<std::size_t>(f)]] =
                     fieldRows[static_cast<std::size_t>(f)][static_cast<std::size_t>(stop)];
         };
+        auto frameAt = [&](int stop) {
+            modulationFrame = {};
+            fieldsInto(modulationFrame, stop);
+        };
+        // A control block's frame beside the one the pending filter run reads.
+        alignas(VoiceModulationFrame) std::byte nextFrameBytes[sizeof(VoiceModulationFrame)];
         sourcesAhead = sourcesAhead && ahead;
         filtersAhead = sourcesAhead && smootherCountdown <= 0;
         // Each control block met ends a segment of kept tunings (filters 1
@@ -1326,18 +1331,17 @@ int Voice::renderLeanStretch(float* left, float* right, int hostSamples, int hos
             skipControlRateSmoothers(stop - clock);
             if (filtersAhead)
             {
-                // The filters run up to here first unless this control block
-                // leaves them and the router's settings as they are.
-                const VoiceModulationFrame before = modulationFrame; // what the pending run reads
-                frameAt(stop);
-                if (!filterStepHolds() || !routerFieldsSame(before, modulationFrame))
+                // The filters run up to here first, on the frame they ran
+                // with, unless this control block leaves them and the
+                // router's settings as they are.
+                auto* next = ::new (static_cast<void*>(nextFrameBytes)) VoiceModulationFrame();
+                fieldsInto(*next, stop);
+                if (!filterStepHolds(*next) || !routerFieldsSame(modulationFrame, *next))
                 {
-                    const VoiceModulationFrame next = modulationFrame;
-                    modulationFrame = before;
                     filterRunOrKeep(filterFrom, stop);
-                    modulationFrame = next;
                     filterFrom = stop;
                 }
+                modulationFrame = *next;
             }
             else if (ahead)
                 frameAt(stop);

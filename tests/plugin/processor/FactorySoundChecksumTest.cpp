@@ -25,13 +25,16 @@ constexpr int factorySumHeld = 56;    // 299 ms of the chord, then
 constexpr int factorySumBlocks = 88;  // 171 ms of its release
 
 // Median and p90 sounds of the factory sweep whose modulation and glue cost
-// most, with the other costliest ones; the last three play the vector table
-// core's short runs and Prism.
+// most, with the other costliest ones; the three after them play the vector
+// table core's short runs and Prism, the last five the median sounds' shared
+// routes (a per-voice LFO fading in, route runs ahead of the control blocks,
+// reference-mode filters retuned at every block).
 constexpr const char* factorySumSounds[] = {
     "Stormglass Stab",     "Cinder Atlas Drip",  "Orbitfang Organum", "Glass Meridian Pipe",
     "Glass Meridian Fifths", "Tinder Choir Groove", "Skyweaver Saw Line", "Signal Cedar Combo",
     "Quartzback Spark",    "Frostcoil Upright",   "Orbitfang Tine Keys", "Quiet Engine String Pad",
-    "Hollow Signal Bowed",
+    "Hollow Signal Bowed", "Quiet Engine Glock", "Moonrake Kick", "Northern Loom Combo",
+    "Ironbloom Keys", "Violet Furnace Glide",
 };
 
 // The hash of the render; peak takes its largest magnitude.
