@@ -1,12 +1,13 @@
 // An LFO tile's moving curve (the area under it, the trace, the start dot,
 // the one-shot playhead), and its frames rasterised on a thread of their
 // own. The message thread copies a frame's inputs (the curve's points, its
-// plot and colour) and the tile's still pixels (its well, texts and grid,
+// plot and colour) and the tile's still pixels (its well, title and grid,
 // drawn once at the tile's device placement) into a free frame and queues
 // it; the worker builds the curve's paths and fills them over those pixels
 // with the same code and transform as a frame drawn on the message thread,
 // so the two give the same pixels. When a frame lands the tile repaints
-// where the curve was and is, and its paint copies the finished pixels.
+// where the curve was and is, and its paint copies the finished pixels (and
+// draws the footer's texts over them).
 // [message, LFO curve worker]
 #pragma once
 

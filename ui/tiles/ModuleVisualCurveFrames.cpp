@@ -2,8 +2,8 @@
 // window, copies the tile's still pixels (drawn once at its device
 // placement) and the curve's points into a frame for the worker; the landed
 // frame repaints where the curve was and is, and that paint copies its
-// pixels. Anything else (a first paint, a size, scale or look change, a
-// curve that reaches the footer's text, which is drawn over it) paints in
+// pixels and draws the footer's texts over them where it meets their line.
+// Anything else (a first paint, a size, scale or look change) paints in
 // place as before.
 #include "ui/tiles/Tembra3ModuleVisual.h"
 
@@ -105,13 +105,7 @@ bool Tembra3ModuleVisual::sendCurveFrame()
     const auto held = pixelsInside(placed, rect.reduced(1.5f, 6.0f));
     const auto region = drawnMotion.getUnion(reach).getIntersection(getLocalBounds());
     const auto pixels = placed.pixelsOf(region.toFloat()).expanded(2);
-    // The footer's text, drawn over the curve in place, is in the still
-    // picture: only while the curve keeps clear of its line.
-    const float footerReach = 0.75f * 9.0f;
-    const juce::Rectangle<float> footerInk { p.innerX, p.footerTop + p.footerH / 2.0f - footerReach, p.innerW,
-                                             2.0f * footerReach };
-    if (held.isEmpty() || !held.contains(pixels)
-        || placed.pixelsOf(reach.toFloat()).intersects(placed.pixelsOf(footerInk)))
+    if (held.isEmpty() || !held.contains(pixels))
         return false;
     if (const auto look = curveLook(palette); look != curveStillKey && !makeCurveStill(palette, look, held))
         return false;
@@ -202,6 +196,9 @@ bool Tembra3ModuleVisual::paintCurveFrame(juce::Graphics& g)
                                        .followedBy(placement.toPixels().inverted()),
                                    false);
             drawnMotion = clip.contains(drawnMotion) ? frame->reach : drawnMotion.getUnion(frame->reach);
+            // The footer's texts are drawn over the curve.
+            if (const auto* lnf = dynamic_cast<const Tembra3LookAndFeel*>(&getLookAndFeel()))
+                lfoFooter(g, getLocalBounds().toFloat(), lnf->getPalette());
             return true;
         }
     }

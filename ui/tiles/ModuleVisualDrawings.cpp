@@ -359,15 +359,20 @@ void Tembra3ModuleVisual::lfoCurve(juce::Graphics& g, juce::Rectangle<float> rec
         tembra::ui::tiles::drawLfoMotion(g, motion, role);
     }
 
-    // Footer.
-    const juce::Rectangle<float> footer { innerX, p.footerTop, innerW, p.footerH };
+    if (still)
+        return;
+    lfoFooter(g, rect, palette);
+    // One-shot playhead.
+    tembra::ui::tiles::drawLfoPlayhead(g, motion, p, role);
+}
+
+void Tembra3ModuleVisual::lfoFooter(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette)
+{
+    const auto p = lfoPlot(rect);
+    const juce::Rectangle<float> footer { p.innerX, p.footerTop, p.innerW, p.footerH };
     if (lineInkInClip(g, footer, 9.0f))
     {
         text(g, footer, lfoFooterLeft(), palette.textSecondary, 9.0f);
         smallText(g, footer, lfoFooterRight(), palette.textMuted, false, juce::Justification::centredRight);
     }
-
-    // One-shot playhead.
-    if (!still)
-        tembra::ui::tiles::drawLfoPlayhead(g, motion, p, role);
 }

@@ -91,9 +91,11 @@ public:
 
     // Drawings (ModuleVisualDrawings.cpp); rect is in local coordinates.
     void macroCards(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
-    // `still`: only what stays while the phase moves (the well, the texts,
-    // the grid), each text whole.
+    // `still`: only what stays while the phase moves and lies under the
+    // curve (the well, the title, the grid), each text whole. The footer's
+    // texts, drawn over the curve, where the clip meets their line.
     void lfoCurve(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette, bool still = false);
+    void lfoFooter(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
     void miniCurve(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
     void macros(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
     void sequence(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
