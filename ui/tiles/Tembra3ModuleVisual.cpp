@@ -399,9 +399,12 @@ void Tembra3ModuleVisual::refreshLfo(const tembra::VisualTelemetry& telemetry, b
     animated = nowAnimated;
     previewPhase = phase;
     previewRate = rate;
-    getProperties().set("lfo.preview.phase", static_cast<double>(phase));
-    getProperties().set("lfo.preview.rate", static_cast<double>(rate));
-    getProperties().set("lfo.preview.animated", animated);
+    // Identifiers made once: one from a literal looks the string up in the pool.
+    static const juce::Identifier phaseId { "lfo.preview.phase" }, rateId { "lfo.preview.rate" },
+        animatedId { "lfo.preview.animated" };
+    getProperties().set(phaseId, static_cast<double>(phase));
+    getProperties().set(rateId, static_cast<double>(rate));
+    getProperties().set(animatedId, animated);
 }
 
 std::uint64_t Tembra3ModuleVisual::macroSignature(std::uint64_t stateChanges)
