@@ -13,7 +13,7 @@ namespace tembra::ui
 struct DevicePlacement
 {
     float scale = 1.0f;        // device pixels per component unit
-    juce::Point<float> origin; // the component's origin within its device pixel, to 1/256
+    juce::Point<float> origin; // the component's origin within its device pixel
     bool operator==(const DevicePlacement& o) const noexcept { return scale == o.scale && origin == o.origin; }
     bool operator!=(const DevicePlacement& o) const noexcept { return !(*this == o); }
 

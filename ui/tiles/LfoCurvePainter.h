@@ -54,8 +54,9 @@ struct LfoMotion
 // within `tolerance` tile units.
 void buildLfoMotion(LfoMotion& motion, const LfoPlot& plot, const juce::Point<float>* points, std::size_t count,
                     float tolerance, float playhead);
-// A box holding all that the motion built from these points covers, tile
-// coordinates rounded out; empty if a point is not finite.
+// A box holding the motion built from these points, tile coordinates
+// rounded out, but where the strokes' inner edges fold past the points at a
+// sharp turn; empty if a point is not finite.
 juce::Rectangle<int> lfoMotionReach(const LfoPlot& plot, const juce::Point<float>* points, std::size_t count,
                                     float playhead);
 // The area, the trace and the start dot; the playhead (drawn after the footer).
