@@ -31,6 +31,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -159,8 +160,8 @@ double measure(double seconds)
     return (tembra::bench::threadCpuSeconds() - cpu0) / (wallSeconds() - wall0);
 }
 
-// CPU seconds of the process's threads named `name` (HOME's wells worker),
-// from the scheduler's own count.
+// CPU seconds of the process's threads named `name` (HOME's wells worker,
+// the LFO tiles' curve workers), from the scheduler's own count.
 double namedThreadsCpuSeconds(const char* name)
 {
     double total = 0.0;
@@ -179,6 +180,7 @@ double namedThreadsCpuSeconds(const char* name)
     return total;
 }
 constexpr const char* wellsWorker = "HOME wells";
+constexpr const char* curveWorkers = "LFO curves";
 
 // The HOME page under the editor, when it was built.
 const Tembra3Dashboard* findHome(const juce::Component& c)
@@ -287,6 +289,7 @@ int main(int argc, char** argv)
             double paintRates[3] = { -1.0, -1.0, -1.0 };
             double homeFrames[3] = { -1.0, -1.0, -1.0 };
             double workerFigures[3] = { -1.0, -1.0, -1.0 };
+            double curveFigures[3] = { -1.0, -1.0, -1.0 };
             const char* modeNames[3] = { "idle", "chord8", "off" };
             for (int mode = 0; mode < 3; ++mode)
             {
@@ -309,8 +312,11 @@ int main(int argc, char** argv)
                 const auto* home = findHome(*editor);
                 const int framesBefore = home != nullptr ? home->getRefreshCounts().frames : 0;
                 const double worker0 = namedThreadsCpuSeconds(wellsWorker), wall0 = wallSeconds();
+                const double curves0 = namedThreadsCpuSeconds(curveWorkers);
                 figures[mode] = measure(seconds);
-                workerFigures[mode] = (namedThreadsCpuSeconds(wellsWorker) - worker0) / (wallSeconds() - wall0);
+                const double wall = wallSeconds() - wall0;
+                workerFigures[mode] = (namedThreadsCpuSeconds(wellsWorker) - worker0) / wall;
+                curveFigures[mode] = (namedThreadsCpuSeconds(curveWorkers) - curves0) / wall;
                 paintRates[mode] = static_cast<double>(window.paints - paintsBefore) / seconds;
                 if (home != nullptr && home->isShowing())
                     homeFrames[mode] = static_cast<double>(home->getRefreshCounts().frames - framesBefore) / seconds;
@@ -337,6 +343,14 @@ int main(int argc, char** argv)
                 for (int mode = 0; mode < 3; ++mode)
                     if (workerFigures[mode] >= 0.0)
                         std::printf(" %s %.3f", modeNames[mode], workerFigures[mode]);
+            }
+            // The LFO tiles' curve workers' CPU s/s, added up, where they drew.
+            if (std::any_of(std::begin(curveFigures), std::end(curveFigures), [](double f) { return f > 0.0; }))
+            {
+                std::printf("  curve workers");
+                for (int mode = 0; mode < 3; ++mode)
+                    if (curveFigures[mode] >= 0.0)
+                        std::printf(" %s %.3f", modeNames[mode], curveFigures[mode]);
             }
             std::printf("\n");
             std::fflush(stdout);

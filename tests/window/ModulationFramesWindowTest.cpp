@@ -1,9 +1,10 @@
 // The MODULATION page's LFO tiles in a real window on Xvfb while a chord
-// animates them: the frames repaint only the tiles (and the header's meter),
-// and the editor leaves its fill out under the page's opaque background; the
-// page on screen after those frames is what a repaint of the whole window
-// draws (within 1 a channel: at this screen's fractional scale a couple of
-// the curves' edge pixels round one step apart between the two).
+// animates them: the frames (their curves drawn by the tiles' workers)
+// repaint only the tiles (and the header's meter), and the editor leaves its
+// fill out under the page's opaque background; the page on screen after
+// those frames, once the last ones landed, is what a repaint of the whole
+// window draws (within 1 a channel: at this screen's fractional scale a
+// couple of the curves' edge pixels round one step apart between the two).
 #include "tests/ui/editor/EditorTestKit.h"
 #include "tests/window/WindowTestKit.h"
 #include "tools/editor-screenshots/ScreenGrab.h"
@@ -17,6 +18,7 @@
 using tembra::test::editor::EditorFixture;
 using tembra::test::window::differingPixels;
 using tembra::test::window::runLoopTurns;
+using tembra::test::window::runLoopUntil;
 using tembra::test::window::ShownInHostWindow;
 using Tab = Tembra3AudioProcessorEditor::Tab;
 
@@ -66,6 +68,10 @@ void ModulationFramesWindow::framesShowWhatAWholeRepaintDraws(int frames)
         collectLfoTiles(e, tiles);
         ASSERT_FALSE(tiles.empty());
         EXPECT_TRUE(std::all_of(tiles.begin(), tiles.end(), [](auto* t) { return t->isAnimated(); }));
+        // The last tick's curves land from their worker and are painted.
+        runLoopUntil([&] { return std::none_of(tiles.begin(), tiles.end(), [](auto* t) { return t->curveWorkerBusy(); }); });
+        runLoopTurns(2);
+        EXPECT_TRUE(std::all_of(tiles.begin(), tiles.end(), [](auto* t) { return t->getCurveFramesShown() > 0; }));
 
         // The editor on screen between the header (its meter falls between
         // the two pictures) and the footer.

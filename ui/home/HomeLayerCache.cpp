@@ -1,5 +1,7 @@
 #include "ui/home/HomeLayerCache.h"
 
+#include "ui/foundation/DevicePlacement.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -9,13 +11,6 @@ namespace tembra::ui::home
 {
 namespace
 {
-// Sub-pixel origins are kept to 1/256 of a pixel, the renderer's own step.
-float fraction(float v)
-{
-    const float f = std::round((v - std::floor(v)) * 256.0f) / 256.0f;
-    return f >= 1.0f ? 0.0f : f;
-}
-
 // An opaque page's base has opaque pixels: drawn over the shown picture it
 // leaves its own pixels, which a row copy gives at a fraction of the blend's
 // cost.
@@ -107,17 +102,9 @@ bool HomeLayerCache::usable(juce::Graphics& g) const
 
 void HomeLayerCache::placement(juce::Graphics& g, const juce::Component& page, Key& key)
 {
-    key.scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (!(key.scale > 0.0f) || !std::isfinite(key.scale))
-        key.scale = 1.0f;
-    // Where the page's origin falls between device pixels when the paint
-    // starts at the top-level component (a window or a snapshot of it).
-    const auto* top = page.getTopLevelComponent();
-    const auto unitSquare = top->getLocalArea(&page, juce::Rectangle<float>(0.0f, 0.0f, 100.0f, 100.0f));
-    const float toTop = unitSquare.getWidth() / 100.0f;
-    const float deviceScale = toTop > 0.0f ? key.scale / toTop : key.scale;
-    const auto origin = top->getLocalPoint(&page, juce::Point<float>()) * deviceScale;
-    key.origin = { fraction(origin.x), fraction(origin.y) };
+    const auto placed = devicePlacement(g, page);
+    key.scale = placed.scale;
+    key.origin = placed.origin;
     key.width = page.getWidth();
     key.height = page.getHeight();
 }

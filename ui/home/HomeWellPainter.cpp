@@ -42,65 +42,43 @@ void paintWellTraces(juce::Graphics& g, const WellTraces& w, juce::Path& glow)
     }
 }
 
-HomeWellPainter::HomeWellPainter(std::function<void()> landed) : juce::Thread("HOME wells"), onLanded(std::move(landed))
+HomeWellPainter::HomeWellPainter(std::function<void()> landed)
+    : worker("HOME wells", [this](int k) { draw(frames[static_cast<std::size_t>(k)], workerGlow); }, std::move(landed))
 {
-    for (auto& s : states)
-        s.store(FrameState::free);
-    startThread();
 }
 
-HomeWellPainter::~HomeWellPainter()
-{
-    signalThreadShouldExit();
-    notify();
-    stopThread(10000);
-    cancelPendingUpdate();
-}
+HomeWellPainter::~HomeWellPainter() = default;
 
 HomeWellPainter::Frame* HomeWellPainter::begin(int width, int height)
 {
-    for (const auto& s : states)
-        if (s.load(std::memory_order_acquire) == FrameState::queued)
-            return nullptr;
-    for (std::size_t k = 0; k < frames.size(); ++k)
-        if (states[k].load(std::memory_order_relaxed) == FrameState::free)
-        {
-            auto& f = frames[k];
-            if (f.image.getWidth() != width || f.image.getHeight() != height)
-                f.image = juce::Image(juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
-            f.drawn = {};
-            return &f;
-        }
-    return nullptr;
+    const int k = worker.begin();
+    if (k < 0)
+        return nullptr;
+    auto& f = frames[static_cast<std::size_t>(k)];
+    if (f.image.getWidth() != width || f.image.getHeight() != height)
+        f.image = juce::Image(juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+    f.drawn = {};
+    return &f;
 }
 
 void HomeWellPainter::submit(Frame& frame)
 {
-    const auto k = static_cast<std::size_t>(&frame - frames.data());
     bool any = false;
     for (const bool d : frame.drawn)
         any = any || d;
-    if (!any)
-        return;
-    frame.sequence = nextSequence++;
-    states[k].store(FrameState::queued, std::memory_order_release);
-    notify();
+    if (any)
+        worker.submit(static_cast<int>(&frame - frames.data()));
 }
 
 const HomeWellPainter::Frame* HomeWellPainter::shown() const noexcept
 {
-    for (std::size_t k = 0; k < frames.size(); ++k)
-        if (states[k].load(std::memory_order_relaxed) == FrameState::shown)
-            return &frames[k];
-    return nullptr;
+    const int k = worker.shown();
+    return k < 0 ? nullptr : &frames[static_cast<std::size_t>(k)];
 }
 
 bool HomeWellPainter::busy() const noexcept
 {
-    for (const auto& s : states)
-        if (const auto state = s.load(std::memory_order_acquire); state == FrameState::queued || state == FrameState::landed)
-            return true;
-    return false;
+    return worker.busy();
 }
 
 void HomeWellPainter::draw(Frame& f, juce::Path& glow)
@@ -121,36 +99,4 @@ void HomeWellPainter::draw(Frame& f, juce::Path& glow)
     }
 }
 
-void HomeWellPainter::run()
-{
-    while (!threadShouldExit())
-    {
-        wait(-1);
-        for (std::size_t k = 0; k < frames.size() && !threadShouldExit(); ++k)
-            if (states[k].load(std::memory_order_acquire) == FrameState::queued)
-            {
-                draw(frames[k], workerGlow);
-                states[k].store(FrameState::landed, std::memory_order_release);
-                triggerAsyncUpdate();
-            }
-    }
-}
-
-void HomeWellPainter::handleAsyncUpdate()
-{
-    std::size_t newest = frames.size();
-    for (std::size_t k = 0; k < frames.size(); ++k)
-        if (states[k].load(std::memory_order_acquire) == FrameState::landed
-            && (newest == frames.size() || frames[k].sequence > frames[newest].sequence))
-            newest = k;
-    if (newest == frames.size())
-        return;
-    for (std::size_t k = 0; k < frames.size(); ++k)
-        if (k != newest)
-            if (const auto s = states[k].load(std::memory_order_relaxed); s == FrameState::shown || s == FrameState::landed)
-                states[k].store(FrameState::free, std::memory_order_relaxed);
-    states[newest].store(FrameState::shown, std::memory_order_relaxed);
-    if (onLanded)
-        onLanded();
-}
 } // namespace tembra::ui::home

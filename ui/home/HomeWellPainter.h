@@ -13,13 +13,12 @@
 // page's size or scale only. [message, wells worker]
 #pragma once
 
+#include "ui/foundation/FrameWorker.h"
 #include "ui/home/HomeLayerCache.h"
 
-#include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -47,7 +46,7 @@ struct WellTraces
 // Strokes a well's traces in their order (`glow` is kept between calls).
 void paintWellTraces(juce::Graphics& g, const WellTraces& w, juce::Path& glow);
 
-class HomeWellPainter : private juce::Thread, private juce::AsyncUpdater
+class HomeWellPainter
 {
 public:
     static constexpr int wellCount = 4;
@@ -62,12 +61,11 @@ public:
         std::array<juce::Rectangle<int>, wellCount> well {}, reach {}; // page units: the well, its card's clip
         std::array<std::uint64_t, wellCount> baseRevision {};
         std::array<WellTraces, wellCount> traces;
-        std::uint64_t sequence = 0;
     };
 
     // `landed` runs on the message thread after a frame lands.
     explicit HomeWellPainter(std::function<void()> landed);
-    ~HomeWellPainter() override; // stops the worker (waits for a frame being drawn)
+    ~HomeWellPainter(); // stops the worker (waits for a frame being drawn)
 
     // Message thread. A free frame to fill, or nullptr while one is queued or
     // being drawn. Its picture is sized to `width` x `height`.
@@ -83,21 +81,8 @@ public:
     static void draw(Frame& frame, juce::Path& glow);
 
 private:
-    enum class FrameState : int
-    {
-        free,
-        queued, // the worker's until it lands
-        landed,
-        shown
-    };
-
-    void run() override;
-    void handleAsyncUpdate() override;
-
-    std::array<Frame, 3> frames;
-    std::array<std::atomic<FrameState>, 3> states;
-    std::uint64_t nextSequence = 1;
-    std::function<void()> onLanded;
+    std::array<Frame, FrameWorker::frameCount> frames;
     juce::Path workerGlow;
+    FrameWorker worker; // last: stops before the frames go
 };
 } // namespace tembra::ui::home

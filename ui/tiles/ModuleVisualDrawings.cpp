@@ -11,16 +11,15 @@
 #include "ui/foundation/PanelArt.h"
 #include "ui/foundation/Typography.h"
 #include "ui/foundation/I18n.h"
+#include "ui/tiles/LfoCurvePainter.h"
 
 #include <cmath>
 
 namespace
 {
+using tembra::ui::tiles::lfoPlot;
 constexpr float seconds = 2.0f; // the LFO drawings' window
-// The soft strokes and the area under an LFO curve follow it to within this
-// many device pixels (at alpha 0.18 at most, about 1/255 of colour), from a
-// fraction of its 1024 vertices; the line itself goes through every sample.
-constexpr float glowTolerance = 0.03f;
+constexpr float glowTolerance = tembra::ui::tiles::lfoGlowTolerance;
 
 // The eight macro colours: three category accents (accent, role accents 1
 // and 2), the four source colours (role accents 4 to 7), the primary text.
@@ -45,32 +44,6 @@ juce::Colour macroColour(const Tembra3Palette& p, int colourIndex)
     default:
         return p.text;
     }
-}
-
-// Where an LFO curve's title, plot and footer lie in its tile.
-struct LfoPlot
-{
-    float innerX, innerY, innerW, innerH, titleH, footerH, footerTop, plotX, plotW, plotY, plotH, middle;
-};
-
-LfoPlot lfoPlot(juce::Rectangle<float> rect)
-{
-    LfoPlot p {};
-    p.innerX = rect.getX() + 8.0f;
-    p.innerY = rect.getY() + 8.0f;
-    p.innerW = std::max(rect.getWidth() - 16.0f, 0.0f);
-    p.innerH = std::max(rect.getHeight() - 16.0f, 0.0f);
-    p.titleH = std::min(p.innerH, 18.0f);
-    const float rest = p.innerH - p.titleH;
-    p.footerH = std::min(rest, 16.0f);
-    p.footerTop = p.innerY + p.innerH - p.footerH;
-    const float gutter = std::min(p.innerW, 24.0f);
-    p.plotX = p.innerX + gutter + 2.0f;
-    p.plotW = std::max(p.innerW - gutter - 4.0f, 0.0f);
-    p.plotY = p.innerY + p.titleH + 5.0f;
-    p.plotH = std::max(rest - p.footerH - 10.0f, 0.0f);
-    p.middle = p.plotY + p.plotH / 2.0f;
-    return p;
 }
 
 // Whether a line of text of this font height, centred vertically in `rect`,
@@ -290,37 +263,21 @@ void Tembra3ModuleVisual::miniCurve(juce::Graphics& g, juce::Rectangle<float> re
     tembra::ui::module::trace(g, glow, path, role.withAlpha(0.85f), 1.1f);
 }
 
-void Tembra3ModuleVisual::buildLfoMotion(juce::Rectangle<float> rect, float scale)
+std::vector<juce::Point<float>> Tembra3ModuleVisual::curvePoints(const tembra::ui::tiles::LfoPlot& p) const
 {
-    const auto p = lfoPlot(rect);
-    const auto samples = previewSamples(1024, false);
+    const auto samples = previewSamples(tembra::ui::tiles::lfoCurvePoints, false);
     std::vector<juce::Point<float>> points(samples.size());
     for (size_t k = 0; k < samples.size(); ++k)
         points[k] = { p.plotX + p.plotW * static_cast<float>(k) / 1023.0f, p.middle - 0.5f * p.plotH * samples[k] };
-    juce::Path curve, glow;
-    curve.preallocateSpace(static_cast<int>(3 * points.size() + 1));
-    for (size_t k = 0; k < points.size(); ++k)
-        k == 0 ? curve.startNewSubPath(points[k]) : curve.lineTo(points[k]);
-    tembra::ui::module::addThinnedPolyline(glow, points.data(), points.size(),
-        scale > 0.0f ? glowTolerance / scale : glowTolerance, tembra::ui::module::traceReach(1.65f));
-    motion.area = glow;
-    motion.area.lineTo(p.plotX + p.plotW, p.middle);
-    motion.area.lineTo(p.plotX, p.middle);
-    motion.area.closeSubPath();
-    tembra::ui::module::traceOutlines(glow, curve, 1.65f, motion.outlines);
-    motion.start = { p.plotX, p.middle - 0.5f * p.plotH * (samples.empty() ? 0.0f : samples.front()) };
-    motion.playhead = lfoPlayheadFraction();
+    return points;
+}
 
-    // Half a unit either side against the float rounding of the device
-    // transform (the fills touch only pixels their outlines cross).
-    auto covered = motion.area.getBounds().getUnion(
-        juce::Rectangle<float>(motion.start.x - 4.0f, motion.start.y - 4.0f, 8.0f, 8.0f));
-    for (const auto& outline : motion.outlines)
-        covered = covered.getUnion(outline.getBounds());
-    if (motion.playhead >= 0.0f)
-        covered = covered.getUnion({ std::floor(p.plotX + p.plotW * motion.playhead), p.plotY, 1.0f, p.plotH });
-    motion.bounds = covered.expanded(0.5f).getSmallestIntegerContainer();
-
+void Tembra3ModuleVisual::buildLfoMotion(juce::Rectangle<float> rect, float scale)
+{
+    const auto p = lfoPlot(rect);
+    const auto points = curvePoints(p);
+    tembra::ui::tiles::buildLfoMotion(motion, p, points.data(), points.size(),
+                                      scale > 0.0f ? glowTolerance / scale : glowTolerance, lfoPlayheadFraction());
     motion.rect = rect;
     motion.scale = scale;
     motion.phase = previewPhase;
@@ -336,7 +293,8 @@ bool Tembra3ModuleVisual::lfoMotionMatches(juce::Rectangle<float> rect, float sc
            && motion.rate == previewRate && motion.animated == animated;
 }
 
-void Tembra3ModuleVisual::lfoCurve(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette)
+void Tembra3ModuleVisual::lfoCurve(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette,
+                                   bool still)
 {
     const auto role = palette.roleColour(std::max(tembra::ui::style::modulationAccentRole(lfoPrefix()), 0));
     const float x = rect.getX(), y = rect.getY(), w = rect.getWidth(), h = rect.getHeight();
@@ -387,38 +345,34 @@ void Tembra3ModuleVisual::lfoCurve(juce::Graphics& g, juce::Rectangle<float> rec
 
     // Curve: area and line, as the tick built them when it moved only the
     // phase, else built now.
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (!(motion.fromTick && lfoMotionMatches(rect, scale)))
-        buildLfoMotion(rect, scale);
-    motion.fromTick = false;
-    // What the window may show of moving parts after this paint: this
-    // frame's, and an earlier frame's where the clip left it.
-    const auto clip = g.getClipBounds();
-    drawnMotion = clip.contains(drawnMotion) ? motion.bounds : drawnMotion.getUnion(motion.bounds);
-    paintScale = scale;
-    g.setColour(role.withAlpha(0.07f));
-    g.fillPath(motion.area);
-    tembra::ui::module::fillTrace(g, motion.outlines, role.withAlpha(0.95f));
+    if (!still)
+    {
+        const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        if (!(motion.fromTick && lfoMotionMatches(rect, scale)))
+            buildLfoMotion(rect, scale);
+        motion.fromTick = false;
+        // What the window may show of moving parts after this paint: this
+        // frame's, and an earlier frame's where the clip left it.
+        const auto clip = g.getClipBounds();
+        drawnMotion = clip.contains(drawnMotion) ? motion.bounds : drawnMotion.getUnion(motion.bounds);
+        paintScale = scale;
+        tembra::ui::tiles::drawLfoMotion(g, motion, role);
+    }
 
-    // Start dot: where the LFO is now while it animates.
-    const auto start = motion.start;
-    g.setColour(role.withAlpha(0.2f));
-    g.fillEllipse(start.x - 4.0f, start.y - 4.0f, 8.0f, 8.0f);
-    g.setColour(role);
-    g.fillEllipse(start.x - 2.0f, start.y - 2.0f, 4.0f, 4.0f);
+    if (still)
+        return;
+    lfoFooter(g, rect, palette);
+    // One-shot playhead.
+    tembra::ui::tiles::drawLfoPlayhead(g, motion, p, role);
+}
 
-    // Footer.
-    const juce::Rectangle<float> footer { innerX, p.footerTop, innerW, p.footerH };
+void Tembra3ModuleVisual::lfoFooter(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette)
+{
+    const auto p = lfoPlot(rect);
+    const juce::Rectangle<float> footer { p.innerX, p.footerTop, p.innerW, p.footerH };
     if (lineInkInClip(g, footer, 9.0f))
     {
         text(g, footer, lfoFooterLeft(), palette.textSecondary, 9.0f);
         smallText(g, footer, lfoFooterRight(), palette.textMuted, false, juce::Justification::centredRight);
-    }
-
-    // One-shot playhead.
-    if (const float f = motion.playhead; f >= 0.0f)
-    {
-        g.setColour(role.withAlpha(0.75f));
-        g.drawVerticalLine(static_cast<int>(plotX + plotW * f), plotY, plotY + plotH);
     }
 }

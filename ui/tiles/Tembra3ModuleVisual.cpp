@@ -239,6 +239,7 @@ Tembra3ModuleVisual::Tembra3ModuleVisual(Tembra3AudioProcessor& p, Kind k, int m
 
 Tembra3ModuleVisual::~Tembra3ModuleVisual()
 {
+    curvePainter.reset(); // the worker stops before what it was sent goes
     callOutBox.reset();
     curveEditor.reset();
 }
@@ -317,6 +318,9 @@ void Tembra3ModuleVisual::requestRepaint()
 {
     ++repaintRequests;
     phaseMoved = false;
+    curveStillKey = 0; // what the still picture shows may have changed
+    curvePending = false;
+    curveSlack = {};
     repaint();
 }
 
@@ -330,6 +334,13 @@ void Tembra3ModuleVisual::repaintLfoMotion()
         return;
     }
     ++repaintRequests;
+    if (!sendCurveFrame())
+        repaintLfoMotionInPlace();
+}
+
+void Tembra3ModuleVisual::repaintLfoMotionInPlace()
+{
+    curveFrameUsable = false; // the repaint draws what the tick built
     buildLfoMotion(getLocalBounds().toFloat(), paintScale);
     motion.fromTick = true;
     repaint(drawnMotion.getUnion(motion.bounds).getIntersection(getLocalBounds()));
@@ -388,9 +399,12 @@ void Tembra3ModuleVisual::refreshLfo(const tembra::VisualTelemetry& telemetry, b
     animated = nowAnimated;
     previewPhase = phase;
     previewRate = rate;
-    getProperties().set("lfo.preview.phase", static_cast<double>(phase));
-    getProperties().set("lfo.preview.rate", static_cast<double>(rate));
-    getProperties().set("lfo.preview.animated", animated);
+    // Identifiers made once: one from a literal looks the string up in the pool.
+    static const juce::Identifier phaseId { "lfo.preview.phase" }, rateId { "lfo.preview.rate" },
+        animatedId { "lfo.preview.animated" };
+    getProperties().set(phaseId, static_cast<double>(phase));
+    getProperties().set(rateId, static_cast<double>(rate));
+    getProperties().set(animatedId, animated);
 }
 
 std::uint64_t Tembra3ModuleVisual::macroSignature(std::uint64_t stateChanges)
@@ -586,7 +600,7 @@ void Tembra3ModuleVisual::paint(juce::Graphics& g)
     {
         if (h < 61.0f)
             miniCurve(g, bounds, palette);
-        else
+        else if (!paintCurveFrame(g))
             lfoCurve(g, bounds, palette);
         return;
     }

@@ -12,6 +12,7 @@
 #include "engine/modulation/BreakpointCurve.h"
 #include "engine/records/VisualTelemetry.h"
 #include "ui/foundation/RawCellCache.h"
+#include "ui/tiles/LfoCurvePainter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -90,7 +91,11 @@ public:
 
     // Drawings (ModuleVisualDrawings.cpp); rect is in local coordinates.
     void macroCards(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
-    void lfoCurve(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
+    // `still`: only what stays while the phase moves and lies under the
+    // curve (the well, the title, the grid), each text whole. The footer's
+    // texts, drawn over the curve, where the clip meets their line.
+    void lfoCurve(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette, bool still = false);
+    void lfoFooter(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
     void miniCurve(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
     void macros(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
     void sequence(juce::Graphics& g, juce::Rectangle<float> rect, const Tembra3Palette& palette);
@@ -136,6 +141,14 @@ public:
     int getWatchedReads() const noexcept { return watchedReads; }
     int getRefreshWork() const noexcept { return refreshWork; }
     juce::Component* getCurveEditor() const noexcept { return curveEditor.get(); }
+    // LFO curves: frames drawn by their worker (true) or on the message
+    // thread (false, the same pictures); the frames shown, and a repaint of
+    // the curve from the tile's state now.
+    void setCurveWorker(bool on) noexcept { curveWorker = on; }
+    bool curveWorkerBusy() const noexcept { return curvePainter != nullptr && curvePainter->busy(); }
+    int getCurveFramesShown() const noexcept { return curveFramesShown; }
+    std::uint64_t getCurvePaintsInPlace() const noexcept { return curveDirectPaints; }
+    void repaintCurve() { repaintLfoMotion(); }
 
     // What the LFO drawings show (read at paint time): the preview over two
     // seconds (`count` samples; the mini trace's settings order when
@@ -237,24 +250,29 @@ private:
     void requestRepaint();
     float drawnRate() const;
 
-    // What moves with an LFO curve's phase (the area under it, the trace's
-    // three outlines, the start dot, the one-shot playhead), built for one
-    // phase, rate, size and device scale. A tick that moves only the phase
-    // builds the next frame's and repaints where it and the last drawn one
-    // lie; that frame's paint fills what the tick built.
-    struct LfoMotion
+    // What moves with an LFO curve's phase, built for one phase, rate, size
+    // and device scale. A tick that moves only the phase builds the next
+    // frame's and repaints where it and the last drawn one lie; that frame's
+    // paint fills what the tick built.
+    struct LfoMotion : tembra::ui::tiles::LfoMotion
     {
         float phase = 0.0f, rate = 0.0f, scale = 0.0f;
         bool animated = false, built = false, fromTick = false;
         juce::Rectangle<float> rect;
-        juce::Path area, outlines[3];
-        juce::Point<float> start;
-        float playhead = -1.0f;
-        juce::Rectangle<int> bounds; // what it covers, tile coordinates rounded out
     };
     void buildLfoMotion(juce::Rectangle<float> rect, float scale);
     bool lfoMotionMatches(juce::Rectangle<float> rect, float scale) const noexcept;
     void repaintLfoMotion();
+    void repaintLfoMotionInPlace();
+    // The curve's frames drawn at the tile's device placement
+    // (ModuleVisualCurveFrames.cpp): a tick sends one, a landed one repaints,
+    // a paint inside its pixels copies them.
+    std::vector<juce::Point<float>> curvePoints(const tembra::ui::tiles::LfoPlot& plot) const;
+    bool sendCurveFrame();
+    void curveFrameLanded();
+    bool paintCurveFrame(juce::Graphics& g);
+    bool makeCurveStill(const Tembra3Palette& palette, std::uint64_t look, juce::Rectangle<int> pixels);
+    std::uint64_t curveLook(const Tembra3Palette& palette) const;
 
     Tembra3AudioProcessor& processor;
     tembra::ui::RawCellCache cells;
@@ -280,6 +298,15 @@ private:
     juce::Rectangle<int> drawnMotion; // where the window may still show moving parts of earlier frames
     float paintScale = 0.0f;          // the device scale of the last paint
     bool phaseMoved = false;
+    std::unique_ptr<tembra::ui::tiles::LfoCurvePainter> curvePainter;
+    juce::Image curveStill;                 // the well, texts and grid at `placed`
+    std::uint64_t curveStillKey = 0;        // what it was drawn for (0: nothing)
+    std::uint64_t curveStills = 0;          // stills drawn: which one a frame copied
+    tembra::ui::DevicePlacement placed;     // the last direct paint's, in a window
+    bool placedInWindow = false, curveWorker = true, curvePending = false, curveFrameUsable = false;
+    int curveFramesShown = 0;
+    std::uint64_t curveDirectPaints = 0; // paints of the curve in place
+    juce::BorderSize<int> curveSlack; // how far the strokes' folds at sharp turns reached past the points' box
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Tembra3ModuleVisual)
 };

@@ -1,0 +1,174 @@
+// The MODULATION page's LFO curves drawn by their worker threads in a real
+// window on Xvfb while a chord sounds: each frame the workers finished shows
+// the pixels the tiles draw on the message thread for the same frame, byte
+// for byte, on the 1440 x 900 screen (the editor scaled down) and on 1920 x
+// 1080; and closing the editor while frames are in flight is clean.
+#include "tests/ui/editor/EditorTestKit.h"
+#include "tests/window/WindowTestKit.h"
+#include "tools/editor-screenshots/ScreenGrab.h"
+#include "ui/tiles/Tembra3ModuleVisual.h"
+
+#include <algorithm>
+#include <vector>
+
+using tembra::test::editor::EditorFixture;
+using tembra::test::window::runLoopTurns;
+using tembra::test::window::runLoopUntil;
+using tembra::test::window::ShownInHostWindow;
+using Tab = Tembra3AudioProcessorEditor::Tab;
+
+namespace lfo_curve_worker_window_test
+{
+juce::MidiBuffer chordOn()
+{
+    juce::MidiBuffer midi;
+    for (int k = 0; k < 8; ++k)
+        midi.addEvent(juce::MidiMessage::noteOn(1, 36 + (k * 7) % 60, static_cast<juce::uint8>(100)), 0);
+    return midi;
+}
+
+void collectLfoTiles(juce::Component& root, std::vector<Tembra3ModuleVisual*>& tiles)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* tile = dynamic_cast<Tembra3ModuleVisual*>(child);
+            tile != nullptr && tile->isShowing() && tile->getKind() == Tembra3ModuleVisual::Kind::lfo)
+            tiles.push_back(tile);
+        collectLfoTiles(*child, tiles);
+    }
+}
+
+// The first pixel where two pictures differ in a rectangle, or "".
+juce::String firstDifference(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return juce::String(x) + "," + juce::String(y) + ": " + a.getPixelAt(x, y).toDisplayString(true) + " / "
+                       + b.getPixelAt(x, y).toDisplayString(true);
+    return {};
+}
+
+bool anyBusy(const std::vector<Tembra3ModuleVisual*>& tiles)
+{
+    return std::any_of(tiles.begin(), tiles.end(), [](const auto* t) { return t->curveWorkerBusy(); });
+}
+
+class LfoCurveWorkerWindow : public EditorFixture
+{
+protected:
+    void workerFramesShowTheCurvesDrawnInPlace();
+};
+
+void LfoCurveWorkerWindow::workerFramesShowTheCurvesDrawnInPlace()
+{
+    auto& e = open();
+    {
+        ShownInHostWindow shown(e);
+        ASSERT_TRUE(e.isShowing());
+        e.showEditorPage(static_cast<int>(Tab::modulation));
+        click("mod.view.lfo");
+        runLoopTurns(10);
+        std::vector<Tembra3ModuleVisual*> tiles;
+        collectLfoTiles(e, tiles);
+        ASSERT_EQ(tiles.size(), 4u);
+
+        int framesCompared = 0;
+        for (int frame = 0; frame < 24; ++frame)
+        {
+            renderBlocks(3, frame == 0 ? chordOn() : juce::MidiBuffer());
+            clock.advance(16.0);
+            std::vector<int> shownBefore;
+            std::vector<std::uint64_t> paintsBefore;
+            for (const auto* t : tiles)
+            {
+                shownBefore.push_back(t->getCurveFramesShown());
+                paintsBefore.push_back(t->getCurvePaintsInPlace());
+            }
+            e.timerCallback();
+            runLoopUntil([&] { return !anyBusy(tiles); });
+            runLoopTurns(2);
+            // The curves whose frame came from the worker and was copied
+            // (the others drew in place: the first frames, a full repaint,
+            // a curve reaching the footer's text).
+            std::vector<Tembra3ModuleVisual*> fromWorkerTiles;
+            for (size_t k = 0; k < tiles.size(); ++k)
+                if (tiles[k]->getCurveFramesShown() == shownBefore[k] + 1
+                    && tiles[k]->getCurvePaintsInPlace() == paintsBefore[k])
+                    fromWorkerTiles.push_back(tiles[k]);
+            if (fromWorkerTiles.empty())
+                continue;
+            const auto fromWorker = tembra::screengrab::captureScreen();
+            ASSERT_TRUE(fromWorker.isValid());
+
+            // The same frame drawn on the message thread, through a repaint
+            // of the same curves.
+            for (auto* t : fromWorkerTiles)
+            {
+                t->setCurveWorker(false);
+                t->repaintCurve();
+            }
+            runLoopTurns(3);
+            const auto inPlace = tembra::screengrab::captureScreen();
+            ASSERT_TRUE(inPlace.isValid());
+            for (size_t k = 0; k < tiles.size(); ++k)
+            {
+                auto* t = tiles[k];
+                if (std::find(fromWorkerTiles.begin(), fromWorkerTiles.end(), t) == fromWorkerTiles.end())
+                    continue;
+                t->setCurveWorker(true);
+                EXPECT_EQ(t->getCurveFramesShown(), shownBefore[k] + 2) << "the frame drew on the message thread";
+                EXPECT_EQ(t->getCurvePaintsInPlace(), paintsBefore[k]) << "and its paint copied it";
+                const auto area = t->getScreenBounds().getIntersection(fromWorker.getBounds());
+                EXPECT_EQ(firstDifference(fromWorker, inPlace, area), "")
+                    << "frame " << frame << ", LFO " << t->getIndex() + 1 << " " << area.toString();
+                ++framesCompared;
+            }
+        }
+        EXPECT_GE(framesCompared, 24);
+        EXPECT_TRUE(std::all_of(tiles.begin(), tiles.end(), [](auto* t) { return t->isAnimated(); }));
+    }
+    close();
+}
+
+TEST_F(LfoCurveWorkerWindow, WorkerFramesShowTheCurvesDrawnInPlace)
+{
+    workerFramesShowTheCurvesDrawnInPlace();
+}
+
+TEST_F(LfoCurveWorkerWindow, WorkerFramesShowTheCurvesDrawnInPlaceOn1920By1080Screen)
+{
+    workerFramesShowTheCurvesDrawnInPlace();
+}
+
+// The editor closes right after frames went to the workers (they may still
+// be drawing), and after they landed but before their messages ran.
+TEST_F(LfoCurveWorkerWindow, ClosingTheEditorWhileFramesAreInFlightIsClean)
+{
+    for (int turns : { 0, 1, 3 })
+    {
+        auto& e = open();
+        {
+            ShownInHostWindow shown(e);
+            e.showEditorPage(static_cast<int>(Tab::modulation));
+            click("mod.view.lfo");
+            runLoopTurns(5);
+            std::vector<Tembra3ModuleVisual*> tiles;
+            collectLfoTiles(e, tiles);
+            for (int frame = 0; frame < 4; ++frame)
+            {
+                renderBlocks(3, frame == 0 ? chordOn() : juce::MidiBuffer());
+                clock.advance(16.0);
+                e.timerCallback();
+                runLoopTurns(frame < 3 ? 2 : turns);
+            }
+            if (turns == 0)
+            {
+                EXPECT_TRUE(anyBusy(tiles));
+            }
+        }
+        close();
+        runLoopTurns(2);
+    }
+}
+} // namespace lfo_curve_worker_window_test

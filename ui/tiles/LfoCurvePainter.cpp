@@ -1,0 +1,189 @@
+#include "ui/tiles/LfoCurvePainter.h"
+
+#include "ui/foundation/ModuleTrace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace tembra::ui::tiles
+{
+LfoPlot lfoPlot(juce::Rectangle<float> rect)
+{
+    LfoPlot p {};
+    p.innerX = rect.getX() + 8.0f;
+    p.innerY = rect.getY() + 8.0f;
+    p.innerW = std::max(rect.getWidth() - 16.0f, 0.0f);
+    p.innerH = std::max(rect.getHeight() - 16.0f, 0.0f);
+    p.titleH = std::min(p.innerH, 18.0f);
+    const float rest = p.innerH - p.titleH;
+    p.footerH = std::min(rest, 16.0f);
+    p.footerTop = p.innerY + p.innerH - p.footerH;
+    const float gutter = std::min(p.innerW, 24.0f);
+    p.plotX = p.innerX + gutter + 2.0f;
+    p.plotW = std::max(p.innerW - gutter - 4.0f, 0.0f);
+    p.plotY = p.innerY + p.titleH + 5.0f;
+    p.plotH = std::max(rest - p.footerH - 10.0f, 0.0f);
+    p.middle = p.plotY + p.plotH / 2.0f;
+    return p;
+}
+
+namespace
+{
+// Half the start dot's halo.
+constexpr float startDotReach = 4.0f;
+
+juce::Rectangle<float> startDot(juce::Point<float> start)
+{
+    return { start.x - startDotReach, start.y - startDotReach, 2.0f * startDotReach, 2.0f * startDotReach };
+}
+
+juce::Rectangle<float> playheadColumn(const LfoPlot& p, float playhead)
+{
+    return { std::floor(p.plotX + p.plotW * playhead), p.plotY, 1.0f, p.plotH };
+}
+} // namespace
+
+void buildLfoMotion(LfoMotion& motion, const LfoPlot& p, const juce::Point<float>* points, std::size_t count,
+                    float tolerance, float playhead)
+{
+    juce::Path curve, glow;
+    curve.preallocateSpace(static_cast<int>(3 * count + 1));
+    for (std::size_t k = 0; k < count; ++k)
+        k == 0 ? curve.startNewSubPath(points[k]) : curve.lineTo(points[k]);
+    tembra::ui::module::addThinnedPolyline(glow, points, count, tolerance,
+                                           tembra::ui::module::traceReach(lfoTraceWidth));
+    motion.area = glow;
+    motion.area.lineTo(p.plotX + p.plotW, p.middle);
+    motion.area.lineTo(p.plotX, p.middle);
+    motion.area.closeSubPath();
+    tembra::ui::module::traceOutlines(glow, curve, lfoTraceWidth, motion.outlines);
+    motion.start = { p.plotX, count == 0 ? p.middle : points[0].y };
+    motion.playhead = playhead;
+
+    // Half a unit either side against the float rounding of the device
+    // transform (the fills touch only pixels their outlines cross).
+    auto covered = motion.area.getBounds().getUnion(startDot(motion.start));
+    for (const auto& outline : motion.outlines)
+        covered = covered.getUnion(outline.getBounds());
+    if (playhead >= 0.0f)
+        covered = covered.getUnion(playheadColumn(p, playhead));
+    motion.bounds = covered.expanded(0.5f).getSmallestIntegerContainer();
+}
+
+juce::Rectangle<int> lfoMotionReach(const LfoPlot& p, const juce::Point<float>* points, std::size_t count,
+                                    float playhead)
+{
+    if (count == 0)
+        return {};
+    // Every stroke keeps within its half width of the points (straight
+    // segments, curved joints, flat ends); the area closes along the middle.
+    float left = points[0].x, right = points[0].x, top = p.middle, bottom = p.middle;
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        const auto q = points[k];
+        if (!std::isfinite(q.x) || !std::isfinite(q.y))
+            return {};
+        left = std::min(left, q.x);
+        right = std::max(right, q.x);
+        top = std::min(top, q.y);
+        bottom = std::max(bottom, q.y);
+    }
+    left = std::min(left, p.plotX);
+    right = std::max(right, p.plotX + p.plotW);
+    auto covered = juce::Rectangle<float>::leftTopRightBottom(left, top, right, bottom)
+                       .expanded(tembra::ui::module::traceReach(lfoTraceWidth))
+                       .getUnion(startDot({ p.plotX, points[0].y }));
+    if (playhead >= 0.0f)
+        covered = covered.getUnion(playheadColumn(p, playhead));
+    return covered.expanded(0.5f).getSmallestIntegerContainer();
+}
+
+void drawLfoMotion(juce::Graphics& g, const LfoMotion& motion, juce::Colour role)
+{
+    g.setColour(role.withAlpha(0.07f));
+    g.fillPath(motion.area);
+    tembra::ui::module::fillTrace(g, motion.outlines, role.withAlpha(0.95f));
+
+    // Start dot: where the LFO is now while it animates.
+    const auto start = motion.start;
+    g.setColour(role.withAlpha(0.2f));
+    g.fillEllipse(start.x - 4.0f, start.y - 4.0f, 8.0f, 8.0f);
+    g.setColour(role);
+    g.fillEllipse(start.x - 2.0f, start.y - 2.0f, 4.0f, 4.0f);
+}
+
+void drawLfoPlayhead(juce::Graphics& g, const LfoMotion& motion, const LfoPlot& p, juce::Colour role)
+{
+    if (const float f = motion.playhead; f >= 0.0f)
+    {
+        g.setColour(role.withAlpha(0.75f));
+        g.drawVerticalLine(static_cast<int>(p.plotX + p.plotW * f), p.plotY, p.plotY + p.plotH);
+    }
+}
+
+void copyPicturePixels(const juce::Image& from, juce::Image& to, juce::Rectangle<int> pixels)
+{
+    const auto r = pixels.getIntersection(from.getBounds()).getIntersection(to.getBounds());
+    if (r.isEmpty())
+        return;
+    const juce::Image::BitmapData source(from, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData target(to, juce::Image::BitmapData::writeOnly);
+    const auto bytes = static_cast<std::size_t>(r.getWidth() * source.pixelStride);
+    for (int y = r.getY(); y < r.getBottom(); ++y)
+        std::memcpy(target.getPixelPointer(r.getX(), y), source.getPixelPointer(r.getX(), y), bytes);
+}
+
+LfoCurvePainter::LfoCurvePainter(std::function<void()> landed)
+    : worker("LFO curves", [this](int k) { draw(frames[static_cast<std::size_t>(k)]); }, std::move(landed))
+{
+}
+
+LfoCurvePainter::~LfoCurvePainter() = default;
+
+LfoCurvePainter::Frame* LfoCurvePainter::begin(int width, int height)
+{
+    const int k = worker.begin();
+    if (k < 0)
+        return nullptr;
+    auto& f = frames[static_cast<std::size_t>(k)];
+    if (f.image.getWidth() != width || f.image.getHeight() != height)
+        f.image = juce::Image(juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+    f.points.reserve(static_cast<std::size_t>(lfoCurvePoints));
+    return &f;
+}
+
+void LfoCurvePainter::submit(Frame& frame)
+{
+    worker.submit(static_cast<int>(&frame - frames.data()));
+}
+
+void LfoCurvePainter::drawNow(Frame& frame)
+{
+    draw(frame);
+    worker.showNow(static_cast<int>(&frame - frames.data()));
+}
+
+const LfoCurvePainter::Frame* LfoCurvePainter::shown() const noexcept
+{
+    const int k = worker.shown();
+    return k < 0 ? nullptr : &frames[static_cast<std::size_t>(k)];
+}
+
+bool LfoCurvePainter::busy() const noexcept
+{
+    return worker.busy();
+}
+
+void LfoCurvePainter::draw(Frame& f)
+{
+    buildLfoMotion(f.motion, f.plot, f.points.data(), f.points.size(), f.tolerance, f.playhead);
+    // A pixel past the held ones, as a paint clipped there would fill them.
+    juce::Graphics g(f.image);
+    g.reduceClipRegion(f.pixels.expanded(1));
+    g.addTransform(f.placement.toPixels());
+    drawLfoMotion(g, f.motion, f.role);
+    drawLfoPlayhead(g, f.motion, f.plot, f.role);
+}
+} // namespace tembra::ui::tiles
