@@ -10,6 +10,7 @@
 // TEMBRA_RECORD_CHECKSUMS=1 (tests/README.md).
 #include "engine/modulation/AdditionalModDescriptor.h"
 #include "engine/oscillators/SourceEngine.h"
+#include "engine/filters/character/TanhQuadLanes.h"
 #include "engine/synth/SynthEngine.h"
 #include "engine/voice/VoiceLightFields.h"
 #include "tests/support/GoldenChecksums.h"
@@ -1260,7 +1261,8 @@ TEST(EngineOutputChecksum, MonoLaddersAndOtaPairsRenderTheRecordedBits)
 // range, in the exponential range and at the clamp (a root dividing one
 // filter's drive or both), every unrolled mode, a loud oscillator, key
 // tracking, odd blocks, three rates. The bits recorded from the SSE runs,
-// the same with the pairing off and sample by sample.
+// the same with the pairing off, sample by sample and with the drives'
+// eight-lane run (AVX2) on and off.
 TEST(EngineOutputChecksum, TanhDrivenSerialFiltersRenderTheRecordedBits)
 {
     using tembra::FilterMode;
@@ -1309,6 +1311,12 @@ TEST(EngineOutputChecksum, TanhDrivenSerialFiltersRenderTheRecordedBits)
         renderRate = kept;
         EXPECT_EQ(h, c.expected) << std::hex << "got 0x" << h;
         EXPECT_GT(pairedFilters, 20u);
+        // The same bits with the drives' eight-lane run off.
+        tembra::tanhQuadLanes::allow(false);
+        renderRate = c.rate;
+        EXPECT_EQ(renderScenario(c.scenario, false, 40, nullptr, &paired), c.expected);
+        renderRate = kept;
+        tembra::tanhQuadLanes::allow(true);
     }
 }
 
