@@ -635,15 +635,19 @@ void CharacterFilter::processSerialPairBlocksTwo(const SerialRun& a, const Seria
             const float pg = first ? p.g1 : p.g2, qg = first ? q.g1 : q.g2;
             StateVariableFilter& pf = first ? a.firstLeft->svfMain : a.secondLeft->svfMain;
             StateVariableFilter& qf = first ? b.firstLeft->svfMain : b.secondLeft->svfMain;
-            withDivide(pRoot, [&](auto dividePf) {
-                withDivide(qRoot, [&](auto divideQf) {
-                    using FeedP = TanhFeed<decltype(dividePf)::value>;
-                    using FeedQ = TanhFeed<decltype(divideQf)::value>;
-                    StateVariableFilter::processFedPair(
-                        pf, qf, TwoFeeds<FeedP, FeedQ> { FeedP { px, pg, pRoot }, FeedQ { qx, qg, qRoot } }, d0, d1,
-                        w0, w1, m);
+            const tanhQuadLanes::TanhInput sources[2] = { { px, pg, pRoot }, { qx, qg, qRoot } };
+            if (!tanhQuadLanes::runPair(pf, qf, sources, d0, d1, w0, w1, m))
+            {
+                withDivide(pRoot, [&](auto dividePf) {
+                    withDivide(qRoot, [&](auto divideQf) {
+                        using FeedP = TanhFeed<decltype(dividePf)::value>;
+                        using FeedQ = TanhFeed<decltype(divideQf)::value>;
+                        StateVariableFilter::processFedPair(
+                            pf, qf, TwoFeeds<FeedP, FeedQ> { FeedP { px, pg, pRoot }, FeedQ { qx, qg, qRoot } }, d0,
+                            d1, w0, w1, m);
+                    });
                 });
-            });
+            }
             if (first)
             {
                 p.finishFirst(s, w0);

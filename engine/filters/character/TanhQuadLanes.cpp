@@ -1,4 +1,4 @@
-// The tanh-fed four-filter run for AVX2 (see TanhQuadLanes.h). Every header
+// The tanh-fed four- and two-filter runs for AVX2 (see TanhQuadLanes.h). Every header
 // is included before the instruction set is switched, so none of their
 // functions is compiled for AVX2 outside this run.
 #include "engine/filters/character/TanhQuadLanes.h"
@@ -35,6 +35,8 @@ bool quadLanesOn = hasAvx2();
 // runQuad's work, compiled for AVX2 below: taken only where it is present.
 bool runQuadWide(StateVariableFilter* const (&filters)[4], const TanhInput (&sources)[4], float* const (&inputs)[4],
                  float* const (&outputs)[4], int n) noexcept;
+bool runPairWide(StateVariableFilter& a, StateVariableFilter& b, const TanhInput (&sources)[2], float* inputA,
+                 float* inputB, float* outA, float* outB, int n) noexcept;
 } // namespace
 
 bool available() noexcept
@@ -51,6 +53,12 @@ bool runQuad(StateVariableFilter* const (&filters)[4], const TanhInput (&sources
              float* const (&outputs)[4], int n) noexcept
 {
     return quadLanesOn && n > 0 && runQuadWide(filters, sources, inputs, outputs, n);
+}
+
+bool runPair(StateVariableFilter& a, StateVariableFilter& b, const TanhInput (&sources)[2], float* inputA,
+             float* inputB, float* outA, float* outB, int n) noexcept
+{
+    return quadLanesOn && n > 0 && runPairWide(a, b, sources, inputA, inputB, outA, outB, n);
 }
 } // namespace tembra::tanhQuadLanes
 
@@ -266,6 +274,96 @@ TEMBRA_SCALAR_RECURRENCE void runQuadLanes(StateVariableFilter* const (&filters)
         filters[f]->setIntegratorStates(ic1[f], ic2[f]);
 }
 
+// StateVariableFilter::runPairFed (its lanes) with the drives above as its feed.
+template <FilterMode Mode, bool AnyDivided>
+TEMBRA_SCALAR_RECURRENCE void runPairLanes(StateVariableFilter& left, StateVariableFilter& right, const DrivePair& p,
+                                           float* inputLeft, float* inputRight, float* outLeft, float* outRight,
+                                           int n) noexcept
+{
+    using svfRuns::stretch;
+    const StateVariableFilter::StepCoefficients cl = left.stepCoefficients(), cr = right.stepCoefficients();
+    float ic1L, ic2L, ic1R, ic2R;
+    left.integratorStates(ic1L, ic2L);
+    right.integratorStates(ic1R, ic2R);
+    const svfLanes::Coefficients lanes = svfLanes::coefficients(cl.a1, cl.a2, cl.a3, cl.k, cr.a1, cr.a2, cr.a3, cr.k);
+    // Both filters' states after each step, side by side.
+    alignas(16) float s1[2 * stretch], s2[2 * stretch];
+    const auto feed = [&](int j) __attribute__((always_inline)) {
+        if (j + 4 <= n) [[likely]]
+            driveEight<AnyDivided>(p, j, inputLeft, inputRight);
+        else if (j < n)
+            driveTail(p, j, n - j, inputLeft, inputRight);
+    };
+    feed(0);
+    for (int start = 0; start < n; start += stretch)
+    {
+        const int m = n - start < stretch ? n - start : stretch;
+        const float* xL = inputLeft + start;
+        const float* xR = inputRight + start;
+        float* yL = outLeft + start;
+        float* yR = outRight + start;
+        __m128 c1 = svfLanes::pair(ic1L, ic1R), c2 = svfLanes::pair(ic2L, ic2R);
+        int i = 0;
+        for (; i + 4 <= m; i += 4)
+        {
+            // The next group's inputs first: they do not wait on these steps.
+            feed(start + i + 4);
+            const __m128 xa = _mm_loadu_ps(xL + i), xb = _mm_loadu_ps(xR + i);
+            const __m128 x01 = _mm_unpacklo_ps(xa, xb), x23 = _mm_unpackhi_ps(xa, xb);
+            const __m128 y0 = svfLanes::step<Mode>(lanes, x01, c1, c2);
+            const __m128 c10 = c1, c20 = c2;
+            const __m128 y1 = svfLanes::step<Mode>(lanes, svfLanes::highHalf(x01), c1, c2);
+            _mm_store_ps(s1 + 2 * i, svfLanes::lowHalves(c10, c1));
+            _mm_store_ps(s2 + 2 * i, svfLanes::lowHalves(c20, c2));
+            const __m128 y2 = svfLanes::step<Mode>(lanes, x23, c1, c2);
+            const __m128 c12 = c1, c22 = c2;
+            const __m128 y3 = svfLanes::step<Mode>(lanes, svfLanes::highHalf(x23), c1, c2);
+            _mm_store_ps(s1 + 2 * i + 4, svfLanes::lowHalves(c12, c1));
+            _mm_store_ps(s2 + 2 * i + 4, svfLanes::lowHalves(c22, c2));
+            const __m128 y01 = svfLanes::lowHalves(y0, y1), y23 = svfLanes::lowHalves(y2, y3);
+            _mm_storeu_ps(yL + i, _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(2, 0, 2, 0)));
+            _mm_storeu_ps(yR + i, _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(3, 1, 3, 1)));
+        }
+        for (; i < m; ++i)
+        {
+            const __m128 y = svfLanes::step<Mode>(lanes, _mm_unpacklo_ps(_mm_load_ss(xL + i), _mm_load_ss(xR + i)),
+                                                  c1, c2);
+            _mm_storel_pi(reinterpret_cast<__m64*>(s1 + 2 * i), c1);
+            _mm_storel_pi(reinterpret_cast<__m64*>(s2 + 2 * i), c2);
+            _mm_store_ss(yL + i, y);
+            _mm_store_ss(yR + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+        }
+        if (svfRuns::allNormal<2>({ s1, s2 }, 2 * m) && svfRuns::allNormal<2>({ yL, yR }, m)) [[likely]]
+        {
+            ic1L = _mm_cvtss_f32(c1);
+            ic2L = _mm_cvtss_f32(c2);
+            ic1R = _mm_cvtss_f32(_mm_shuffle_ps(c1, c1, _MM_SHUFFLE(1, 1, 1, 1)));
+            ic2R = _mm_cvtss_f32(_mm_shuffle_ps(c2, c2, _MM_SHUFFLE(1, 1, 1, 1)));
+            continue;
+        }
+        // An unusual value: both filters' steps flushed from the stretch's start.
+        svfRuns::flushedPairSteps<Mode>({ cl.a1, cl.a2, cl.a3, cl.k, cr.a1, cr.a2, cr.a3, cr.k }, xL, xR, yL, yR, m,
+                                        ic1L, ic2L, ic1R, ic2R);
+    }
+    left.setIntegratorStates(ic1L, ic2L);
+    right.setIntegratorStates(ic1R, ic2R);
+}
+
+bool runPairWide(StateVariableFilter& a, StateVariableFilter& b, const TanhInput (&sources)[2], float* inputA,
+                 float* inputB, float* outA, float* outB, int n) noexcept
+{
+    const FilterMode mode = a.currentMode();
+    if (b.currentMode() != mode)
+        return false;
+    const DrivePair p = drivePair(sources[0], sources[1]);
+    return svfRuns::withUnrolledMode(mode, [&](auto m) {
+        if (p.anyDivided)
+            runPairLanes<decltype(m)::value, true>(a, b, p, inputA, inputB, outA, outB, n);
+        else
+            runPairLanes<decltype(m)::value, false>(a, b, p, inputA, inputB, outA, outB, n);
+    });
+}
+
 bool runQuadWide(StateVariableFilter* const (&filters)[4], const TanhInput (&sources)[4], float* const (&inputs)[4],
                  float* const (&outputs)[4], int n) noexcept
 {
@@ -291,6 +389,11 @@ namespace tembra::tanhQuadLanes
 namespace
 {
 bool runQuadWide(StateVariableFilter* const (&)[4], const TanhInput (&)[4], float* const (&)[4], float* const (&)[4],
+                 int) noexcept
+{
+    return false;
+}
+bool runPairWide(StateVariableFilter&, StateVariableFilter&, const TanhInput (&)[2], float*, float*, float*, float*,
                  int) noexcept
 {
     return false;

@@ -1,8 +1,9 @@
-// Four state-variable filters fed by the plain tanh drive, run side by side
-// on processors with AVX2 (the serial pipeline's four-section stretches):
-// two filters' inputs driven in the eight lanes of one vector, the steps
-// in the four lanes of StateVariableFilter::processFedQuad. The same bits as
-// that run on TanhFeed inputs.
+// Four or two state-variable filters fed by the plain tanh drive, run side
+// by side on processors with AVX2 (the serial pipeline's four-section
+// stretches and its two-lane ends): two filters' inputs driven in the eight
+// lanes of one vector, the steps in the lanes of
+// StateVariableFilter::processFedQuad and processFedPair. The same bits as
+// those runs on TanhFeed inputs.
 #pragma once
 
 namespace tembra
@@ -34,4 +35,9 @@ void allow(bool on) noexcept;
 // available, when the modes differ or have no unrolled run.
 bool runQuad(StateVariableFilter* const (&filters)[4], const TanhInput (&sources)[4], float* const (&inputs)[4],
              float* const (&outputs)[4], int n) noexcept;
+
+// [audio] processFedPair(a, b, TwoFeeds of TanhFeed on sources, ...) the
+// same way, for the pipeline's two-lane stretches.
+bool runPair(StateVariableFilter& a, StateVariableFilter& b, const TanhInput (&sources)[2], float* inputA,
+             float* inputB, float* outA, float* outB, int n) noexcept;
 } // namespace tembra::tanhQuadLanes

@@ -1,5 +1,5 @@
-// The tanh-fed four-filter run on AVX2 gives the bits of the SSE run on
-// TanhFeed inputs: every unrolled mode, the four filters tuned apart, gains
+// The tanh-fed four- and two-filter runs on AVX2 give the bits of the SSE
+// runs on TanhFeed inputs: every unrolled mode, the four filters tuned apart, gains
 // and roots per filter (divided or not, in every combination), lengths
 // around the group of four and the internal stretch, inputs in the series
 // and exponential ranges and past the clamp, with NaN, infinities, zeros
@@ -56,7 +56,7 @@ struct QuadRun
     bool ran = false;
 };
 
-TEST(TanhQuadLanes, RunGivesTheBitsOfTheSseRunOnTanhFeeds)
+TEST(TanhQuadLanes, RunsGiveTheBitsOfTheSseRunsOnTanhFeeds)
 {
     if (!tanhQuadLanes::available())
         GTEST_SKIP() << "no AVX2";
@@ -149,6 +149,41 @@ TEST(TanhQuadLanes, RunGivesTheBitsOfTheSseRunOnTanhFeeds)
                             EXPECT_TRUE(sameBits(wide.w[f], sse.w[f])) << "outputs of filter " << f;
                             EXPECT_TRUE(wide.filters[f].stepsLike(sse.filters[f])) << "state of filter " << f;
                         }
+                        // The two-lane run on filters 0 and 1, then 2 and 3.
+                        for (std::size_t first : { std::size_t { 0 }, std::size_t { 2 } })
+                        {
+                            const std::size_t second = first + 1;
+                            QuadRun widePair = start(), ssePair = start();
+                            const tanhQuadLanes::TanhInput in[2] = { { x[first].data(), drive[first].g,
+                                                                       drive[first].root },
+                                                                     { x[second].data(), drive[second].g,
+                                                                       drive[second].root } };
+                            widePair.ran = tanhQuadLanes::runPair(
+                                widePair.filters[first], widePair.filters[second], in, widePair.d[first].data(),
+                                widePair.d[second].data(), widePair.w[first].data(), widePair.w[second].data(), n);
+                            using characterDrive::TanhFeed;
+                            using characterDrive::TwoFeeds;
+                            characterDrive::withDivide(drive[first].root, [&](auto d0) {
+                                characterDrive::withDivide(drive[second].root, [&](auto d1) {
+                                    using A = TanhFeed<decltype(d0)::value>;
+                                    using B = TanhFeed<decltype(d1)::value>;
+                                    StateVariableFilter::processFedPair(
+                                        ssePair.filters[first], ssePair.filters[second],
+                                        TwoFeeds<A, B> { A { x[first].data(), drive[first].g, drive[first].root },
+                                                         B { x[second].data(), drive[second].g, drive[second].root } },
+                                        ssePair.d[first].data(), ssePair.d[second].data(), ssePair.w[first].data(),
+                                        ssePair.w[second].data(), n);
+                                });
+                            });
+                            ASSERT_TRUE(widePair.ran);
+                            for (std::size_t f : { first, second })
+                            {
+                                EXPECT_TRUE(sameBits(widePair.d[f], ssePair.d[f])) << "pair inputs of filter " << f;
+                                EXPECT_TRUE(sameBits(widePair.w[f], ssePair.w[f])) << "pair outputs of filter " << f;
+                                EXPECT_TRUE(widePair.filters[f].stepsLike(ssePair.filters[f]))
+                                    << "pair state of filter " << f;
+                            }
+                        }
                     }
 }
 
@@ -166,7 +201,9 @@ TEST(TanhQuadLanes, ModesApartAreLeftToTheCaller)
     const tanhQuadLanes::TanhInput sources[4] = { { x.data(), 1.0f, 1.0f }, { x.data(), 1.0f, 1.0f },
                                                   { x.data(), 1.0f, 1.0f }, { x.data(), 1.0f, 1.0f } };
     EXPECT_FALSE(tanhQuadLanes::runQuad(f, sources, ins, outs, 16));
+    EXPECT_FALSE(tanhQuadLanes::runPair(c, d, { sources[0], sources[1] }, ins[2], ins[3], outs[2], outs[3], 16));
     EXPECT_TRUE(a.stepsLike(kept));
+    EXPECT_TRUE(c.stepsLike(kept));
     EXPECT_TRUE(sameBits(out, std::vector<float>(64, 7.0f)));
 }
 } // namespace tanhQuadLanesTest
