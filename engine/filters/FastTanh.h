@@ -40,13 +40,18 @@ inline constexpr float seriesLimit = 0.35f;
     return std::bit_cast<float>(limitBits + (over & (over >> 31))); // the smaller one, branch-free
 }
 
-// A constant as F: the float itself, or the four-lane vector with it in every lane.
+// A constant as F: the float itself, or the four- or eight-lane vector with
+// it in every lane.
 template <typename F>
 [[gnu::always_inline]] inline F splat(float c) noexcept
 {
     if constexpr (std::is_same_v<F, float>)
     {
         return c;
+    }
+    else if constexpr (sizeof(F) == 8 * sizeof(float))
+    {
+        return F { c, c, c, c, c, c, c, c };
     }
     else
     {

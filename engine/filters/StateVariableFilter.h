@@ -253,6 +253,19 @@ public:
         ic2eq = other.ic2eq;
     }
 
+    // [audio] The integrator states, read and set by a run kept outside
+    // the filter (the tanh-fed lanes of the serial pipeline).
+    void integratorStates(float& c1, float& c2) const noexcept
+    {
+        c1 = ic1eq;
+        c2 = ic2eq;
+    }
+    void setIntegratorStates(float c1, float c2) noexcept
+    {
+        ic1eq = c1;
+        ic2eq = c2;
+    }
+
     float currentCutoffHz() const noexcept { return cutoffHz; }
     float currentQ() const noexcept { return q; }
     FilterMode currentMode() const noexcept { return mode; }

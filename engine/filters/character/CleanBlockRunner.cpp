@@ -2,6 +2,7 @@
 #include "engine/filters/CharacterFilter.h"
 #include "engine/filters/StateVariableFilterRuns.h"
 #include "engine/filters/character/DriveLanes.h"
+#include "engine/filters/character/TanhQuadLanes.h"
 
 #include <algorithm>
 #include <array>
@@ -587,25 +588,32 @@ void CharacterFilter::processSerialPairBlocksTwo(const SerialRun& a, const Seria
         bool ran = false;
         if (first && second && am == bm)
         {
-            // All four in the lanes of one vector.
-            p.withFeeds([&](auto pA, auto pB) {
-                q.withFeeds([&](auto qA, auto qB) {
-                    using PA = decltype(pA);
-                    using PB = decltype(pB);
-                    using QA = decltype(qA);
-                    using QB = decltype(qB);
-                    StateVariableFilter* const filters[4] = { &a.firstLeft->svfMain, &a.secondLeft->svfMain,
-                                                              &b.firstLeft->svfMain, &b.secondLeft->svfMain };
-                    float* const inputs[4] = { d0, d1, d2, d3 };
-                    float* const outputs[4] = { w0, w1, w2, w3 };
-                    ran = StateVariableFilter::processFedQuad(
-                        filters,
-                        FeedPairs<TwoFeeds<PA, PB>, TwoFeeds<QA, QB>> {
-                            { PA { p.axL(s), p.g1, p.root1 }, PB { p.bxL(s), p.g2, p.root2 } },
-                            { QA { q.axL(s), q.g1, q.root1 }, QB { q.bxL(s), q.g2, q.root2 } } },
-                        inputs, outputs, am);
+            // All four in the lanes of one vector (the drives eight lanes at
+            // a time where the processor offers them).
+            StateVariableFilter* const filters[4] = { &a.firstLeft->svfMain, &a.secondLeft->svfMain,
+                                                      &b.firstLeft->svfMain, &b.secondLeft->svfMain };
+            float* const inputs[4] = { d0, d1, d2, d3 };
+            float* const outputs[4] = { w0, w1, w2, w3 };
+            const tanhQuadLanes::TanhInput sources[4] = { { p.axL(s), p.g1, p.root1 }, { p.bxL(s), p.g2, p.root2 },
+                                                          { q.axL(s), q.g1, q.root1 }, { q.bxL(s), q.g2, q.root2 } };
+            ran = tanhQuadLanes::runQuad(filters, sources, inputs, outputs, am);
+            if (!ran)
+            {
+                p.withFeeds([&](auto pA, auto pB) {
+                    q.withFeeds([&](auto qA, auto qB) {
+                        using PA = decltype(pA);
+                        using PB = decltype(pB);
+                        using QA = decltype(qA);
+                        using QB = decltype(qB);
+                        ran = StateVariableFilter::processFedQuad(
+                            filters,
+                            FeedPairs<TwoFeeds<PA, PB>, TwoFeeds<QA, QB>> {
+                                { PA { p.axL(s), p.g1, p.root1 }, PB { p.bxL(s), p.g2, p.root2 } },
+                                { QA { q.axL(s), q.g1, q.root1 }, QB { q.bxL(s), q.g2, q.root2 } } },
+                            inputs, outputs, am);
+                    });
                 });
-            });
+            }
             if (ran)
             {
                 p.finishFirst(s, w0);
@@ -627,15 +635,19 @@ void CharacterFilter::processSerialPairBlocksTwo(const SerialRun& a, const Seria
             const float pg = first ? p.g1 : p.g2, qg = first ? q.g1 : q.g2;
             StateVariableFilter& pf = first ? a.firstLeft->svfMain : a.secondLeft->svfMain;
             StateVariableFilter& qf = first ? b.firstLeft->svfMain : b.secondLeft->svfMain;
-            withDivide(pRoot, [&](auto dividePf) {
-                withDivide(qRoot, [&](auto divideQf) {
-                    using FeedP = TanhFeed<decltype(dividePf)::value>;
-                    using FeedQ = TanhFeed<decltype(divideQf)::value>;
-                    StateVariableFilter::processFedPair(
-                        pf, qf, TwoFeeds<FeedP, FeedQ> { FeedP { px, pg, pRoot }, FeedQ { qx, qg, qRoot } }, d0, d1,
-                        w0, w1, m);
+            const tanhQuadLanes::TanhInput sources[2] = { { px, pg, pRoot }, { qx, qg, qRoot } };
+            if (!tanhQuadLanes::runPair(pf, qf, sources, d0, d1, w0, w1, m))
+            {
+                withDivide(pRoot, [&](auto dividePf) {
+                    withDivide(qRoot, [&](auto divideQf) {
+                        using FeedP = TanhFeed<decltype(dividePf)::value>;
+                        using FeedQ = TanhFeed<decltype(divideQf)::value>;
+                        StateVariableFilter::processFedPair(
+                            pf, qf, TwoFeeds<FeedP, FeedQ> { FeedP { px, pg, pRoot }, FeedQ { qx, qg, qRoot } }, d0,
+                            d1, w0, w1, m);
+                    });
                 });
-            });
+            }
             if (first)
             {
                 p.finishFirst(s, w0);

@@ -10,6 +10,7 @@
 // TEMBRA_RECORD_CHECKSUMS=1 (tests/README.md).
 #include "engine/modulation/AdditionalModDescriptor.h"
 #include "engine/oscillators/SourceEngine.h"
+#include "engine/filters/character/TanhQuadLanes.h"
 #include "engine/synth/SynthEngine.h"
 #include "engine/voice/VoiceLightFields.h"
 #include "tests/support/GoldenChecksums.h"
@@ -1254,6 +1255,70 @@ TEST(EngineOutputChecksum, MonoLaddersAndOtaPairsRenderTheRecordedBits)
     expectRecordedBitsAtEachRate(cases);
 }
 
+
+// The default sound's clean filters 1 into 2 with the tanh drive on both, in
+// chords whose voices run four sections in lockstep: drives in the series
+// range, in the exponential range and at the clamp (a root dividing one
+// filter's drive or both), every unrolled mode, a loud oscillator, key
+// tracking, odd blocks, three rates. The bits recorded from the SSE runs,
+// the same with the pairing off, sample by sample and with the drives'
+// eight-lane run (AVX2) on and off.
+TEST(EngineOutputChecksum, TanhDrivenSerialFiltersRenderTheRecordedBits)
+{
+    using tembra::FilterMode;
+    const auto serial = [](float drive1, float drive2, FilterMode mode1, FilterMode mode2) {
+        return [=](SynthParameters& p) {
+            auto& q = p.filterPair12;
+            q.routing = 1;
+            q.drive = drive1;
+            q.driveB = drive2;
+            q.mode = mode1;
+            q.modeB = mode2;
+            q.resonance = 0.55f;
+            q.keyTracking = 0.4f;
+        };
+    };
+    const auto loud = [](auto setup) {
+        return [setup](SynthParameters& p) {
+            setup(p);
+            p.oscillatorBasics[0].gain = 4.0f;
+            p.filterPair12.resonanceB = 0.9f;
+        };
+    };
+    const RecordedAtRate cases[] = {
+        { { "chord8 default drives", serial(1.0f, 1.0f, FilterMode::lowPass, FilterMode::lowPass), 8, false, false,
+            false, false }, 48000.0, 0xa65e2a7803a8d2a1ull },
+        { { "chord6 filter 1 driven, odd blocks", serial(6.0f, 1.0f, FilterMode::lowPass, FilterMode::highPass), 6,
+            true, false, false, false }, 44100.0, 0x26655a2695d5f7e9ull },
+        { { "chord8 both driven, band-pass into notch", serial(2.5f, 12.0f, FilterMode::bandPass, FilterMode::notch),
+            8, false, false, false, false }, 96000.0, 0x2f3b0d67955746d5ull },
+        { { "chord7 filter 2 driven, peak", serial(1.0f, 3.0f, FilterMode::peak, FilterMode::lowPass), 7, true, false,
+            false, false }, 48000.0, 0x2ce986cde0dfdeadull },
+        { { "chord8 loud, drives at the clamp", loud(serial(40.0f, 32.0f, FilterMode::lowPass, FilterMode::lowPass)),
+            8, false, false, false, true }, 44100.0, 0xe42c2c3fe82c74f5ull },
+    };
+    const double kept = renderRate;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.scenario.name);
+        std::uint64_t decimated = 0, pairedFilters = 0, aloneFilters = 0;
+        const PairingRun paired { true, &decimated, true, &pairedFilters };
+        const PairingRun single { true, &decimated, false, &aloneFilters };
+        renderRate = c.rate;
+        const std::uint64_t h = renderScenario(c.scenario, false, 40, nullptr, &paired);
+        EXPECT_EQ(h, renderScenario(c.scenario, false, 40, nullptr, &single));
+        EXPECT_EQ(h, renderScenario(c.scenario, true, 40));
+        renderRate = kept;
+        EXPECT_EQ(h, c.expected) << std::hex << "got 0x" << h;
+        EXPECT_GT(pairedFilters, 20u);
+        // The same bits with the drives' eight-lane run off.
+        tembra::tanhQuadLanes::allow(false);
+        renderRate = c.rate;
+        EXPECT_EQ(renderScenario(c.scenario, false, 40, nullptr, &paired), c.expected);
+        renderRate = kept;
+        tembra::tanhQuadLanes::allow(true);
+    }
+}
 
 // "Comb" pairs on the saturated loop (no loop tone, no feed-forward) in
 // chords: delays under four samples and above, every mode, a moving

@@ -1,0 +1,111 @@
+// The settled clean table read straight into router sums
+// (Oscillator::addRoutedSamples) pinned by checksum: one frame and a frame
+// pair, pitches from the sub range to the top of the keyboard (phases
+// crossing binades, wrapping, increments on a tie), every target count and
+// pan, runs of 1 to 500 samples chained across calls, at each lane width.
+// Sums and the oscillator's phase and last output are hashed.
+#include "engine/oscillators/Oscillator.h"
+#include "engine/oscillators/OscillatorTables.h"
+#include "engine/oscillators/sources/WideLanes.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace oscillatorRoutedRunTest
+{
+using namespace tembra;
+
+std::uint64_t hashBits(std::uint64_t h, const void* data, std::size_t bytes)
+{
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < bytes; ++i)
+    {
+        h ^= p[i];
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+OscillatorSourceParameters tableRecord()
+{
+    OscillatorSourceParameters p {};
+    p.character = 0.35f;
+    p.pitchScale = 4095;
+    for (int k = 0; k < OscillatorSourceParameters::waveCircuitCount; ++k)
+        p.waveCircuit[static_cast<std::size_t>(k)] = waveCircuitControls[static_cast<std::size_t>(k)].defaultValue;
+    return p;
+}
+
+std::uint64_t renderCases()
+{
+    constexpr double pitches[] = { 8.1758, 55.0, 261.6256, 440.0, 1975.5, 4186.0, 12000.0 };
+    constexpr float positions[] = { 0.0f, 0.37f, 1.0f };
+    constexpr int lengths[] = { 1, 3, 4, 7, 64, 129, 256, 500 };
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    int rendered = 0;
+    for (double hz : pitches)
+        for (float position : positions)
+            for (int variant = 0; variant < 6; ++variant)
+            {
+                Oscillator osc;
+                osc.prepare(96000.0, &WavetableBank::factory(), 48000.0);
+                osc.setSourceParameters(tableRecord(), {});
+                osc.setFrequency(hz);
+                osc.sourceNoteOn(true);
+                std::vector<float> warm(8);
+                osc.renderSamples(position, 0.0, OscWarpMode::off, 0.0f, warm.data(), 8);
+                const int targets = variant / 2;
+                const bool panned = variant % 2 == 1;
+                for (int n : lengths)
+                {
+                    std::vector<float> sums(4 * 512);
+                    for (auto& v : sums)
+                        v = u(random);
+                    Oscillator::RoutedBuses buses {};
+                    buses.leftGain = 0.8f;
+                    buses.rightGain = 0.6f;
+                    buses.scale = 0.7071f;
+                    buses.panned = panned;
+                    buses.leftPan = 0.9f;
+                    buses.rightPan = 0.4f;
+                    buses.targets = targets;
+                    buses.left[0] = sums.data();
+                    buses.right[0] = sums.data() + 512;
+                    buses.left[1] = sums.data() + 1024;
+                    buses.right[1] = sums.data() + 1536;
+                    buses.half[0] = targets == 2;
+                    buses.half[1] = targets == 2;
+                    const bool took =
+                        osc.addRoutedSamples(position, 0.0, OscWarpMode::off, 0.0f, buses, n);
+                    EXPECT_TRUE(took) << hz << " Hz, position " << position << ", variant " << variant << ", n " << n;
+                    rendered += took ? 1 : 0;
+                    h = hashBits(h, sums.data(), sums.size() * sizeof(float));
+                    const double phase = osc.phase();
+                    h = hashBits(h, &phase, sizeof phase);
+                    h = hashBits(h, &osc.lastOutput, sizeof osc.lastOutput);
+                }
+            }
+    EXPECT_GT(rendered, 0);
+    return h;
+}
+
+TEST(OscillatorRoutedRun, SumsMatchTheRecordedChecksumAtEveryLaneWidth)
+{
+    constexpr std::uint64_t recorded = 0xc3d6fe6d578c6e0cull;
+    for (LaneWidth width : { LaneWidth::eight, LaneWidth::four, LaneWidth::one })
+    {
+        limitLaneWidth(width);
+        const std::uint64_t h = renderCases();
+        EXPECT_EQ(h, recorded) << "lane width " << static_cast<int>(width) << ": got 0x" << std::hex << h;
+    }
+    limitLaneWidth(LaneWidth::eight);
+}
+} // namespace oscillatorRoutedRunTest
