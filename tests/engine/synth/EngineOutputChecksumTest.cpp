@@ -1297,3 +1297,70 @@ TEST(EngineOutputChecksum, SaturatedCombsRenderTheRecordedBits)
 }
 
 } // namespace
+
+// OTA cascades ("Palisade", "Contour", "Compass" Focused 24) first in series
+// under an LFO on the cutoff: the bits recorded from the voices' pairs run
+// one control block at a time, the same with the filter pairing off and
+// sample by sample. Notes starting apart and ending mid-block, odd blocks,
+// key tracking, a moving resonance, a lone note, three rates, ECO and HIGH,
+// the input stages' options, driven at the top with hostile knob values.
+TEST(EngineOutputChecksum, OtaCascadesFirstInSeriesRenderTheRecordedBits)
+{
+    using tembra::FilterModel;
+    const auto ota = [](FilterModel model, tembra::FilterCircuitParameters circuit) {
+        return [model, circuit](SynthParameters& p) {
+            p.filterPair12.routing = 1;
+            p.filterPair12.model = model;
+            p.filterPair12.circuit = circuit;
+            p.filterPair12.cutoffHz = 1000.0f;
+            p.filterPair12.resonance = 0.8f;
+            p.lfos[0].rateHz = 4.0f;
+            enableRoute(p, 0, tembra::ModSource::lfo1, tembra::ModDestination::filter1Cutoff, 0.4f);
+        };
+    };
+    const auto palisade = ota(FilterModel::palisade, { 0.4f, 0.3f, 0, 1 });
+    const auto bassLift = ota(FilterModel::palisade, { 0.7f, 0.6f, 0, 0 });
+    const auto lowCut = ota(FilterModel::palisade, { 0.2f, 0.1f, 0, 3 });
+    const auto contour = ota(FilterModel::contour, { 0.65f, 0.5f, 0, 1 });
+    const auto compass = ota(FilterModel::compass, { 0.3f, 0.45f, 2, 1 });
+    const auto keyTracked = [](auto setup) {
+        return [setup](SynthParameters& p) {
+            setup(p);
+            p.filterPair12.keyTracking = 0.8f;
+            enableRoute(p, 1, tembra::ModSource::env2, tembra::ModDestination::filter1Cutoff, -0.3f);
+        };
+    };
+    const auto resonanceMoves = [](auto setup) {
+        return [setup](SynthParameters& p) {
+            setup(p);
+            p.lfos[1].rateHz = 7.0f;
+            enableRoute(p, 1, tembra::ModSource::lfo2, tembra::ModDestination::filter1Resonance, 0.3f);
+        };
+    };
+    const auto compassAtTheTop = [compass](SynthParameters& p) {
+        drivenAtTheTop(compass)(p);
+        p.filterPair12.circuit.duoRevision = 2;
+    };
+    const RecordedAtRate cases[] = {
+        { { "chord8 palisade", palisade, 8, false, false, false, false }, 48000.0, 0x57eaaf84fbb20b69ull },
+        { { "chord5 palisade bass lift, odd blocks", bassLift, 5, true, false, false, false }, 44100.0, 0xcd859c921789072dull },
+        { { "chord6 palisade low cut, key tracked", keyTracked(lowCut), 6, false, false, false, true }, 96000.0,
+          0x84080cb613e304e9ull },
+        { { "chord7 contour, odd blocks", contour, 7, true, false, false, false }, 48000.0, 0x252e14ffbe35f4adull },
+        { { "chord4 contour, moving resonance", resonanceMoves(contour), 4, false, false, false, false }, 48000.0,
+          0x67e2ae9902a3cf3dull },
+        { { "chord8 compass focused", compass, 8, true, false, false, true }, 44100.0, 0xc6b080ec551f08adull },
+        { { "chord4 compass focused eco", atQuality(compass, 0), 4, false, false, false, false }, 48000.0, 0xaf7d7c87bbcd14c9ull },
+        { { "chord3 palisade high", atQuality(palisade, 2), 3, true, false, false, false }, 48000.0, 0x716e6e3e739bcdc9ull },
+        { { "one note contour, odd blocks", contour, 1, true, false, false, false }, 48000.0, 0xea7fade22ceee25dull },
+        { { "chord5 palisade eco, automated cutoff", atQuality(palisade, 0), 5, true, false, false, false, false,
+            automatedCutoff },
+          44100.0, 0x15a38b03ecccbba1ull },
+        { { "chord5 contour at the top, hostile knob values", drivenAtTheTop(contour), 5, false, false, false, false,
+            false, hostileCutoffKnob },
+          48000.0, 0x3b163b042d2a595dull },
+        { { "chord3 compass focused at the top", compassAtTheTop, 3, true, false, false, false }, 96000.0,
+          0x6d3df376145a06a9ull },
+    };
+    expectRecordedBitsAtEachRate(cases);
+}

@@ -25,13 +25,14 @@ constexpr int factorySumHeld = 56;    // 299 ms of the chord, then
 constexpr int factorySumBlocks = 88;  // 171 ms of its release
 
 // Median and p90 sounds of the factory sweep whose modulation and glue cost
-// most, with the other costliest ones; the last three play the vector table
-// core's short runs and Prism.
+// most, with the other costliest ones; Orbitfang Tine Keys to Hollow Signal
+// Bowed play the vector table core's short runs and Prism, and the last three
+// (of the costliest tenth) run OTA cascades under a global LFO.
 constexpr const char* factorySumSounds[] = {
     "Stormglass Stab",     "Cinder Atlas Drip",  "Orbitfang Organum", "Glass Meridian Pipe",
     "Glass Meridian Fifths", "Tinder Choir Groove", "Skyweaver Saw Line", "Signal Cedar Combo",
     "Quartzback Spark",    "Frostcoil Upright",   "Orbitfang Tine Keys", "Quiet Engine String Pad",
-    "Hollow Signal Bowed",
+    "Hollow Signal Bowed", "Silver Orchard Chorale", "Ghost Harbour Chant", "Violet Furnace Breath Choir",
 };
 
 // The hash of the render; peak takes its largest magnitude.
