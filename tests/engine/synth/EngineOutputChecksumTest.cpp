@@ -378,6 +378,29 @@ void keptCinderResonanceMoves(SynthParameters& p)
     enableRoute(p, 1, tembra::ModSource::lfo2, tembra::ModDestination::filter1Resonance, 0.3f);
 }
 
+// Kept OTA cascades: "Palisade" or "Contour" first in series with an LFO on
+// the cutoff.
+void keptOtaCascade(SynthParameters& p, tembra::FilterModel model)
+{
+    p.filterPair12.routing = 1;
+    p.filterPair12.model = model;
+    p.filterPair12.circuit = { 0.5f, 0.4f, 0, 1 };
+    p.filterPair12.cutoffHz = 1000.0f;
+    p.filterPair12.resonance = 0.8f;
+    p.lfos[0].rateHz = 4.0f;
+    enableRoute(p, 0, tembra::ModSource::lfo1, tembra::ModDestination::filter1Cutoff, 0.4f);
+}
+
+void keptPalisade(SynthParameters& p)
+{
+    keptOtaCascade(p, tembra::FilterModel::palisade);
+}
+
+void keptContour(SynthParameters& p)
+{
+    keptOtaCascade(p, tembra::FilterModel::contour);
+}
+
 void keptStateVariableSecondFirst(SynthParameters& p)
 {
     stateVariableHighPassFirst(p);
@@ -794,14 +817,14 @@ TEST(EngineOutputChecksum, VoicesRunningTheirFiltersTwoAtATimeRenderTheSameBits)
 }
 
 // Voices whose row routes keep each stretch within a control interval and
-// whose 24 dB "State Variable" or "Prism" circuits run first in series render
+// whose 24 dB "State Variable" or "Prism" circuits (or diode ladders, or OTA
+// cascades) run first in series render
 // their calls in turns, stretch by stretch, each stretch's filters waiting for
 // the next voice's (two voices' stages side by side): the bits of the voices
 // rendered one after another. Notes start apart (odd offsets and a late
 // note), end mid-block, cutoffs and resonances differ across voices (key
 // tracking, an LFO on the cutoff), blocks of odd sizes, every rate, a driven
-// circuit fed a loud input at the top of the range; a chord whose circuits
-// cannot pair (an OTA cascade first) renders as before.
+// circuit fed a loud input at the top of the range.
 TEST(EngineOutputChecksum, VoicesRunningTheirCircuitsTwoAtATimeRenderTheSameBits)
 {
     const auto rowRoute = [](SynthParameters& p, std::size_t slot, tembra::ModSource source, std::string_view id,
@@ -852,7 +875,7 @@ TEST(EngineOutputChecksum, VoicesRunningTheirCircuitsTwoAtATimeRenderTheSameBits
         { { "chord4 prism eco", eco, 4, true, false, false, false }, true },
         { { "chord4 prism high", high, 4, false, false, false, false }, true },
         { { "chord3 prism driven at the top", hostile, 3, false, false, false, false }, true },
-        { { "chord4 ota cascade first", otaFirst, 4, false, false, false, false }, false },
+        { { "chord4 ota cascade first", otaFirst, 4, false, false, false, false }, true },
         { { "chord8 cinder", cinder, 8, false, false, false, false }, true },
         { { "chord5 cinder, odd blocks", cinder, 5, true, false, false, false }, true },
         { { "chord7 cinder key tracked, LFO on the cutoff", cinderKeyTracked, 7, true, false, false, true }, true },
@@ -882,7 +905,7 @@ TEST(EngineOutputChecksum, VoicesRunningTheirCircuitsTwoAtATimeRenderTheSameBits
 }
 
 // Voices without row routes whose 24 dB "State Variable" or "Prism" circuit
-// runs first in series, under control blocks that retune it (a route or an
+// (or diode ladder, or OTA cascade) runs first in series, under control blocks that retune it (a route or an
 // automated knob on the cutoff): each stretch keeps its filter runs behind
 // its control blocks, with their retunes, and runs them at its end beside the
 // next voice's. The bits of the voices rendered one after another, and of the
@@ -936,6 +959,11 @@ TEST(EngineOutputChecksum, CircuitsKeptBehindTheirControlBlocksRenderTheSameBits
         { { "chord5 cinder, hostile knob values", drivenAtTheTop(keptCinder), 5, false, false, false, false, false,
             hostileKnob },
           true, Pairs::any },
+        { { "chord8 palisade, LFO on the cutoff", keptPalisade, 8, false, false, false, false }, true },
+        { { "chord5 contour, odd blocks", keptContour, 5, true, false, false, false }, true },
+        { { "chord6 contour eco, automated cutoff", atQuality(keptContour, 0), 6, false, false, false, false, false,
+            knob },
+          true },
     };
     for (const auto& c : keptScenarios)
     {
