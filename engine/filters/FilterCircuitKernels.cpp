@@ -1325,125 +1325,15 @@ void FilterCircuitKernels::diodePairRuns(FilterCircuitKernels* const (&kernels)[
 }
 #endif
 
-bool FilterCircuitKernels::runsOtaPairs(const FilterCircuitKernels& left, const FilterCircuitKernels& right) noexcept
+const double* FilterCircuitKernels::otaStageMismatch(int model) noexcept
 {
-#if TEMBRA_CIRCUIT_LANES
-    return circuitQuadLanes::available && pairedCircuit(left, right) == PairedCircuit::otaCascade;
-#else
-    (void)left;
-    (void)right;
-    return false;
-#endif
+    // otaArguments' mismatch: all but "Palisade".
+    return model == 7 ? noMismatch : (model == 10 ? mismatchCompass : mismatchOther);
 }
 
 #if TEMBRA_CIRCUIT_LANES
-void FilterCircuitKernels::otaPairRuns(FilterCircuitKernels* const (&kernels)[4], const float* const (&inputs)[4],
-                                       float* const (&outputs)[4], const RunRetunes* const (&retunes)[2],
-                                       int pairs, int n) noexcept
-{
-    constexpr int stretch = 64;
-    const int factor = kernels[0]->oversampling == 2 ? 2 : 1;
-    const auto sets = static_cast<size_t>(pairs);
-    const size_t lanesUsed = 2 * sets;
-    // One pair runs in lanes 0 and 1, lanes 2 and 3 a copy of them.
-    circuitQuadLanes::OtaCascadeFour cascades;
-    for (size_t lane = 0; lane < 4; ++lane)
-    {
-        const FilterCircuitKernels& kernel = *kernels[lane % lanesUsed];
-        // otaArguments' mismatch: all but "Palisade".
-        const double* m = kernel.model == 7 ? noMismatch : (kernel.model == 10 ? mismatchCompass : mismatchOther);
-        for (size_t i = 0; i < 4; ++i)
-        {
-            cascades.mismatch[i][lane] = m[i];
-            cascades.s[i][lane] = kernel.stageStates[i];
-            cascades.last[i][lane] = kernel.previousSolution[i];
-            cascades.beforeLast[i][lane] = kernel.solutionBeforeThat[i];
-        }
-    }
-    int next[2] = {1, 1};
-    auto retuneUpTo = [&](size_t p, int at) noexcept {
-        const RunRetunes* r = retunes[p];
-        if (r != nullptr)
-            for (; next[p] < r->count && r->ends[next[p] - 1] <= at; ++next[p])
-                r->retune(r->context, next[p]);
-    };
-    double rows[2][2 * stretch][2];
-    circuitQuadLanes::OtaStepFour in[2 * stretch];
-    double y[2 * stretch][4];
-    for (int start = 0; start < n; start += stretch)
-    {
-        const int m = std::min(stretch, n - start);
-        const int steps = m * factor;
-        for (size_t p = 0; p < sets; ++p)
-            upsampleStretch(*kernels[2 * p], *kernels[2 * p + 1], inputs[2 * p], inputs[2 * p + 1], start, m, factor,
-                            rows[p]);
-        // Each sample's arguments (its pair's retunes made before it), segment
-        // by segment: nothing here waits on the cascades.
-        for (size_t p = 0; p < sets; ++p)
-            for (int j = 0; j < m;)
-            {
-                retuneUpTo(p, start + j);
-                const RunRetunes* r = retunes[p];
-                const int end = r != nullptr && next[p] < r->count ? std::clamp(r->ends[next[p] - 1] - start, j + 1, m)
-                                                                   : m;
-                for (size_t side = 0; side < 2; ++side)
-                {
-                    FilterCircuitKernels& kernel = *kernels[2 * p + side];
-                    const size_t lane = 2 * p + side;
-                    for (auto h = static_cast<size_t>(j * factor); h < static_cast<size_t>(end * factor); ++h)
-                    {
-                        const OtaArguments a = kernel.otaArguments(rows[p][h][side]);
-                        in[h].x[lane] = a.input;
-                        in[h].gain[lane] = a.gain;
-                        in[h].k[lane] = a.k;
-                        in[h].drive[lane] = a.drive;
-                        in[h].bias[lane] = a.bias;
-                        in[h].H[lane] = a.bias != 0.0 ? shape(a.bias) : 0.0;
-                    }
-                }
-                j = end;
-            }
-        if (sets == 1)
-            for (size_t h = 0; h < static_cast<size_t>(steps); ++h)
-                for (size_t lane = 2; lane < 4; ++lane)
-                {
-                    in[h].x[lane] = in[h].x[lane - 2];
-                    in[h].gain[lane] = in[h].gain[lane - 2];
-                    in[h].k[lane] = in[h].k[lane - 2];
-                    in[h].drive[lane] = in[h].drive[lane - 2];
-                    in[h].bias[lane] = in[h].bias[lane - 2];
-                    in[h].H[lane] = in[h].H[lane - 2];
-                }
-        circuitQuadLanes::runOtaCascadeFour(cascades, in, y, steps);
-        for (size_t p = 0; p < sets; ++p)
-        {
-            for (size_t h = 0; h < static_cast<size_t>(steps); ++h)
-            {
-                rows[p][h][0] = y[h][2 * p];
-                rows[p][h][1] = y[h][2 * p + 1];
-            }
-            finishStretch(*kernels[2 * p], *kernels[2 * p + 1], rows[p], start, m, factor, outputs[2 * p],
-                          outputs[2 * p + 1]);
-        }
-    }
-    // Segments that start at the run's end: their tunings for what follows.
-    for (size_t p = 0; p < sets; ++p)
-        retuneUpTo(p, std::numeric_limits<int>::max());
-    for (size_t lane = 0; lane < lanesUsed; ++lane)
-    {
-        FilterCircuitKernels& kernel = *kernels[lane];
-        for (size_t i = 0; i < 4; ++i)
-        {
-            kernel.stageStates[i] = cascades.s[i][lane];
-            kernel.previousSolution[i] = cascades.last[i][lane];
-            kernel.solutionBeforeThat[i] = cascades.beforeLast[i][lane];
-        }
-    }
-}
-#endif
-
-#if TEMBRA_CIRCUIT_LANES
-// The rows the pipelined pairs run on (FilterCircuitPipeline.cpp).
+// The rows the pipelined pairs and the OTA pair runs run on
+// (FilterCircuitPipeline.cpp, FilterCircuitOtaRuns.cpp).
 template void FilterCircuitKernels::upsampleStretch<double[2]>(FilterCircuitKernels&, FilterCircuitKernels&,
                                                                const float*, const float*, int, int, int,
                                                                double (*)[2]) noexcept;

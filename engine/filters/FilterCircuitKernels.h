@@ -16,10 +16,16 @@
 #include "engine/filters/FilterMode.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace tembra
 {
+namespace circuitQuadLanes
+{
+struct OtaStepFour;
+}
+
 class FilterCircuitKernels
 {
 public:
@@ -182,6 +188,9 @@ private:
     static void otaPairRuns(FilterCircuitKernels* const (&kernels)[4], const float* const (&inputs)[4],
                             float* const (&outputs)[4], const RunRetunes* const (&retunes)[2], int pairs,
                             int n) noexcept;
+    static const double* otaStageMismatch(int model) noexcept;
+    static void otaArgumentsRun(FilterCircuitKernels& kernel, const double (*rows)[2], size_t side, size_t from,
+                                size_t to, circuitQuadLanes::OtaStepFour* in, size_t lane) noexcept;
     static void compassStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,
                                 double inputRight, double& outLeft, double& outRight) noexcept;
     static void svfStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,
