@@ -398,6 +398,93 @@ namespace
     runDiodeLadders(st, xd, a, k, out, steps);
 }
 
+// The cascades over a run, their states in registers; each step as
+// FilterCircuitKernels::otaPairRun takes it in its two lanes.
+[[gnu::always_inline]] inline void runOtaCascades(OtaCascadeFour& st, const OtaStepFour* in, double (*out)[4],
+                                                  int steps) noexcept
+{
+    Quad mismatch[4], s[4], last[4], before[4];
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        mismatch[i] = load(st.mismatch[i]);
+        s[i] = load(st.s[i]);
+        last[i] = load(st.last[i]);
+        before[i] = load(st.beforeLast[i]);
+    }
+    const Quad zero = {0.0, 0.0, 0.0, 0.0}, limit = {4.0, 4.0, 4.0, 4.0}, settled = {0.001, 0.001, 0.001, 0.001};
+    for (int h = 0; h < steps; ++h)
+    {
+        const OtaStepFour& step = in[h];
+        const Quad x = load(step.x), gain = load(step.gain), k = load(step.k), drive = load(step.drive),
+                   bias = load(step.bias), H = load(step.H);
+        Quad y[4], gm[4];
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            y[i] = 2.0 * last[i] - before[i];
+            gm[i] = gain * mismatch[i];
+        }
+        // F_i = y_i - s_i - g m_i (T(drive (u_i - y_i) + bias) - H) / drive,
+        // solved along the chain of stages with the feedback's term apart.
+        QuadMask active = {-1, -1, -1, -1};
+        for (int iteration = 0; iteration < 3; ++iteration)
+        {
+            Quad a[4], b[4];
+            for (std::size_t i = 0; i < 4; ++i)
+            {
+                const Quad u = i == 0 ? x - k * y[3] : y[i - 1];
+                const Quad arg = drive * (u - y[i]) + bias;
+                const Quad f = y[i] - s[i] - gm[i] * (shape(arg) - H) / drive;
+                const Quad c = gm[i] * shapeSlope(arg);
+                const Quad self = 1.0 + c;
+                if (i == 0)
+                {
+                    a[0] = -f / self;
+                    b[0] = -k * c / self;
+                }
+                else
+                {
+                    a[i] = (-f + c * a[i - 1]) / self;
+                    b[i] = c * b[i - 1] / self;
+                }
+            }
+            const Quad d3 = a[3] / (1.0 - b[3]);
+            const Quad steps4[4] = {a[0] + b[0] * d3, a[1] + b[1] * d3, a[2] + b[2] * d3, d3};
+            Quad largest = zero;
+            for (std::size_t i = 0; i < 4; ++i)
+            {
+                const Quad clamped = select(steps4[i] > limit, limit, select(steps4[i] < -limit, -limit, steps4[i]));
+                y[i] = select(active, y[i] + clamped, y[i]);
+                const Quad size = magnitude(clamped);
+                largest = select(largest < size, size, largest);
+            }
+            active &= ~(largest < settled);
+            if (!anyLane(active))
+                break;
+        }
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            const Quad solution = clampSolution(y[i], 16.0);
+            s[i] = integratorState(solution, s[i]);
+            before[i] = last[i];
+            last[i] = solution;
+        }
+        store(out[h], (1.0 + 0.11 * k) * last[3]);
+    }
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        store(st.s[i], s[i]);
+        store(st.last[i], last[i]);
+        store(st.beforeLast[i], before[i]);
+    }
+}
+
+[[gnu::target("avx2,avx512f,avx512vl"), gnu::noinline]] void runOtaCascadesWide(OtaCascadeFour& st,
+                                                                              const OtaStepFour* in,
+                                                                              double (*out)[4], int steps) noexcept
+{
+    runOtaCascades(st, in, out, steps);
+}
+
 // The three all-pass sections of the four chains on one sample.
 [[gnu::always_inline]] inline Quad allpassStep(Quad (&z)[3], const Quad (&c)[3], Quad v) noexcept
 {
@@ -451,6 +538,14 @@ void runDiodeLadderFour(DiodeLadderFour& ladders, const double (*xd)[4], const d
         runDiodeLaddersWide(ladders, xd, a, k, y, steps);
     else
         runDiodeLadders(ladders, xd, a, k, y, steps);
+}
+
+void runOtaCascadeFour(OtaCascadeFour& cascades, const OtaStepFour* in, double (*y)[4], int steps) noexcept
+{
+    if (wide)
+        runOtaCascadesWide(cascades, in, y, steps);
+    else
+        runOtaCascades(cascades, in, y, steps);
 }
 
 bool solveDiodeLadderFour(const double (&m)[4][4][5], const std::int64_t (&lanes)[4], double (&d)[4][4]) noexcept
@@ -539,6 +634,8 @@ void runDiodeLadderFour(DiodeLadderFour&, const double (*)[4], const double (*)[
                         int) noexcept
 {
 }
+
+void runOtaCascadeFour(OtaCascadeFour&, const OtaStepFour*, double (*)[4], int) noexcept {}
 
 bool solveDiodeLadderFour(const double (&)[4][4][5], const std::int64_t (&)[4], double (&)[4][4]) noexcept
 {

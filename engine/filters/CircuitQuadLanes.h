@@ -52,6 +52,25 @@ struct DiodeLadderFour
 // 1 + 0.33 k), a[h][l] and k[h][l]; the last stage's committed solution into y[h][l].
 void runDiodeLadderFour(DiodeLadderFour& ladders, const double (*xd)[4], const double (*a)[4], const double (*k)[4],
                         double (*y)[4], int steps) noexcept;
+// Four OTA cascades ("Palisade", "Contour", "Compass" Focused 24), one a
+// lane: each lane's Newton iterations are FilterCircuitKernels::otaCascade's,
+// in its order, stopping where that lane's would.
+struct OtaCascadeFour
+{
+    double mismatch[4][4];                        // [stage][lane], held over a run
+    double s[4][4], last[4][4], beforeLast[4][4]; // [stage][lane]: integrators, last two solutions
+};
+
+// The settings of one internal sample, lane by lane: the cascade's input,
+// its gain, the feedback k, the drive, the bias and the shaped bias H.
+struct OtaStepFour
+{
+    double x[4], gain[4], k[4], drive[4], bias[4], H[4];
+};
+
+// Internal samples [0, steps): the settings in[h]; the output (1 + 0.11 k)
+// times the last stage's committed solution into y[h][l].
+void runOtaCascadeFour(OtaCascadeFour& cascades, const OtaStepFour* in, double (*y)[4], int steps) noexcept;
 // The lane solve on four matrices (m[lane]): false, with d unwritten, when a
 // lane that `lanes` selects (nonzero) would swap rows or meet a zero pivot.
 bool solveDiodeLadderFour(const double (&m)[4][4][5], const std::int64_t (&lanes)[4], double (&d)[4][4]) noexcept;

@@ -1325,8 +1325,15 @@ void FilterCircuitKernels::diodePairRuns(FilterCircuitKernels* const (&kernels)[
 }
 #endif
 
+const double* FilterCircuitKernels::otaStageMismatch(int model) noexcept
+{
+    // otaArguments' mismatch: all but "Palisade".
+    return model == 7 ? noMismatch : (model == 10 ? mismatchCompass : mismatchOther);
+}
+
 #if TEMBRA_CIRCUIT_LANES
-// The rows the pipelined pairs run on (FilterCircuitPipeline.cpp).
+// The rows the pipelined pairs and the OTA pair runs run on
+// (FilterCircuitPipeline.cpp, FilterCircuitOtaRuns.cpp).
 template void FilterCircuitKernels::upsampleStretch<double[2]>(FilterCircuitKernels&, FilterCircuitKernels&,
                                                                const float*, const float*, int, int, int,
                                                                double (*)[2]) noexcept;

@@ -16,10 +16,16 @@
 #include "engine/filters/FilterMode.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace tembra
 {
+namespace circuitQuadLanes
+{
+struct OtaStepFour;
+}
+
 class FilterCircuitKernels
 {
 public:
@@ -83,7 +89,8 @@ public:
                                       const float* inputRight, float* outLeft, float* outRight,
                                       const RunRetunes& retunes, int n) noexcept;
     // [any] True when processPairRunTwo steps these pairs side by side (the
-    // pipelined pairs; two diode ladder pairs, their four ladders in lanes).
+    // pipelined pairs; two diode ladder or two OTA cascade pairs, their four
+    // circuits in lanes).
     static bool pipelinesPairTwo(const FilterCircuitKernels& aLeft, const FilterCircuitKernels& aRight,
                                  const FilterCircuitKernels& bLeft, const FilterCircuitKernels& bRight) noexcept;
     // [any] True when processPairRun steps these kernels' stages four at a time.
@@ -173,6 +180,17 @@ private:
     static void diodePairRuns(FilterCircuitKernels* const (&kernels)[4], const float* const (&inputs)[4],
                               float* const (&outputs)[4], const RunRetunes* const (&retunes)[2], int pairs,
                               int n) noexcept;
+    // OTA cascade pairs over n samples in the same way (runsOtaPairs: where
+    // the processor has the four lanes): the input stages' arguments a
+    // retune segment at a time, then the four cascades' Newton steps in
+    // lanes; every state steps as otaStepPair steps it.
+    static bool runsOtaPairs(const FilterCircuitKernels& left, const FilterCircuitKernels& right) noexcept;
+    static void otaPairRuns(FilterCircuitKernels* const (&kernels)[4], const float* const (&inputs)[4],
+                            float* const (&outputs)[4], const RunRetunes* const (&retunes)[2], int pairs,
+                            int n) noexcept;
+    static const double* otaStageMismatch(int model) noexcept;
+    static void otaArgumentsRun(FilterCircuitKernels& kernel, const double (*rows)[2], size_t side, size_t from,
+                                size_t to, circuitQuadLanes::OtaStepFour* in, size_t lane) noexcept;
     static void compassStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,
                                 double inputRight, double& outLeft, double& outRight) noexcept;
     static void svfStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,

@@ -186,6 +186,16 @@ void FilterCircuitKernels::processPairRunTwo(FilterCircuitKernels& aLeft, Filter
         diodePairRuns(kernels, inputs, outputs, none, 2, n);
         return;
     }
+    if (n > 0 && runsOtaPairs(aLeft, aRight) && pipelinesPairTwo(aLeft, aRight, bLeft, bRight))
+    {
+        // The two voices' four cascades side by side.
+        FilterCircuitKernels* const kernels[4] = {&aLeft, &aRight, &bLeft, &bRight};
+        const float* const inputs[4] = {aInLeft, aInRight, bInLeft, bInRight};
+        float* const outputs[4] = {aOutLeft, aOutRight, bOutLeft, bOutRight};
+        const RunRetunes* const none[2] = {nullptr, nullptr};
+        otaPairRuns(kernels, inputs, outputs, none, 2, n);
+        return;
+    }
     if (n > 0 && pipelinesPair(aLeft, aRight) && pipelinesPair(bLeft, bRight)
         && (aLeft.oversampling == 2) == (bLeft.oversampling == 2))
     {
@@ -225,6 +235,17 @@ void FilterCircuitKernels::processPairRunTwoRetuned(FilterCircuitKernels& aLeft,
         float* const outputs[4] = {aOutLeft, aOutRight, bOutLeft, bOutRight};
         const RunRetunes* const both[2] = {&aRetunes, &bRetunes};
         diodePairRuns(kernels, inputs, outputs, both, 2, n);
+        return;
+    }
+    if (n > 0 && runsOtaPairs(aLeft, aRight) && pipelinesPairTwo(aLeft, aRight, bLeft, bRight))
+    {
+        // The two voices' four cascades side by side, each pair's retunes
+        // made before the samples of its segments.
+        FilterCircuitKernels* const kernels[4] = {&aLeft, &aRight, &bLeft, &bRight};
+        const float* const inputs[4] = {aInLeft, aInRight, bInLeft, bInRight};
+        float* const outputs[4] = {aOutLeft, aOutRight, bOutLeft, bOutRight};
+        const RunRetunes* const both[2] = {&aRetunes, &bRetunes};
+        otaPairRuns(kernels, inputs, outputs, both, 2, n);
         return;
     }
     if (n > 0 && n <= maxRetunedRun && pipelinesPairTwo(aLeft, aRight, bLeft, bRight))
@@ -287,6 +308,15 @@ void FilterCircuitKernels::processPairRunRetuned(FilterCircuitKernels& left, Fil
         diodePairRuns(kernels, inputs, outputs, mine, 1, n);
         return;
     }
+    if (n > 0 && runsOtaPairs(left, right))
+    {
+        FilterCircuitKernels* const kernels[4] = {&left, &right, &left, &right};
+        const float* const inputs[4] = {inputLeft, inputRight, inputLeft, inputRight};
+        float* const outputs[4] = {outLeft, outRight, outLeft, outRight};
+        const RunRetunes* const mine[2] = {&retunes, nullptr};
+        otaPairRuns(kernels, inputs, outputs, mine, 1, n);
+        return;
+    }
     if (n > 0 && n <= maxRetunedRun && pipelinesPair(left, right))
     {
         RetunedPipe p(left, right, retunes);
@@ -324,7 +354,8 @@ bool FilterCircuitKernels::pipelinesPairTwo(const FilterCircuitKernels& aLeft, c
                                             const FilterCircuitKernels& bLeft,
                                             const FilterCircuitKernels& bRight) noexcept
 {
-    if (runsDiodePair(aLeft, aRight) && runsDiodePair(bLeft, bRight))
+    if ((runsDiodePair(aLeft, aRight) && runsDiodePair(bLeft, bRight))
+        || (runsOtaPairs(aLeft, aRight) && runsOtaPairs(bLeft, bRight)))
         return aLeft.oversampling == bLeft.oversampling;
     return pipelinesPair(aLeft, aRight) && pipelinesPair(bLeft, bRight)
            && (aLeft.oversampling == 2) == (bLeft.oversampling == 2);

@@ -400,10 +400,11 @@ TEST(CircuitLanesPair, CircuitRunEqualsEachKernelOnItsOwn)
 TEST(CircuitLanesPair, TwoVoicesRunsEqualEachVoicesRunAlone)
 {
     // Two voices' 24 dB state-variable pairs side by side against each
-    // voice's processPairRun: models, modes, drives, cutoffs and resonances
-    // apart, odd runs, both rates, hostile input, a cutoff moving on one
-    // voice; voices the pairing refuses (rates or slopes apart, an OTA
-    // cascade) run one after the other.
+    // voice's processPairRun (and diode ladders, and OTA cascades of two
+    // models): models, modes, drives, cutoffs and resonances apart, odd runs,
+    // both rates, hostile input, a cutoff moving on one voice; voices the
+    // pairing refuses (rates, slopes or circuits apart) run one after the
+    // other.
     struct Voice
     {
         int model;
@@ -439,6 +440,14 @@ TEST(CircuitLanesPair, TwoVoicesRunsEqualEachVoicesRunAlone)
           { 9, M::lowPass, M::lowPass, false, 0.3f, 0.8f, 700.0f, 0.9f, 96000.0 }, false },
         { { 9, M::lowPass, M::lowPass, false, 0.3f, 0.8f, 700.0f, 0.9f },
           { 11, M::lowPass, M::lowPass, true, 0.5f, 0.5f, 900.0f, 0.7f }, false },
+        { { 7, M::lowPass, M::lowPass, false, 0.4f, 0.9f, 800.0f, 0.85f },
+          { 8, M::lowPass, M::lowPass, false, 0.2f, 0.7f, 2500.0f, 0.6f }, true },
+        { { 8, M::lowPass, M::lowPass, false, 0.6f, 0.6f, 60.0f, 1.0f },
+          { 8, M::lowPass, M::lowPass, false, 0.0f, 0.45f, 12000.0f, 0.0f }, true },
+        { { 7, M::lowPass, M::lowPass, false, 0.4f, 0.9f, 800.0f, 0.85f },
+          { 7, M::lowPass, M::lowPass, false, 0.4f, 0.9f, 800.0f, 0.85f, 96000.0 }, false },
+        { { 7, M::lowPass, M::lowPass, false, 0.4f, 0.9f, 800.0f, 0.85f },
+          { 9, M::lowPass, M::lowPass, false, 0.3f, 0.8f, 700.0f, 0.9f }, false },
     };
     const int runs[] = { 8, 1, 64, 65, 7, 200, 3, 16 };
     for (const Case& c : cases)
@@ -549,7 +558,8 @@ TEST(CircuitLanesPair, TwoVoicesRetunedRunsEqualEachVoicesRunsBetweenItsRetunes)
     // starts (control steps at different offsets, segments of no samples and
     // of one, a retune at the run's end), against each voice's processPairRun
     // segment by segment with its retunes between: 24 dB state-variable pairs
-    // on one pipeline, and pairs the pairing refuses (rates or slopes apart).
+    // on one pipeline, diode ladders and OTA cascades in lanes, and pairs the
+    // pairing refuses (rates, slopes or circuits apart).
     struct Voice
     {
         int model;
@@ -574,6 +584,8 @@ TEST(CircuitLanesPair, TwoVoicesRetunedRunsEqualEachVoicesRunsBetweenItsRetunes)
     const Voice band { 11, M::bandPass, M::lowPass, true, 0.9f, 0.1f };
     const Voice cinder { 9, M::lowPass, M::lowPass, false, 0.3f, 0.7f };
     const Voice cinderBright { 9, M::lowPass, M::lowPass, false, 1.0f, 0.0f };
+    const Voice palisade { 7, M::lowPass, M::lowPass, false, 0.4f, 0.9f };
+    const Voice contour { 8, M::lowPass, M::lowPass, false, 0.65f, 0.2f };
     const Case cases[] = {
         { prism, prism, { 8, 0, false }, { 8, 3, false } },
         { prism, mixed, { 8, 5, true }, { 16, 0, false } },
@@ -585,6 +597,10 @@ TEST(CircuitLanesPair, TwoVoicesRetunedRunsEqualEachVoicesRunsBetweenItsRetunes)
         { cinderBright, cinder, { 5, 2, true }, { 1000, 0, false } },
         { cinder, { 9, M::lowPass, M::lowPass, false, 0.5f, 0.5f, 96000.0 }, { 8, 1, true }, { 8, 4, false } },
         { cinder, prism, { 8, 5, true }, { 16, 0, false } },
+        { palisade, contour, { 8, 0, false }, { 8, 3, true } },
+        { contour, palisade, { 5, 2, true }, { 1000, 0, false } },
+        { palisade, { 7, M::lowPass, M::lowPass, false, 0.5f, 0.5f, 96000.0 }, { 8, 1, true }, { 8, 4, false } },
+        { contour, cinder, { 8, 5, true }, { 16, 0, false } },
     };
     const int runs[] = { 200, 256, 7, 1, 64, 2, 129 };
     for (const Case& c : cases)
@@ -656,9 +672,11 @@ TEST(CircuitLanesPair, TwoVoicesRetunedCharacterFilterBlocksEqualEachVoicesSegme
     // different offsets), through a bypass fading in, a mode switch's declick
     // and a model change on one voice (the runs then go segment by segment),
     // against each voice's processPairBlockMixed segment by segment; 24 dB
-    // "Prism" and "State Variable" voices, and "Cinder" voices.
+    // "Prism" and "State Variable" voices, "Cinder" voices, and "Palisade"
+    // beside "Contour".
     for (const auto models : { std::array { FilterModel::prism, FilterModel::stateVariable },
-                               std::array { FilterModel::cinder, FilterModel::cinder } })
+                               std::array { FilterModel::cinder, FilterModel::cinder },
+                               std::array { FilterModel::palisade, FilterModel::contour } })
     {
     SCOPED_TRACE(static_cast<int>(models[0]));
     std::unique_ptr<CharacterFilter> filters[8];
@@ -763,7 +781,8 @@ TEST(CircuitLanesPair, TwoVoicesRetunedCharacterFilterBlocksEqualEachVoicesSegme
 
 TEST(CircuitLanesPair, TwoVoicesCharacterFilterBlocksEqualEachVoicesBlocks)
 {
-    // Two voices' "State Variable"/"Prism" 24 dB pairs in blocks through a
+    // Two voices' "State Variable"/"Prism" 24 dB pairs (and "Cinder", and
+    // "Contour" beside "Palisade") in blocks through a
     // bypass fading in and out, a mode switch's declick and a model change
     // on one voice (which then runs alone), against each voice's blocks.
     struct Case
@@ -775,7 +794,8 @@ TEST(CircuitLanesPair, TwoVoicesCharacterFilterBlocksEqualEachVoicesBlocks)
                           Case { FilterModel::stateVariable, FilterModel::prism, 4.0f, 0.5f, 1.0f, 0.3f },
                           Case { FilterModel::prism, FilterModel::stateVariable, 1.0f,
                                  std::numeric_limits<float>::quiet_NaN(), 0.6f, 1.0f },
-                          Case { FilterModel::cinder, FilterModel::cinder, 2.5f, 0.7f, 1.0f, 0.5f } })
+                          Case { FilterModel::cinder, FilterModel::cinder, 2.5f, 0.7f, 1.0f, 0.5f },
+                          Case { FilterModel::contour, FilterModel::palisade, 1.5f, 3.0f, 0.9f, 1.0f } })
     {
         SCOPED_TRACE(testing::Message() << static_cast<int>(c.a) << "/" << static_cast<int>(c.b));
         std::unique_ptr<CharacterFilter> filters[8];

@@ -379,6 +379,29 @@ void keptCinderResonanceMoves(SynthParameters& p)
     enableRoute(p, 1, tembra::ModSource::lfo2, tembra::ModDestination::filter1Resonance, 0.3f);
 }
 
+// Kept OTA cascades: "Palisade" or "Contour" first in series with an LFO on
+// the cutoff.
+void keptOtaCascade(SynthParameters& p, tembra::FilterModel model)
+{
+    p.filterPair12.routing = 1;
+    p.filterPair12.model = model;
+    p.filterPair12.circuit = { 0.5f, 0.4f, 0, 1 };
+    p.filterPair12.cutoffHz = 1000.0f;
+    p.filterPair12.resonance = 0.8f;
+    p.lfos[0].rateHz = 4.0f;
+    enableRoute(p, 0, tembra::ModSource::lfo1, tembra::ModDestination::filter1Cutoff, 0.4f);
+}
+
+void keptPalisade(SynthParameters& p)
+{
+    keptOtaCascade(p, tembra::FilterModel::palisade);
+}
+
+void keptContour(SynthParameters& p)
+{
+    keptOtaCascade(p, tembra::FilterModel::contour);
+}
+
 void keptStateVariableSecondFirst(SynthParameters& p)
 {
     stateVariableHighPassFirst(p);
@@ -795,14 +818,14 @@ TEST(EngineOutputChecksum, VoicesRunningTheirFiltersTwoAtATimeRenderTheSameBits)
 }
 
 // Voices whose row routes keep each stretch within a control interval and
-// whose 24 dB "State Variable" or "Prism" circuits run first in series render
+// whose 24 dB "State Variable" or "Prism" circuits (or diode ladders, or OTA
+// cascades) run first in series render
 // their calls in turns, stretch by stretch, each stretch's filters waiting for
 // the next voice's (two voices' stages side by side): the bits of the voices
 // rendered one after another. Notes start apart (odd offsets and a late
 // note), end mid-block, cutoffs and resonances differ across voices (key
 // tracking, an LFO on the cutoff), blocks of odd sizes, every rate, a driven
-// circuit fed a loud input at the top of the range; a chord whose circuits
-// cannot pair (an OTA cascade first) renders as before.
+// circuit fed a loud input at the top of the range.
 TEST(EngineOutputChecksum, VoicesRunningTheirCircuitsTwoAtATimeRenderTheSameBits)
 {
     const auto rowRoute = [](SynthParameters& p, std::size_t slot, tembra::ModSource source, std::string_view id,
@@ -853,7 +876,7 @@ TEST(EngineOutputChecksum, VoicesRunningTheirCircuitsTwoAtATimeRenderTheSameBits
         { { "chord4 prism eco", eco, 4, true, false, false, false }, true },
         { { "chord4 prism high", high, 4, false, false, false, false }, true },
         { { "chord3 prism driven at the top", hostile, 3, false, false, false, false }, true },
-        { { "chord4 ota cascade first", otaFirst, 4, false, false, false, false }, false },
+        { { "chord4 ota cascade first", otaFirst, 4, false, false, false, false }, true },
         { { "chord8 cinder", cinder, 8, false, false, false, false }, true },
         { { "chord5 cinder, odd blocks", cinder, 5, true, false, false, false }, true },
         { { "chord7 cinder key tracked, LFO on the cutoff", cinderKeyTracked, 7, true, false, false, true }, true },
@@ -883,7 +906,7 @@ TEST(EngineOutputChecksum, VoicesRunningTheirCircuitsTwoAtATimeRenderTheSameBits
 }
 
 // Voices without row routes whose 24 dB "State Variable" or "Prism" circuit
-// runs first in series, under control blocks that retune it (a route or an
+// (or diode ladder, or OTA cascade) runs first in series, under control blocks that retune it (a route or an
 // automated knob on the cutoff): each stretch keeps its filter runs behind
 // its control blocks, with their retunes, and runs them at its end beside the
 // next voice's. The bits of the voices rendered one after another, and of the
@@ -937,6 +960,11 @@ TEST(EngineOutputChecksum, CircuitsKeptBehindTheirControlBlocksRenderTheSameBits
         { { "chord5 cinder, hostile knob values", drivenAtTheTop(keptCinder), 5, false, false, false, false, false,
             hostileKnob },
           true, Pairs::any },
+        { { "chord8 palisade, LFO on the cutoff", keptPalisade, 8, false, false, false, false }, true },
+        { { "chord5 contour, odd blocks", keptContour, 5, true, false, false, false }, true },
+        { { "chord6 contour eco, automated cutoff", atQuality(keptContour, 0), 6, false, false, false, false, false,
+            knob },
+          true },
     };
     for (const auto& c : keptScenarios)
     {
@@ -1362,3 +1390,70 @@ TEST(EngineOutputChecksum, SaturatedCombsRenderTheRecordedBits)
 }
 
 } // namespace
+
+// OTA cascades ("Palisade", "Contour", "Compass" Focused 24) first in series
+// under an LFO on the cutoff: the bits recorded from the voices' pairs run
+// one control block at a time, the same with the filter pairing off and
+// sample by sample. Notes starting apart and ending mid-block, odd blocks,
+// key tracking, a moving resonance, a lone note, three rates, ECO and HIGH,
+// the input stages' options, driven at the top with hostile knob values.
+TEST(EngineOutputChecksum, OtaCascadesFirstInSeriesRenderTheRecordedBits)
+{
+    using tembra::FilterModel;
+    const auto ota = [](FilterModel model, tembra::FilterCircuitParameters circuit) {
+        return [model, circuit](SynthParameters& p) {
+            p.filterPair12.routing = 1;
+            p.filterPair12.model = model;
+            p.filterPair12.circuit = circuit;
+            p.filterPair12.cutoffHz = 1000.0f;
+            p.filterPair12.resonance = 0.8f;
+            p.lfos[0].rateHz = 4.0f;
+            enableRoute(p, 0, tembra::ModSource::lfo1, tembra::ModDestination::filter1Cutoff, 0.4f);
+        };
+    };
+    const auto palisade = ota(FilterModel::palisade, { 0.4f, 0.3f, 0, 1 });
+    const auto bassLift = ota(FilterModel::palisade, { 0.7f, 0.6f, 0, 0 });
+    const auto lowCut = ota(FilterModel::palisade, { 0.2f, 0.1f, 0, 3 });
+    const auto contour = ota(FilterModel::contour, { 0.65f, 0.5f, 0, 1 });
+    const auto compass = ota(FilterModel::compass, { 0.3f, 0.45f, 2, 1 });
+    const auto keyTracked = [](auto setup) {
+        return [setup](SynthParameters& p) {
+            setup(p);
+            p.filterPair12.keyTracking = 0.8f;
+            enableRoute(p, 1, tembra::ModSource::env2, tembra::ModDestination::filter1Cutoff, -0.3f);
+        };
+    };
+    const auto resonanceMoves = [](auto setup) {
+        return [setup](SynthParameters& p) {
+            setup(p);
+            p.lfos[1].rateHz = 7.0f;
+            enableRoute(p, 1, tembra::ModSource::lfo2, tembra::ModDestination::filter1Resonance, 0.3f);
+        };
+    };
+    const auto compassAtTheTop = [compass](SynthParameters& p) {
+        drivenAtTheTop(compass)(p);
+        p.filterPair12.circuit.duoRevision = 2;
+    };
+    const RecordedAtRate cases[] = {
+        { { "chord8 palisade", palisade, 8, false, false, false, false }, 48000.0, 0x57eaaf84fbb20b69ull },
+        { { "chord5 palisade bass lift, odd blocks", bassLift, 5, true, false, false, false }, 44100.0, 0xcd859c921789072dull },
+        { { "chord6 palisade low cut, key tracked", keyTracked(lowCut), 6, false, false, false, true }, 96000.0,
+          0x84080cb613e304e9ull },
+        { { "chord7 contour, odd blocks", contour, 7, true, false, false, false }, 48000.0, 0x252e14ffbe35f4adull },
+        { { "chord4 contour, moving resonance", resonanceMoves(contour), 4, false, false, false, false }, 48000.0,
+          0x67e2ae9902a3cf3dull },
+        { { "chord8 compass focused", compass, 8, true, false, false, true }, 44100.0, 0xc6b080ec551f08adull },
+        { { "chord4 compass focused eco", atQuality(compass, 0), 4, false, false, false, false }, 48000.0, 0xaf7d7c87bbcd14c9ull },
+        { { "chord3 palisade high", atQuality(palisade, 2), 3, true, false, false, false }, 48000.0, 0x716e6e3e739bcdc9ull },
+        { { "one note contour, odd blocks", contour, 1, true, false, false, false }, 48000.0, 0xea7fade22ceee25dull },
+        { { "chord5 palisade eco, automated cutoff", atQuality(palisade, 0), 5, true, false, false, false, false,
+            automatedCutoff },
+          44100.0, 0x15a38b03ecccbba1ull },
+        { { "chord5 contour at the top, hostile knob values", drivenAtTheTop(contour), 5, false, false, false, false,
+            false, hostileCutoffKnob },
+          48000.0, 0x3b163b042d2a595dull },
+        { { "chord3 compass focused at the top", compassAtTheTop, 3, true, false, false, false }, 96000.0,
+          0x6d3df376145a06a9ull },
+    };
+    expectRecordedBitsAtEachRate(cases);
+}

@@ -25,16 +25,19 @@ constexpr int factorySumHeld = 56;    // 299 ms of the chord, then
 constexpr int factorySumBlocks = 88;  // 171 ms of its release
 
 // Median and p90 sounds of the factory sweep whose modulation and glue cost
-// most, with the other costliest ones; the three after them play the vector
-// table core's short runs and Prism, the last five the median sounds' shared
-// routes (a per-voice LFO fading in, route runs ahead of the control blocks,
-// reference-mode filters retuned at every block).
+// most, with the other costliest ones; Orbitfang Tine Keys to Hollow Signal
+// Bowed play the vector table core's short runs and Prism, Quiet Engine Glock
+// to Violet Furnace Glide the median sounds' shared routes (a per-voice LFO
+// fading in, route runs ahead of the control blocks, reference-mode filters
+// retuned at every block), and the last three (of the costliest tenth) run OTA
+// cascades under a global LFO.
 constexpr const char* factorySumSounds[] = {
     "Stormglass Stab",     "Cinder Atlas Drip",  "Orbitfang Organum", "Glass Meridian Pipe",
     "Glass Meridian Fifths", "Tinder Choir Groove", "Skyweaver Saw Line", "Signal Cedar Combo",
     "Quartzback Spark",    "Frostcoil Upright",   "Orbitfang Tine Keys", "Quiet Engine String Pad",
     "Hollow Signal Bowed", "Quiet Engine Glock", "Moonrake Kick", "Northern Loom Combo",
-    "Ironbloom Keys", "Violet Furnace Glide",
+    "Ironbloom Keys", "Violet Furnace Glide", "Silver Orchard Chorale", "Ghost Harbour Chant",
+    "Violet Furnace Breath Choir",
 };
 
 // The hash of the render; peak takes its largest magnitude.
