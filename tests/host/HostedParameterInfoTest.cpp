@@ -17,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 using namespace Steinberg;
@@ -128,6 +129,34 @@ TEST_F(HostedParameterInfo, EveryInfoIsTheRecordedOne)
     Vst::ParameterInfo outside {};
     EXPECT_EQ(controller->get()->getParameterInfo(-1, outside), kResultFalse);
     EXPECT_EQ(controller->get()->getParameterInfo(count, outside), kResultFalse);
+}
+
+// Every name a host is given ends in zeros up to its 128 units, whatever the
+// host's buffer held: nothing of a name's text or beyond it is written past its
+// end. The list's names run from none (the units) to 50 units.
+TEST_F(HostedParameterInfo, EveryNameIsZeroPastItsEnd)
+{
+    const int32 count = controller->get()->getParameterCount();
+    std::vector<int> lengthsSeen(129, 0);
+    for (int32 i = 0; i < count; ++i)
+    {
+        Vst::ParameterInfo info;
+        std::memset(&info, 0x5a, sizeof info);
+        ASSERT_EQ(controller->get()->getParameterInfo(i, info), kResultTrue) << i;
+        for (const auto* name : { info.title, info.shortTitle, info.units })
+        {
+            const auto length = static_cast<int>(std::find(name, name + 128, Vst::TChar { 0 }) - name);
+            ASSERT_LT(length, 128) << i;
+            ++lengthsSeen[static_cast<std::size_t>(length)];
+            ASSERT_TRUE(std::all_of(name + length, name + 128, [](Vst::TChar unit) { return unit == 0; }))
+                << i << " " << textOf(info.title) << " " << length;
+        }
+    }
+    // The names cover none and every length from five to sixteen, and some past it.
+    EXPECT_GT(lengthsSeen[0], 0);
+    for (int length = 5; length <= 16; ++length)
+        EXPECT_GT(lengthsSeen[static_cast<std::size_t>(length)], 0) << length;
+    EXPECT_GT(std::accumulate(lengthsSeen.begin() + 17, lengthsSeen.end(), 0), 0);
 }
 
 // A further instance in the process takes its infos, IDs and their order from
