@@ -1,4 +1,4 @@
-// The first bytes of an ASCII text as as many UTF-16 units, for the VST3
+// The first bytes of an ASCII text widened to as many UTF-16 units, for the VST3
 // wrapper's parameter names: hosts read every parameter's info several times
 // while they create an instance, and a byte at a time was half of each answer.
 // Whole blocks of 16, 8 or 4 bytes (a byte loop for fewer), the last block
