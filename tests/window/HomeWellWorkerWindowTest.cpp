@@ -5,6 +5,7 @@
 // editor right after a frame was sent, or while one lands, is clean.
 #include "tests/ui/editor/EditorTestKit.h"
 #include "tests/window/WindowTestKit.h"
+#include "tests/window/WorkerFrames.h"
 #include "tools/editor-screenshots/ScreenGrab.h"
 #include "ui/home/Tembra3Dashboard.h"
 
@@ -14,28 +15,11 @@ using tembra::test::editor::EditorFixture;
 using tembra::test::window::runLoopTurns;
 using tembra::test::window::runLoopUntil;
 using tembra::test::window::ShownInHostWindow;
+using tembra::test::window::chordOfEightOn;
+using tembra::test::window::firstDifference;
 
 namespace home_well_worker_window_test
 {
-juce::MidiBuffer chordOn()
-{
-    juce::MidiBuffer midi;
-    for (int k = 0; k < 8; ++k)
-        midi.addEvent(juce::MidiMessage::noteOn(1, 36 + (k * 7) % 60, static_cast<juce::uint8>(100)), 0);
-    return midi;
-}
-
-// The first pixel where two pictures differ in a rectangle, or "".
-juce::String firstDifference(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-{
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return juce::String(x) + "," + juce::String(y) + ": " + a.getPixelAt(x, y).toDisplayString(true) + " / "
-                       + b.getPixelAt(x, y).toDisplayString(true);
-    return {};
-}
-
 class HomeWellWorkerWindow : public EditorFixture
 {
 protected:
@@ -58,7 +42,7 @@ void HomeWellWorkerWindow::workerFramesShowTheWellsDrawnInPlace()
         int framesCompared = 0;
         for (int frame = 0; frame < 24; ++frame)
         {
-            renderBlocks(3, frame == 0 ? chordOn() : juce::MidiBuffer());
+            renderBlocks(3, frame == 0 ? chordOfEightOn() : juce::MidiBuffer());
             clock.advance(1000.0 / 60.0);
             const auto shownBefore = home.getWellsShownFromWorker();
             home.timerCallback();
@@ -110,7 +94,7 @@ TEST_F(HomeWellWorkerWindow, ClosingTheEditorWhileAFrameIsInFlightIsClean)
             runLoopTurns(5);
             for (int frame = 0; frame < 4; ++frame)
             {
-                renderBlocks(3, frame == 0 ? chordOn() : juce::MidiBuffer());
+                renderBlocks(3, frame == 0 ? chordOfEightOn() : juce::MidiBuffer());
                 clock.advance(1000.0 / 60.0);
                 home.timerCallback();
                 runLoopTurns(frame < 3 ? 2 : turns);

@@ -5,6 +5,7 @@
 // 1080; and closing the editor while frames are in flight is clean.
 #include "tests/ui/editor/EditorTestKit.h"
 #include "tests/window/WindowTestKit.h"
+#include "tests/window/WorkerFrames.h"
 #include "tools/editor-screenshots/ScreenGrab.h"
 #include "ui/tiles/Tembra3ModuleVisual.h"
 
@@ -15,40 +16,13 @@ using tembra::test::editor::EditorFixture;
 using tembra::test::window::runLoopTurns;
 using tembra::test::window::runLoopUntil;
 using tembra::test::window::ShownInHostWindow;
+using tembra::test::window::chordOfEightOn;
+using tembra::test::window::collectLfoTiles;
+using tembra::test::window::firstDifference;
 using Tab = Tembra3AudioProcessorEditor::Tab;
 
 namespace lfo_curve_worker_window_test
 {
-juce::MidiBuffer chordOn()
-{
-    juce::MidiBuffer midi;
-    for (int k = 0; k < 8; ++k)
-        midi.addEvent(juce::MidiMessage::noteOn(1, 36 + (k * 7) % 60, static_cast<juce::uint8>(100)), 0);
-    return midi;
-}
-
-void collectLfoTiles(juce::Component& root, std::vector<Tembra3ModuleVisual*>& tiles)
-{
-    for (auto* child : root.getChildren())
-    {
-        if (auto* tile = dynamic_cast<Tembra3ModuleVisual*>(child);
-            tile != nullptr && tile->isShowing() && tile->getKind() == Tembra3ModuleVisual::Kind::lfo)
-            tiles.push_back(tile);
-        collectLfoTiles(*child, tiles);
-    }
-}
-
-// The first pixel where two pictures differ in a rectangle, or "".
-juce::String firstDifference(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-{
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return juce::String(x) + "," + juce::String(y) + ": " + a.getPixelAt(x, y).toDisplayString(true) + " / "
-                       + b.getPixelAt(x, y).toDisplayString(true);
-    return {};
-}
-
 bool anyBusy(const std::vector<Tembra3ModuleVisual*>& tiles)
 {
     return std::any_of(tiles.begin(), tiles.end(), [](const auto* t) { return t->curveWorkerBusy(); });
@@ -76,7 +50,7 @@ void LfoCurveWorkerWindow::workerFramesShowTheCurvesDrawnInPlace()
         int framesCompared = 0;
         for (int frame = 0; frame < 24; ++frame)
         {
-            renderBlocks(3, frame == 0 ? chordOn() : juce::MidiBuffer());
+            renderBlocks(3, frame == 0 ? chordOfEightOn() : juce::MidiBuffer());
             clock.advance(16.0);
             std::vector<int> shownBefore;
             std::vector<std::uint64_t> paintsBefore;
@@ -157,7 +131,7 @@ TEST_F(LfoCurveWorkerWindow, ClosingTheEditorWhileFramesAreInFlightIsClean)
             collectLfoTiles(e, tiles);
             for (int frame = 0; frame < 4; ++frame)
             {
-                renderBlocks(3, frame == 0 ? chordOn() : juce::MidiBuffer());
+                renderBlocks(3, frame == 0 ? chordOfEightOn() : juce::MidiBuffer());
                 clock.advance(16.0);
                 e.timerCallback();
                 runLoopTurns(frame < 3 ? 2 : turns);

@@ -7,6 +7,7 @@
 // couple of the curves' edge pixels round one step apart between the two).
 #include "tests/ui/editor/EditorTestKit.h"
 #include "tests/window/WindowTestKit.h"
+#include "tests/window/WorkerFrames.h"
 #include "tools/editor-screenshots/ScreenGrab.h"
 #include "ui/tiles/Tembra3ModuleVisual.h"
 
@@ -20,21 +21,11 @@ using tembra::test::window::differingPixels;
 using tembra::test::window::runLoopTurns;
 using tembra::test::window::runLoopUntil;
 using tembra::test::window::ShownInHostWindow;
+using tembra::test::window::collectLfoTiles;
 using Tab = Tembra3AudioProcessorEditor::Tab;
 
 namespace modulation_frames_window_test
 {
-void collectLfoTiles(juce::Component& root, std::vector<Tembra3ModuleVisual*>& tiles)
-{
-    for (auto* child : root.getChildren())
-    {
-        if (auto* tile = dynamic_cast<Tembra3ModuleVisual*>(child);
-            tile != nullptr && tile->isShowing() && tile->getKind() == Tembra3ModuleVisual::Kind::lfo)
-            tiles.push_back(tile);
-        collectLfoTiles(*child, tiles);
-    }
-}
-
 class ModulationFramesWindow : public EditorFixture
 {
 protected:
