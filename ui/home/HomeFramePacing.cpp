@@ -43,6 +43,15 @@ bool HomeFramePacer::frameDue(double t, int rateHz) noexcept
     return true;
 }
 
+bool HomeFramePacer::surelyNotDue(double t, int lowestRateHz) const noexcept
+{
+    if (t < paintEnd + std::min(paintSeconds, resyncSeconds) && t >= paintEnd)
+        return true;
+    if (nextFrameTime == 0.0 || t > nextFrameTime + resyncSeconds || t < nextFrameTime - resyncSeconds)
+        return false;
+    return t + earlyTolerance / std::max(lowestRateHz, 1) < nextFrameTime;
+}
+
 void HomeFramePacer::framePainted(double start, double end) noexcept
 {
     if (!framePaintPending)

@@ -33,6 +33,12 @@ struct HomeFramePacer
     // thread stays at least half idle and its queue drains.
     bool frameDue(double t, int rateHz) noexcept;
 
+    // Whether frameDue(t, rate) is false, with nothing to change, for every
+    // rate from lowestRateHz up: the frame waits after a slow paint, or is due
+    // later than the largest early tolerance. A v-blank between frames then
+    // needs no rate and no showing check.
+    bool surelyNotDue(double t, int lowestRateHz) const noexcept;
+
     // The page painted from display time start to end. Only the first paint
     // after a frame counts: other paints (a child's region) never hold frames
     // back, so paints that keep coming cannot stall the animation.

@@ -56,6 +56,9 @@ int Tembra3Dashboard::currentRate(int quality) const
 
 void Tembra3Dashboard::vblankTick(double displaySeconds)
 {
+    // A v-blank between frames returns on its time alone, at any rate.
+    if (vblankDriven && pacer.surelyNotDue(displaySeconds, tembra::ui::lowestRefreshHz))
+        return;
     const tembra::ui::ShowingPass pass; // the window is asked once, here and in the frame it starts
     if (!pageShowing(true))
         return;
@@ -65,8 +68,13 @@ void Tembra3Dashboard::vblankTick(double displaySeconds)
         stopTimer();
         getProperties().set(nativeVBlankClockId, true);
     }
-    if (pacer.frameDue(displaySeconds, currentRate(processor.getProjectOptions().getUiVisualQuality())))
+    const int rate = currentRate(processor.getProjectOptions().getUiVisualQuality());
+    if (pacer.frameDue(displaySeconds, rate))
+    {
+        vblankRate = rate; // the frame runs now, on the same quality and state
         timerCallback();
+        vblankRate = 0;
+    }
 }
 
 // Children paint between paint() and here: the whole page's painting time.
@@ -89,7 +97,7 @@ void Tembra3Dashboard::timerCallback()
     facts.fullRepaint = quality != lastQuality;
     lastQuality = quality;
 
-    const int rate = currentRate(quality);
+    const int rate = vblankRate > 0 ? vblankRate : currentRate(quality);
     getProperties().set(displayFpsId, rate);
     if (!vblankDriven)
         if (const int interval = tembra::ui::timerIntervalForHz(rate); interval != getTimerInterval())

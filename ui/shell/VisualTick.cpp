@@ -8,7 +8,7 @@ namespace tembra::ui
 int visualRefreshHzFor(int visualQuality, int chosenFps, std::optional<double> displayHz) noexcept
 {
     if (visualQuality <= 0)
-        return 8;
+        return lowestRefreshHz;
     if (chosenFps > 0)
         return juce::jlimit(15, 240, chosenFps);
     if (!displayHz.has_value())

@@ -19,6 +19,8 @@ int visualRefreshHzFor(int visualQuality, int chosenFps, std::optional<double> d
 // the display from the one that holds the editor's screen bounds.
 int visualRefreshHz(const juce::Component& editor, const juce::ValueTree& state, int visualQuality);
 
+// The lowest rate the law gives (visuals off); the game cap stays above it.
+constexpr int lowestRefreshHz = 8;
 // Timer interval in ms that startTimerHz(hz) gives.
 constexpr int timerIntervalForHz(int hz) noexcept { return hz > 0 ? (1000 / hz > 1 ? 1000 / hz : 1) : 1; }
 // While the arcade game runs unpaused on HOME the editor slows down to this.

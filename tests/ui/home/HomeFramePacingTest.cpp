@@ -104,6 +104,43 @@ TEST(HomeFramePacer, AFrameWaitsAfterASlowPaintAsLongAsItTook)
     EXPECT_FALSE(busy.frameDue(t + 0.21, rate));
 }
 
+// A v-blank the pacer is sure about returns without the rate: at every rate
+// from the lowest up the full decision agrees and changes nothing.
+TEST(HomeFramePacer, AVBlankSurelyNotDueIsNotDueAtAnyRateAndChangesNothing)
+{
+    constexpr int lowest = 8;
+    HomeFramePacer running;
+    ASSERT_TRUE(running.frameDue(10.0, 60));
+    running.framePainted(10.0, 10.002);
+    HomeFramePacer slow; // its last frame's paint took 0.1 s
+    ASSERT_TRUE(slow.frameDue(10.0, 60));
+    slow.framePainted(10.0, 10.1);
+    const HomeFramePacer states[] = { HomeFramePacer {}, running, slow };
+    int sure = 0;
+    for (const auto& state : states)
+        for (double offset = -0.4; offset <= 0.4; offset += 0.0005)
+        {
+            const double t = 10.0 + offset;
+            if (!state.surelyNotDue(t, lowest))
+                continue;
+            ++sure;
+            for (const int rate : { 8, 15, 30, 60, 100, 144, 240 })
+            {
+                auto copy = state;
+                EXPECT_FALSE(copy.frameDue(t, rate)) << "t " << t << ", " << rate << " Hz";
+                EXPECT_EQ(copy.nextFrameTime, state.nextFrameTime);
+                EXPECT_EQ(copy.framePaintPending, state.framePaintPending);
+            }
+        }
+    EXPECT_GT(sure, 100);
+
+    // 100 Hz v-blanks before a 60 Hz frame: 6.7 ms early is sure, 3.3 ms is
+    // within the tolerance of an 8 Hz rate and takes the full decision.
+    EXPECT_TRUE(running.surelyNotDue(10.010, lowest));
+    EXPECT_FALSE(running.surelyNotDue(10.0134, lowest));
+    EXPECT_FALSE(HomeFramePacer {}.surelyNotDue(10.0, lowest)) << "the first v-blank";
+}
+
 TEST(HomeColourOrgan, SplitsTheScopeIntoLowMidAndHighBands)
 {
     constexpr double sampleRate = 48000.0;
