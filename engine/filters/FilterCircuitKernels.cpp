@@ -1221,23 +1221,15 @@ void FilterCircuitKernels::diodePairRuns(FilterCircuitKernels* const (&kernels)[
                                          float* const (&outputs)[4], const RunRetunes* const (&retunes)[2],
                                          int pairs, int n) noexcept
 {
-    constexpr int stretch = 64;
+    constexpr int stretch = laneStretch;
     const int factor = kernels[0]->oversampling == 2 ? 2 : 1;
     const auto sets = static_cast<size_t>(pairs);
     const size_t lanesUsed = 2 * sets;
     // One pair runs in lanes 0 and 1, lanes 2 and 3 a copy of them.
     circuitQuadLanes::DiodeLadderFour ladders;
     for (size_t lane = 0; lane < 4; ++lane)
-    {
-        const FilterCircuitKernels& kernel = *kernels[lane % lanesUsed];
-        ladders.c[lane] = 0.65 + 3.2 * static_cast<double>(kernel.circuitP1);
-        for (size_t i = 0; i < 4; ++i)
-        {
-            ladders.s[i][lane] = kernel.stageStates[i];
-            ladders.last[i][lane] = kernel.previousSolution[i];
-            ladders.beforeLast[i][lane] = kernel.solutionBeforeThat[i];
-        }
-    }
+        ladders.c[lane] = 0.65 + 3.2 * static_cast<double>(kernels[lane % lanesUsed]->circuitP1);
+    loadLaneStates(kernels, lanesUsed, ladders.s, ladders.last, ladders.beforeLast);
     int next[2] = {1, 1};
     auto retuneUpTo = [&](size_t p, int at) noexcept {
         const RunRetunes* r = retunes[p];
@@ -1298,29 +1290,60 @@ void FilterCircuitKernels::diodePairRuns(FilterCircuitKernels* const (&kernels)[
                     k[h][lane] = k[h][lane - 2];
                 }
         circuitQuadLanes::runDiodeLadderFour(ladders, xd, a, k, y, steps);
-        for (size_t p = 0; p < sets; ++p)
-        {
-            for (size_t h = 0; h < static_cast<size_t>(steps); ++h)
-            {
-                rows[p][h][0] = y[h][2 * p];
-                rows[p][h][1] = y[h][2 * p + 1];
-            }
-            finishStretch(*kernels[2 * p], *kernels[2 * p + 1], rows[p], start, m, factor, outputs[2 * p],
-                          outputs[2 * p + 1]);
-        }
+        finishLaneStretch(kernels, y, rows, sets, start, m, factor, outputs);
     }
     // Segments that start at the run's end: their tunings for what follows.
     for (size_t p = 0; p < sets; ++p)
         retuneUpTo(p, std::numeric_limits<int>::max());
+    storeLaneStates(kernels, lanesUsed, ladders.s, ladders.last, ladders.beforeLast);
+}
+
+void FilterCircuitKernels::loadLaneStates(FilterCircuitKernels* const (&kernels)[4], size_t lanesUsed,
+                                          double (&s)[4][4], double (&last)[4][4],
+                                          double (&beforeLast)[4][4]) noexcept
+{
+    for (size_t lane = 0; lane < 4; ++lane)
+    {
+        const FilterCircuitKernels& kernel = *kernels[lane % lanesUsed];
+        for (size_t i = 0; i < 4; ++i)
+        {
+            s[i][lane] = kernel.stageStates[i];
+            last[i][lane] = kernel.previousSolution[i];
+            beforeLast[i][lane] = kernel.solutionBeforeThat[i];
+        }
+    }
+}
+
+void FilterCircuitKernels::storeLaneStates(FilterCircuitKernels* const (&kernels)[4], size_t lanesUsed,
+                                           const double (&s)[4][4], const double (&last)[4][4],
+                                           const double (&beforeLast)[4][4]) noexcept
+{
     for (size_t lane = 0; lane < lanesUsed; ++lane)
     {
         FilterCircuitKernels& kernel = *kernels[lane];
         for (size_t i = 0; i < 4; ++i)
         {
-            kernel.stageStates[i] = ladders.s[i][lane];
-            kernel.previousSolution[i] = ladders.last[i][lane];
-            kernel.solutionBeforeThat[i] = ladders.beforeLast[i][lane];
+            kernel.stageStates[i] = s[i][lane];
+            kernel.previousSolution[i] = last[i][lane];
+            kernel.solutionBeforeThat[i] = beforeLast[i][lane];
         }
+    }
+}
+
+void FilterCircuitKernels::finishLaneStretch(FilterCircuitKernels* const (&kernels)[4], const double (*y)[4],
+                                             double (*rows)[2 * laneStretch][2], size_t sets, int start, int m,
+                                             int factor, float* const (&outputs)[4]) noexcept
+{
+    const auto steps = static_cast<size_t>(m * factor);
+    for (size_t p = 0; p < sets; ++p)
+    {
+        for (size_t h = 0; h < steps; ++h)
+        {
+            rows[p][h][0] = y[h][2 * p];
+            rows[p][h][1] = y[h][2 * p + 1];
+        }
+        finishStretch(*kernels[2 * p], *kernels[2 * p + 1], rows[p], start, m, factor, outputs[2 * p],
+                      outputs[2 * p + 1]);
     }
 }
 #endif

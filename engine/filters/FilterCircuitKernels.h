@@ -188,6 +188,17 @@ private:
     static void otaPairRuns(FilterCircuitKernels* const (&kernels)[4], const float* const (&inputs)[4],
                             float* const (&outputs)[4], const RunRetunes* const (&retunes)[2], int pairs,
                             int n) noexcept;
+    // What diodePairRuns and otaPairRuns share: their stretch; the kernels'
+    // states into lanes [stage][lane] (lanes 2 and 3 a copy of one pair) and
+    // back; a stretch's lanes of y out through each pair's finishStretch.
+    static constexpr int laneStretch = 64;
+    static void loadLaneStates(FilterCircuitKernels* const (&kernels)[4], size_t lanesUsed, double (&s)[4][4],
+                               double (&last)[4][4], double (&beforeLast)[4][4]) noexcept;
+    static void storeLaneStates(FilterCircuitKernels* const (&kernels)[4], size_t lanesUsed, const double (&s)[4][4],
+                                const double (&last)[4][4], const double (&beforeLast)[4][4]) noexcept;
+    static void finishLaneStretch(FilterCircuitKernels* const (&kernels)[4], const double (*y)[4],
+                                  double (*rows)[2 * laneStretch][2], size_t sets, int start, int m, int factor,
+                                  float* const (&outputs)[4]) noexcept;
     static const double* otaStageMismatch(int model) noexcept;
     static void otaArgumentsRun(FilterCircuitKernels& kernel, const double (*rows)[2], size_t side, size_t from,
                                 size_t to, circuitQuadLanes::OtaStepFour* in, size_t lane) noexcept;

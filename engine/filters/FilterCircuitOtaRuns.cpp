@@ -105,7 +105,7 @@ void FilterCircuitKernels::otaPairRuns(FilterCircuitKernels* const (&kernels)[4]
                                        float* const (&outputs)[4], const RunRetunes* const (&retunes)[2],
                                        int pairs, int n) noexcept
 {
-    constexpr int stretch = 64;
+    constexpr int stretch = laneStretch;
     const int factor = kernels[0]->oversampling == 2 ? 2 : 1;
     const auto sets = static_cast<size_t>(pairs);
     const size_t lanesUsed = 2 * sets;
@@ -113,16 +113,11 @@ void FilterCircuitKernels::otaPairRuns(FilterCircuitKernels* const (&kernels)[4]
     circuitQuadLanes::OtaCascadeFour cascades;
     for (size_t lane = 0; lane < 4; ++lane)
     {
-        const FilterCircuitKernels& kernel = *kernels[lane % lanesUsed];
-        const double* m = otaStageMismatch(kernel.model);
+        const double* m = otaStageMismatch(kernels[lane % lanesUsed]->model);
         for (size_t i = 0; i < 4; ++i)
-        {
             cascades.mismatch[i][lane] = m[i];
-            cascades.s[i][lane] = kernel.stageStates[i];
-            cascades.last[i][lane] = kernel.previousSolution[i];
-            cascades.beforeLast[i][lane] = kernel.solutionBeforeThat[i];
-        }
     }
+    loadLaneStates(kernels, lanesUsed, cascades.s, cascades.last, cascades.beforeLast);
     int next[2] = {1, 1};
     auto retuneUpTo = [&](size_t p, int at) noexcept {
         const RunRetunes* r = retunes[p];
@@ -166,30 +161,12 @@ void FilterCircuitKernels::otaPairRuns(FilterCircuitKernels* const (&kernels)[4]
                     in[h].H[lane] = in[h].H[lane - 2];
                 }
         circuitQuadLanes::runOtaCascadeFour(cascades, in, y, steps);
-        for (size_t p = 0; p < sets; ++p)
-        {
-            for (size_t h = 0; h < static_cast<size_t>(steps); ++h)
-            {
-                rows[p][h][0] = y[h][2 * p];
-                rows[p][h][1] = y[h][2 * p + 1];
-            }
-            finishStretch(*kernels[2 * p], *kernels[2 * p + 1], rows[p], start, m, factor, outputs[2 * p],
-                          outputs[2 * p + 1]);
-        }
+        finishLaneStretch(kernels, y, rows, sets, start, m, factor, outputs);
     }
     // Segments that start at the run's end: their tunings for what follows.
     for (size_t p = 0; p < sets; ++p)
         retuneUpTo(p, std::numeric_limits<int>::max());
-    for (size_t lane = 0; lane < lanesUsed; ++lane)
-    {
-        FilterCircuitKernels& kernel = *kernels[lane];
-        for (size_t i = 0; i < 4; ++i)
-        {
-            kernel.stageStates[i] = cascades.s[i][lane];
-            kernel.previousSolution[i] = cascades.last[i][lane];
-            kernel.solutionBeforeThat[i] = cascades.beforeLast[i][lane];
-        }
-    }
+    storeLaneStates(kernels, lanesUsed, cascades.s, cascades.last, cascades.beforeLast);
 }
 #endif
 

@@ -119,6 +119,197 @@ template <typename Run>
         default: return false;
     }
 }
+
+#if defined(TEMBRA_SVF_LANES)
+// Two filters' steps in two lanes of one vector (coefficients cl, cr;
+// integrators in and out), a stretch at a time: open, groups of four samples,
+// close. Each group's four samples of each input are interleaved, stepped,
+// and taken apart again into the two outputs. A stretch with an unusual value
+// reruns both filters' steps flushed from the stretch's start. The caller
+// makes the inputs between the groups: its feed may be compiled for another
+// instruction set, which these steps then take on when inlined.
+template <FilterMode Mode>
+struct PairLaneSteps
+{
+    [[gnu::always_inline]] PairLaneSteps(const StateVariableFilter::StepCoefficients& left,
+                                         const StateVariableFilter::StepCoefficients& right, float& c1L, float& c2L,
+                                         float& c1R, float& c2R, float* states1, float* states2) noexcept
+        : cl(left), cr(right), ic1L(c1L), ic2L(c2L), ic1R(c1R), ic2R(c2R),
+          lanes(svfLanes::coefficients(cl.a1, cl.a2, cl.a3, cl.k, cr.a1, cr.a2, cr.a3, cr.k)), s1(states1),
+          s2(states2)
+    {
+    }
+
+    // The stretch from start: its length.
+    [[gnu::always_inline]] int open(float* inputLeft, float* inputRight, float* outLeft, float* outRight, int start,
+                                    int n) noexcept
+    {
+        m = n - start < stretch ? n - start : stretch;
+        xL = inputLeft + start;
+        xR = inputRight + start;
+        yL = outLeft + start;
+        yR = outRight + start;
+        c1 = svfLanes::pair(ic1L, ic1R);
+        c2 = svfLanes::pair(ic2L, ic2R);
+        return m;
+    }
+
+    [[gnu::always_inline]] void group(int i) noexcept
+    {
+        const __m128 xa = _mm_loadu_ps(xL + i), xb = _mm_loadu_ps(xR + i);
+        const __m128 x01 = _mm_unpacklo_ps(xa, xb), x23 = _mm_unpackhi_ps(xa, xb);
+        const __m128 y0 = svfLanes::step<Mode>(lanes, x01, c1, c2);
+        const __m128 c10 = c1, c20 = c2;
+        const __m128 y1 = svfLanes::step<Mode>(lanes, svfLanes::highHalf(x01), c1, c2);
+        _mm_store_ps(s1 + 2 * i, svfLanes::lowHalves(c10, c1));
+        _mm_store_ps(s2 + 2 * i, svfLanes::lowHalves(c20, c2));
+        const __m128 y2 = svfLanes::step<Mode>(lanes, x23, c1, c2);
+        const __m128 c12 = c1, c22 = c2;
+        const __m128 y3 = svfLanes::step<Mode>(lanes, svfLanes::highHalf(x23), c1, c2);
+        _mm_store_ps(s1 + 2 * i + 4, svfLanes::lowHalves(c12, c1));
+        _mm_store_ps(s2 + 2 * i + 4, svfLanes::lowHalves(c22, c2));
+        const __m128 y01 = svfLanes::lowHalves(y0, y1), y23 = svfLanes::lowHalves(y2, y3);
+        _mm_storeu_ps(yL + i, _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_ps(yR + i, _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+
+    // The stretch's samples from i on, one at a time, and its states.
+    [[gnu::always_inline]] void close(int i) noexcept
+    {
+        for (; i < m; ++i)
+        {
+            const __m128 y = svfLanes::step<Mode>(lanes, _mm_unpacklo_ps(_mm_load_ss(xL + i), _mm_load_ss(xR + i)),
+                                                  c1, c2);
+            _mm_storel_pi(reinterpret_cast<__m64*>(s1 + 2 * i), c1);
+            _mm_storel_pi(reinterpret_cast<__m64*>(s2 + 2 * i), c2);
+            _mm_store_ss(yL + i, y);
+            _mm_store_ss(yR + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+        }
+        if (allNormal<2>({ s1, s2 }, 2 * m) && allNormal<2>({ yL, yR }, m)) [[likely]]
+        {
+            ic1L = _mm_cvtss_f32(c1);
+            ic2L = _mm_cvtss_f32(c2);
+            ic1R = _mm_cvtss_f32(_mm_shuffle_ps(c1, c1, _MM_SHUFFLE(1, 1, 1, 1)));
+            ic2R = _mm_cvtss_f32(_mm_shuffle_ps(c2, c2, _MM_SHUFFLE(1, 1, 1, 1)));
+            return;
+        }
+        flushedPairSteps<Mode>({ cl.a1, cl.a2, cl.a3, cl.k, cr.a1, cr.a2, cr.a3, cr.k }, xL, xR, yL, yR, m, ic1L, ic2L,
+                               ic1R, ic2R);
+    }
+
+    const StateVariableFilter::StepCoefficients cl, cr;
+    float &ic1L, &ic2L, &ic1R, &ic2R;
+    const svfLanes::Coefficients lanes;
+    // Both filters' states after each step, side by side (2 * stretch each,
+    // 16-byte aligned; outside so that the steps' values stay in registers).
+    float* const s1;
+    float* const s2;
+    const float* xL = nullptr;
+    const float* xR = nullptr;
+    float* yL = nullptr;
+    float* yR = nullptr;
+    int m = 0;
+    __m128 c1 {}, c2 {};
+};
+
+// Four filters' steps in the four lanes of one vector, filter f in lane f
+// (coefficients c[f]; integrators ic1[f], ic2[f] in and out), a stretch at a
+// time as PairLaneSteps: each group of four samples per filter is loaded and
+// transposed so that a vector holds one sample of each filter, stepped, and
+// transposed back.
+template <FilterMode Mode>
+struct QuadLaneSteps
+{
+    [[gnu::always_inline]] QuadLaneSteps(const StateVariableFilter::StepCoefficients (&coefficients)[4],
+                                         float (&c1s)[4], float (&c2s)[4], float* states1, float* states2) noexcept
+        : c(coefficients), ic1(c1s), ic2(c2s), s1(states1), s2(states2),
+          lanes { _mm_setr_ps(c[0].a1, c[1].a1, c[2].a1, c[3].a1), _mm_setr_ps(c[0].a2, c[1].a2, c[2].a2, c[3].a2),
+                  _mm_setr_ps(c[0].a3, c[1].a3, c[2].a3, c[3].a3), _mm_setr_ps(c[0].k, c[1].k, c[2].k, c[3].k) }
+    {
+    }
+
+    // The stretch from start: its length.
+    [[gnu::always_inline]] int open(float* const (&inputs)[4], float* const (&outputs)[4], int start, int n) noexcept
+    {
+        m = n - start < stretch ? n - start : stretch;
+        x0 = inputs[0] + start;
+        x1 = inputs[1] + start;
+        x2 = inputs[2] + start;
+        x3 = inputs[3] + start;
+        y0 = outputs[0] + start;
+        y1 = outputs[1] + start;
+        y2 = outputs[2] + start;
+        y3 = outputs[3] + start;
+        c1 = _mm_load_ps(ic1);
+        c2 = _mm_load_ps(ic2);
+        return m;
+    }
+
+    [[gnu::always_inline]] void group(int i) noexcept
+    {
+        __m128 xa = _mm_loadu_ps(x0 + i), xb = _mm_loadu_ps(x1 + i), xc = _mm_loadu_ps(x2 + i),
+               xd = _mm_loadu_ps(x3 + i);
+        _MM_TRANSPOSE4_PS(xa, xb, xc, xd);
+        __m128 ya = svfLanes::step<Mode>(lanes, xa, c1, c2);
+        _mm_store_ps(s1 + 4 * i, c1);
+        _mm_store_ps(s2 + 4 * i, c2);
+        __m128 yb = svfLanes::step<Mode>(lanes, xb, c1, c2);
+        _mm_store_ps(s1 + 4 * i + 4, c1);
+        _mm_store_ps(s2 + 4 * i + 4, c2);
+        __m128 yc = svfLanes::step<Mode>(lanes, xc, c1, c2);
+        _mm_store_ps(s1 + 4 * i + 8, c1);
+        _mm_store_ps(s2 + 4 * i + 8, c2);
+        __m128 yd = svfLanes::step<Mode>(lanes, xd, c1, c2);
+        _mm_store_ps(s1 + 4 * i + 12, c1);
+        _mm_store_ps(s2 + 4 * i + 12, c2);
+        _MM_TRANSPOSE4_PS(ya, yb, yc, yd);
+        _mm_storeu_ps(y0 + i, ya);
+        _mm_storeu_ps(y1 + i, yb);
+        _mm_storeu_ps(y2 + i, yc);
+        _mm_storeu_ps(y3 + i, yd);
+    }
+
+    // The stretch's samples from i on, one at a time, and its states.
+    [[gnu::always_inline]] void close(int i) noexcept
+    {
+        for (; i < m; ++i)
+        {
+            const __m128 y = svfLanes::step<Mode>(lanes, _mm_setr_ps(x0[i], x1[i], x2[i], x3[i]), c1, c2);
+            _mm_store_ps(s1 + 4 * i, c1);
+            _mm_store_ps(s2 + 4 * i, c2);
+            alignas(16) float out[4];
+            _mm_store_ps(out, y);
+            y0[i] = out[0];
+            y1[i] = out[1];
+            y2[i] = out[2];
+            y3[i] = out[3];
+        }
+        if (allNormal<2>({ s1, s2 }, 4 * m) && allNormal<4>({ y0, y1, y2, y3 }, m)) [[likely]]
+        {
+            _mm_store_ps(ic1, c1);
+            _mm_store_ps(ic2, c2);
+            return;
+        }
+        const float* const xs[4] = { x0, x1, x2, x3 };
+        float* const ys[4] = { y0, y1, y2, y3 };
+        for (size_t f = 0; f < 4; ++f)
+            flushedSteps<Mode, false>(c[f].a1, c[f].a2, c[f].a3, c[f].k, xs[f], ys[f], nullptr, m, ic1[f], ic2[f]);
+    }
+
+    const StateVariableFilter::StepCoefficients (&c)[4];
+    float (&ic1)[4];
+    float (&ic2)[4];
+    // The four filters' states after each step, side by side (4 * stretch
+    // each, 16-byte aligned).
+    float* const s1;
+    float* const s2;
+    const svfLanes::Coefficients lanes;
+    const float *x0 = nullptr, *x1 = nullptr, *x2 = nullptr, *x3 = nullptr;
+    float *y0 = nullptr, *y1 = nullptr, *y2 = nullptr, *y3 = nullptr;
+    int m = 0;
+    __m128 c1 {}, c2 {};
+};
+#endif
 } // namespace svfRuns
 
 // runOne on inputs made by feed (see processFedBlock); Switched runs take
@@ -260,12 +451,23 @@ TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runPairFed(StateVariableFilte
     const float a1R = right.a1, a2R = right.a2, a3R = right.a3, kR = right.k;
     float ic1L = left.ic1eq, ic2L = left.ic2eq, ic1R = right.ic1eq, ic2R = right.ic2eq;
 #if defined(TEMBRA_SVF_LANES)
-    const svfLanes::Coefficients lanes = svfLanes::coefficients(a1L, a2L, a3L, kL, a1R, a2R, a3R, kR);
-    // Both filters' states after each step, side by side.
     alignas(16) float s1[2 * stretch], s2[2 * stretch];
+    svfRuns::PairLaneSteps<Mode> run({ a1L, a2L, a3L, kL }, { a1R, a2R, a3R, kR }, ic1L, ic2L, ic1R, ic2R, s1, s2);
+    svfRuns::feedGroup(feed, 0, n, inputLeft, inputRight);
+    for (int start = 0; start < n; start += stretch)
+    {
+        const int m = run.open(inputLeft, inputRight, outLeft, outRight, start, n);
+        int i = 0;
+        for (; i + 4 <= m; i += 4)
+        {
+            // The next group's inputs first: they do not wait on these steps.
+            svfRuns::feedGroup(feed, start + i + 4, n, inputLeft, inputRight);
+            run.group(i);
+        }
+        run.close(i);
+    }
 #else
     float s1L[stretch], s2L[stretch], s1R[stretch], s2R[stretch];
-#endif
     svfRuns::feedGroup(feed, 0, n, inputLeft, inputRight);
     for (int start = 0; start < n; start += stretch)
     {
@@ -274,47 +476,6 @@ TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runPairFed(StateVariableFilte
         const float* xR = inputRight + start;
         float* yL = outLeft + start;
         float* yR = outRight + start;
-#if defined(TEMBRA_SVF_LANES)
-        __m128 c1 = svfLanes::pair(ic1L, ic1R), c2 = svfLanes::pair(ic2L, ic2R);
-        int i = 0;
-        for (; i + 4 <= m; i += 4)
-        {
-            // The next group's inputs first: they do not wait on these steps.
-            svfRuns::feedGroup(feed, start + i + 4, n, inputLeft, inputRight);
-            const __m128 xa = _mm_loadu_ps(xL + i), xb = _mm_loadu_ps(xR + i);
-            const __m128 x01 = _mm_unpacklo_ps(xa, xb), x23 = _mm_unpackhi_ps(xa, xb);
-            const __m128 y0 = svfLanes::step<Mode>(lanes, x01, c1, c2);
-            const __m128 c10 = c1, c20 = c2;
-            const __m128 y1 = svfLanes::step<Mode>(lanes, svfLanes::highHalf(x01), c1, c2);
-            _mm_store_ps(s1 + 2 * i, svfLanes::lowHalves(c10, c1));
-            _mm_store_ps(s2 + 2 * i, svfLanes::lowHalves(c20, c2));
-            const __m128 y2 = svfLanes::step<Mode>(lanes, x23, c1, c2);
-            const __m128 c12 = c1, c22 = c2;
-            const __m128 y3 = svfLanes::step<Mode>(lanes, svfLanes::highHalf(x23), c1, c2);
-            _mm_store_ps(s1 + 2 * i + 4, svfLanes::lowHalves(c12, c1));
-            _mm_store_ps(s2 + 2 * i + 4, svfLanes::lowHalves(c22, c2));
-            const __m128 y01 = svfLanes::lowHalves(y0, y1), y23 = svfLanes::lowHalves(y2, y3);
-            _mm_storeu_ps(yL + i, _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(2, 0, 2, 0)));
-            _mm_storeu_ps(yR + i, _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(3, 1, 3, 1)));
-        }
-        for (; i < m; ++i)
-        {
-            const __m128 y = svfLanes::step<Mode>(lanes, _mm_unpacklo_ps(_mm_load_ss(xL + i), _mm_load_ss(xR + i)),
-                                                  c1, c2);
-            _mm_storel_pi(reinterpret_cast<__m64*>(s1 + 2 * i), c1);
-            _mm_storel_pi(reinterpret_cast<__m64*>(s2 + 2 * i), c2);
-            _mm_store_ss(yL + i, y);
-            _mm_store_ss(yR + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
-        }
-        if (svfRuns::allNormal<2>({ s1, s2 }, 2 * m) && svfRuns::allNormal<2>({ yL, yR }, m)) [[likely]]
-        {
-            ic1L = _mm_cvtss_f32(c1);
-            ic2L = _mm_cvtss_f32(c2);
-            ic1R = _mm_cvtss_f32(_mm_shuffle_ps(c1, c1, _MM_SHUFFLE(1, 1, 1, 1)));
-            ic2R = _mm_cvtss_f32(_mm_shuffle_ps(c2, c2, _MM_SHUFFLE(1, 1, 1, 1)));
-            continue;
-        }
-#else
         float c1L = ic1L, c2L = ic2L, c1R = ic1R, c2R = ic2R;
         auto step = [&](int i) __attribute__((always_inline)) {
             float bandL, lowL, bandR, lowR;
@@ -347,10 +508,10 @@ TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runPairFed(StateVariableFilte
             ic2R = c2R;
             continue;
         }
-#endif
         svfRuns::flushedPairSteps<Mode>({ a1L, a2L, a3L, kL, a1R, a2R, a3R, kR }, xL, xR, yL, yR, m, ic1L, ic2L, ic1R,
                                         ic2R);
     }
+#endif
     left.ic1eq = ic1L;
     left.ic2eq = ic2L;
     right.ic1eq = ic1R;
@@ -386,85 +547,24 @@ TEMBRA_SCALAR_RECURRENCE void StateVariableFilter::runQuadFed(StateVariableFilte
                                                               float* const (&inputs)[4], float* const (&outputs)[4],
                                                               int n) noexcept
 {
-    using svfRuns::stretch;
-    const StateVariableFilter& f0 = *filters[0];
-    const StateVariableFilter& f1 = *filters[1];
-    const StateVariableFilter& f2 = *filters[2];
-    const StateVariableFilter& f3 = *filters[3];
-    const svfLanes::Coefficients lanes { _mm_setr_ps(f0.a1, f1.a1, f2.a1, f3.a1), _mm_setr_ps(f0.a2, f1.a2, f2.a2, f3.a2),
-                                         _mm_setr_ps(f0.a3, f1.a3, f2.a3, f3.a3), _mm_setr_ps(f0.k, f1.k, f2.k, f3.k) };
-    alignas(16) float ic1[4] = { f0.ic1eq, f1.ic1eq, f2.ic1eq, f3.ic1eq };
-    alignas(16) float ic2[4] = { f0.ic2eq, f1.ic2eq, f2.ic2eq, f3.ic2eq };
-    // The four filters' states after each step, side by side.
-    alignas(16) float s1[4 * stretch], s2[4 * stretch];
-    float* const in0 = inputs[0];
-    float* const in1 = inputs[1];
-    float* const in2 = inputs[2];
-    float* const in3 = inputs[3];
-    svfRuns::feedGroup(feed, 0, n, in0, in1, in2, in3);
-    for (int start = 0; start < n; start += stretch)
+    const StateVariableFilter::StepCoefficients c[4] = { filters[0]->stepCoefficients(), filters[1]->stepCoefficients(),
+                                                         filters[2]->stepCoefficients(), filters[3]->stepCoefficients() };
+    alignas(16) float ic1[4] = { filters[0]->ic1eq, filters[1]->ic1eq, filters[2]->ic1eq, filters[3]->ic1eq };
+    alignas(16) float ic2[4] = { filters[0]->ic2eq, filters[1]->ic2eq, filters[2]->ic2eq, filters[3]->ic2eq };
+    alignas(16) float s1[4 * svfRuns::stretch], s2[4 * svfRuns::stretch];
+    svfRuns::QuadLaneSteps<Mode> run(c, ic1, ic2, s1, s2);
+    svfRuns::feedGroup(feed, 0, n, inputs[0], inputs[1], inputs[2], inputs[3]);
+    for (int start = 0; start < n; start += svfRuns::stretch)
     {
-        const int m = n - start < stretch ? n - start : stretch;
-        const float* x0 = in0 + start;
-        const float* x1 = in1 + start;
-        const float* x2 = in2 + start;
-        const float* x3 = in3 + start;
-        float* y0 = outputs[0] + start;
-        float* y1 = outputs[1] + start;
-        float* y2 = outputs[2] + start;
-        float* y3 = outputs[3] + start;
-        __m128 c1 = _mm_load_ps(ic1), c2 = _mm_load_ps(ic2);
+        const int m = run.open(inputs, outputs, start, n);
         int i = 0;
         for (; i + 4 <= m; i += 4)
         {
             // The next group's inputs first: they do not wait on these steps.
-            svfRuns::feedGroup(feed, start + i + 4, n, in0, in1, in2, in3);
-            __m128 xa = _mm_loadu_ps(x0 + i), xb = _mm_loadu_ps(x1 + i), xc = _mm_loadu_ps(x2 + i),
-                   xd = _mm_loadu_ps(x3 + i);
-            _MM_TRANSPOSE4_PS(xa, xb, xc, xd);
-            __m128 ya = svfLanes::step<Mode>(lanes, xa, c1, c2);
-            _mm_store_ps(s1 + 4 * i, c1);
-            _mm_store_ps(s2 + 4 * i, c2);
-            __m128 yb = svfLanes::step<Mode>(lanes, xb, c1, c2);
-            _mm_store_ps(s1 + 4 * i + 4, c1);
-            _mm_store_ps(s2 + 4 * i + 4, c2);
-            __m128 yc = svfLanes::step<Mode>(lanes, xc, c1, c2);
-            _mm_store_ps(s1 + 4 * i + 8, c1);
-            _mm_store_ps(s2 + 4 * i + 8, c2);
-            __m128 yd = svfLanes::step<Mode>(lanes, xd, c1, c2);
-            _mm_store_ps(s1 + 4 * i + 12, c1);
-            _mm_store_ps(s2 + 4 * i + 12, c2);
-            _MM_TRANSPOSE4_PS(ya, yb, yc, yd);
-            _mm_storeu_ps(y0 + i, ya);
-            _mm_storeu_ps(y1 + i, yb);
-            _mm_storeu_ps(y2 + i, yc);
-            _mm_storeu_ps(y3 + i, yd);
+            svfRuns::feedGroup(feed, start + i + 4, n, inputs[0], inputs[1], inputs[2], inputs[3]);
+            run.group(i);
         }
-        for (; i < m; ++i)
-        {
-            const __m128 y = svfLanes::step<Mode>(lanes, _mm_setr_ps(x0[i], x1[i], x2[i], x3[i]), c1, c2);
-            _mm_store_ps(s1 + 4 * i, c1);
-            _mm_store_ps(s2 + 4 * i, c2);
-            alignas(16) float out[4];
-            _mm_store_ps(out, y);
-            y0[i] = out[0];
-            y1[i] = out[1];
-            y2[i] = out[2];
-            y3[i] = out[3];
-        }
-        if (svfRuns::allNormal<2>({ s1, s2 }, 4 * m) && svfRuns::allNormal<4>({ y0, y1, y2, y3 }, m)) [[likely]]
-        {
-            _mm_store_ps(ic1, c1);
-            _mm_store_ps(ic2, c2);
-            continue;
-        }
-        const float* const xs[4] = { x0, x1, x2, x3 };
-        float* const ys[4] = { y0, y1, y2, y3 };
-        for (std::size_t f = 0; f < 4; ++f)
-        {
-            const StateVariableFilter& c = *filters[f];
-            svfRuns::flushedSteps<Mode, false>(c.a1, c.a2, c.a3, c.k, xs[f], ys[f], nullptr, m, ic1[f], ic2[f]);
-        }
+        run.close(i);
     }
     for (std::size_t f = 0; f < 4; ++f)
     {

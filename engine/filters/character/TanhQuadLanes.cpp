@@ -170,13 +170,22 @@ template <bool AnyDivided>
     }
 }
 
+// The drives' inputs from j on (a group of four, fewer at the end, none from n on).
+template <bool AnyDivided>
+[[gnu::always_inline]] inline void driveGroup(const DrivePair& p, int j, int n, float* a, float* b) noexcept
+{
+    if (j + 4 <= n) [[likely]]
+        driveEight<AnyDivided>(p, j, a, b);
+    else if (j < n)
+        driveTail(p, j, n - j, a, b);
+}
+
 // StateVariableFilter::runQuadFed with the drives above as its feed.
 template <FilterMode Mode, bool AnyDivided>
 TEMBRA_SCALAR_RECURRENCE void runQuadLanes(StateVariableFilter* const (&filters)[4], const DrivePair& p01,
                                            const DrivePair& p23, float* const (&inputs)[4],
                                            float* const (&outputs)[4], int n) noexcept
 {
-    using svfRuns::stretch;
     StateVariableFilter::StepCoefficients c[4];
     alignas(16) float ic1[4], ic2[4];
     for (int f = 0; f < 4; ++f)
@@ -184,91 +193,24 @@ TEMBRA_SCALAR_RECURRENCE void runQuadLanes(StateVariableFilter* const (&filters)
         c[f] = filters[f]->stepCoefficients();
         filters[f]->integratorStates(ic1[f], ic2[f]);
     }
-    const svfLanes::Coefficients lanes { _mm_setr_ps(c[0].a1, c[1].a1, c[2].a1, c[3].a1),
-                                         _mm_setr_ps(c[0].a2, c[1].a2, c[2].a2, c[3].a2),
-                                         _mm_setr_ps(c[0].a3, c[1].a3, c[2].a3, c[3].a3),
-                                         _mm_setr_ps(c[0].k, c[1].k, c[2].k, c[3].k) };
-    // The four filters' states after each step, side by side.
-    alignas(16) float s1[4 * stretch], s2[4 * stretch];
-    float* const in0 = inputs[0];
-    float* const in1 = inputs[1];
-    float* const in2 = inputs[2];
-    float* const in3 = inputs[3];
     const auto feed = [&](int j) __attribute__((always_inline)) {
-        if (j + 4 <= n) [[likely]]
-        {
-            driveEight<AnyDivided>(p01, j, in0, in1);
-            driveEight<AnyDivided>(p23, j, in2, in3);
-        }
-        else if (j < n)
-        {
-            driveTail(p01, j, n - j, in0, in1);
-            driveTail(p23, j, n - j, in2, in3);
-        }
+        driveGroup<AnyDivided>(p01, j, n, inputs[0], inputs[1]);
+        driveGroup<AnyDivided>(p23, j, n, inputs[2], inputs[3]);
     };
+    alignas(16) float s1[4 * svfRuns::stretch], s2[4 * svfRuns::stretch];
+    svfRuns::QuadLaneSteps<Mode> run(c, ic1, ic2, s1, s2);
     feed(0);
-    for (int start = 0; start < n; start += stretch)
+    for (int start = 0; start < n; start += svfRuns::stretch)
     {
-        const int m = n - start < stretch ? n - start : stretch;
-        const float* x0 = in0 + start;
-        const float* x1 = in1 + start;
-        const float* x2 = in2 + start;
-        const float* x3 = in3 + start;
-        float* y0 = outputs[0] + start;
-        float* y1 = outputs[1] + start;
-        float* y2 = outputs[2] + start;
-        float* y3 = outputs[3] + start;
-        __m128 c1 = _mm_load_ps(ic1), c2 = _mm_load_ps(ic2);
+        const int m = run.open(inputs, outputs, start, n);
         int i = 0;
         for (; i + 4 <= m; i += 4)
         {
             // The next group's inputs first: they do not wait on these steps.
             feed(start + i + 4);
-            __m128 xa = _mm_loadu_ps(x0 + i), xb = _mm_loadu_ps(x1 + i), xc = _mm_loadu_ps(x2 + i),
-                   xd = _mm_loadu_ps(x3 + i);
-            _MM_TRANSPOSE4_PS(xa, xb, xc, xd);
-            __m128 ya = svfLanes::step<Mode>(lanes, xa, c1, c2);
-            _mm_store_ps(s1 + 4 * i, c1);
-            _mm_store_ps(s2 + 4 * i, c2);
-            __m128 yb = svfLanes::step<Mode>(lanes, xb, c1, c2);
-            _mm_store_ps(s1 + 4 * i + 4, c1);
-            _mm_store_ps(s2 + 4 * i + 4, c2);
-            __m128 yc = svfLanes::step<Mode>(lanes, xc, c1, c2);
-            _mm_store_ps(s1 + 4 * i + 8, c1);
-            _mm_store_ps(s2 + 4 * i + 8, c2);
-            __m128 yd = svfLanes::step<Mode>(lanes, xd, c1, c2);
-            _mm_store_ps(s1 + 4 * i + 12, c1);
-            _mm_store_ps(s2 + 4 * i + 12, c2);
-            _MM_TRANSPOSE4_PS(ya, yb, yc, yd);
-            _mm_storeu_ps(y0 + i, ya);
-            _mm_storeu_ps(y1 + i, yb);
-            _mm_storeu_ps(y2 + i, yc);
-            _mm_storeu_ps(y3 + i, yd);
+            run.group(i);
         }
-        for (; i < m; ++i)
-        {
-            const __m128 y = svfLanes::step<Mode>(lanes, _mm_setr_ps(x0[i], x1[i], x2[i], x3[i]), c1, c2);
-            _mm_store_ps(s1 + 4 * i, c1);
-            _mm_store_ps(s2 + 4 * i, c2);
-            alignas(16) float out[4];
-            _mm_store_ps(out, y);
-            y0[i] = out[0];
-            y1[i] = out[1];
-            y2[i] = out[2];
-            y3[i] = out[3];
-        }
-        if (svfRuns::allNormal<2>({ s1, s2 }, 4 * m) && svfRuns::allNormal<4>({ y0, y1, y2, y3 }, m)) [[likely]]
-        {
-            _mm_store_ps(ic1, c1);
-            _mm_store_ps(ic2, c2);
-            continue;
-        }
-        // An unusual value: each filter's steps flushed from the stretch's start.
-        const float* const xs[4] = { x0, x1, x2, x3 };
-        float* const ys[4] = { y0, y1, y2, y3 };
-        for (int f = 0; f < 4; ++f)
-            svfRuns::flushedSteps<Mode, false>(c[f].a1, c[f].a2, c[f].a3, c[f].k, xs[f], ys[f], nullptr, m, ic1[f],
-                                               ic2[f]);
+        run.close(i);
     }
     for (int f = 0; f < 4; ++f)
         filters[f]->setIntegratorStates(ic1[f], ic2[f]);
@@ -280,70 +222,27 @@ TEMBRA_SCALAR_RECURRENCE void runPairLanes(StateVariableFilter& left, StateVaria
                                            float* inputLeft, float* inputRight, float* outLeft, float* outRight,
                                            int n) noexcept
 {
-    using svfRuns::stretch;
     const StateVariableFilter::StepCoefficients cl = left.stepCoefficients(), cr = right.stepCoefficients();
     float ic1L, ic2L, ic1R, ic2R;
     left.integratorStates(ic1L, ic2L);
     right.integratorStates(ic1R, ic2R);
-    const svfLanes::Coefficients lanes = svfLanes::coefficients(cl.a1, cl.a2, cl.a3, cl.k, cr.a1, cr.a2, cr.a3, cr.k);
-    // Both filters' states after each step, side by side.
-    alignas(16) float s1[2 * stretch], s2[2 * stretch];
     const auto feed = [&](int j) __attribute__((always_inline)) {
-        if (j + 4 <= n) [[likely]]
-            driveEight<AnyDivided>(p, j, inputLeft, inputRight);
-        else if (j < n)
-            driveTail(p, j, n - j, inputLeft, inputRight);
+        driveGroup<AnyDivided>(p, j, n, inputLeft, inputRight);
     };
+    alignas(16) float s1[2 * svfRuns::stretch], s2[2 * svfRuns::stretch];
+    svfRuns::PairLaneSteps<Mode> run(cl, cr, ic1L, ic2L, ic1R, ic2R, s1, s2);
     feed(0);
-    for (int start = 0; start < n; start += stretch)
+    for (int start = 0; start < n; start += svfRuns::stretch)
     {
-        const int m = n - start < stretch ? n - start : stretch;
-        const float* xL = inputLeft + start;
-        const float* xR = inputRight + start;
-        float* yL = outLeft + start;
-        float* yR = outRight + start;
-        __m128 c1 = svfLanes::pair(ic1L, ic1R), c2 = svfLanes::pair(ic2L, ic2R);
+        const int m = run.open(inputLeft, inputRight, outLeft, outRight, start, n);
         int i = 0;
         for (; i + 4 <= m; i += 4)
         {
             // The next group's inputs first: they do not wait on these steps.
             feed(start + i + 4);
-            const __m128 xa = _mm_loadu_ps(xL + i), xb = _mm_loadu_ps(xR + i);
-            const __m128 x01 = _mm_unpacklo_ps(xa, xb), x23 = _mm_unpackhi_ps(xa, xb);
-            const __m128 y0 = svfLanes::step<Mode>(lanes, x01, c1, c2);
-            const __m128 c10 = c1, c20 = c2;
-            const __m128 y1 = svfLanes::step<Mode>(lanes, svfLanes::highHalf(x01), c1, c2);
-            _mm_store_ps(s1 + 2 * i, svfLanes::lowHalves(c10, c1));
-            _mm_store_ps(s2 + 2 * i, svfLanes::lowHalves(c20, c2));
-            const __m128 y2 = svfLanes::step<Mode>(lanes, x23, c1, c2);
-            const __m128 c12 = c1, c22 = c2;
-            const __m128 y3 = svfLanes::step<Mode>(lanes, svfLanes::highHalf(x23), c1, c2);
-            _mm_store_ps(s1 + 2 * i + 4, svfLanes::lowHalves(c12, c1));
-            _mm_store_ps(s2 + 2 * i + 4, svfLanes::lowHalves(c22, c2));
-            const __m128 y01 = svfLanes::lowHalves(y0, y1), y23 = svfLanes::lowHalves(y2, y3);
-            _mm_storeu_ps(yL + i, _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(2, 0, 2, 0)));
-            _mm_storeu_ps(yR + i, _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(3, 1, 3, 1)));
+            run.group(i);
         }
-        for (; i < m; ++i)
-        {
-            const __m128 y = svfLanes::step<Mode>(lanes, _mm_unpacklo_ps(_mm_load_ss(xL + i), _mm_load_ss(xR + i)),
-                                                  c1, c2);
-            _mm_storel_pi(reinterpret_cast<__m64*>(s1 + 2 * i), c1);
-            _mm_storel_pi(reinterpret_cast<__m64*>(s2 + 2 * i), c2);
-            _mm_store_ss(yL + i, y);
-            _mm_store_ss(yR + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
-        }
-        if (svfRuns::allNormal<2>({ s1, s2 }, 2 * m) && svfRuns::allNormal<2>({ yL, yR }, m)) [[likely]]
-        {
-            ic1L = _mm_cvtss_f32(c1);
-            ic2L = _mm_cvtss_f32(c2);
-            ic1R = _mm_cvtss_f32(_mm_shuffle_ps(c1, c1, _MM_SHUFFLE(1, 1, 1, 1)));
-            ic2R = _mm_cvtss_f32(_mm_shuffle_ps(c2, c2, _MM_SHUFFLE(1, 1, 1, 1)));
-            continue;
-        }
-        // An unusual value: both filters' steps flushed from the stretch's start.
-        svfRuns::flushedPairSteps<Mode>({ cl.a1, cl.a2, cl.a3, cl.k, cr.a1, cr.a2, cr.a3, cr.k }, xL, xR, yL, yR, m,
-                                        ic1L, ic2L, ic1R, ic2R);
+        run.close(i);
     }
     left.setIntegratorStates(ic1L, ic2L);
     right.setIntegratorStates(ic1R, ic2R);
