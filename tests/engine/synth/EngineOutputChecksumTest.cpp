@@ -1070,6 +1070,21 @@ TEST(EngineOutputChecksum, CircuitsKeptAloneRenderTheRecordedBits)
     }
 }
 
+// A scenario rendered at a rate with its voices' filters paired: its hash,
+// which the same render with each filter alone and the one sample by sample
+// must give too.
+std::uint64_t renderPairedAsAloneAndPerSample(const Scenario& s, double atRate, const PairingRun& paired,
+                                              const PairingRun& single)
+{
+    const double kept = renderRate;
+    renderRate = atRate;
+    const std::uint64_t h = renderScenario(s, false, 40, nullptr, &paired);
+    EXPECT_EQ(h, renderScenario(s, false, 40, nullptr, &single));
+    EXPECT_EQ(h, renderScenario(s, true, 40));
+    renderRate = kept;
+    return h;
+}
+
 // A plain "Ladder" or "OTA 12" pair first in series, with a chord: voices
 // run their pairs four (or two) voices at a time where they pair. The bits recorded
 // from the voices rendered one after another, the same with the pairing off
@@ -1167,11 +1182,7 @@ TEST(EngineOutputChecksum, PlainLaddersAndOtaPairsRenderTheRecordedBits)
         std::uint64_t decimated = 0, pairedFilters = 0, aloneFilters = 0;
         const PairingRun paired { true, &decimated, true, &pairedFilters };
         const PairingRun single { true, &decimated, false, &aloneFilters };
-        renderRate = c.rate;
-        const std::uint64_t h = renderScenario(c.scenario, false, 40, nullptr, &paired);
-        EXPECT_EQ(h, renderScenario(c.scenario, false, 40, nullptr, &single));
-        EXPECT_EQ(h, renderScenario(c.scenario, true, 40));
-        renderRate = rate;
+        const std::uint64_t h = renderPairedAsAloneAndPerSample(c.scenario, c.rate, paired, single);
         EXPECT_EQ(h, c.expected) << "got " << tembra::test::GoldenChecksums::hex(h);
         EXPECT_EQ(aloneFilters, 0u);
         EXPECT_GE(pairedFilters, c.leastPaired);
@@ -1332,11 +1343,7 @@ TEST(EngineOutputChecksum, TanhDrivenSerialFiltersRenderTheRecordedBits)
         std::uint64_t decimated = 0, pairedFilters = 0, aloneFilters = 0;
         const PairingRun paired { true, &decimated, true, &pairedFilters };
         const PairingRun single { true, &decimated, false, &aloneFilters };
-        renderRate = c.rate;
-        const std::uint64_t h = renderScenario(c.scenario, false, 40, nullptr, &paired);
-        EXPECT_EQ(h, renderScenario(c.scenario, false, 40, nullptr, &single));
-        EXPECT_EQ(h, renderScenario(c.scenario, true, 40));
-        renderRate = kept;
+        const std::uint64_t h = renderPairedAsAloneAndPerSample(c.scenario, c.rate, paired, single);
         EXPECT_EQ(h, c.expected) << std::hex << "got 0x" << h;
         EXPECT_GT(pairedFilters, 20u);
         // The same bits with the drives' eight-lane run off.
