@@ -1,6 +1,7 @@
 #include "ui/home/HomeLayerCache.h"
 
 #include "ui/foundation/DevicePlacement.h"
+#include "ui/foundation/ImagePixels.h"
 
 #include <cmath>
 #include <cstdint>
@@ -11,25 +12,13 @@ namespace tembra::ui::home
 {
 namespace
 {
-// An opaque page's base has opaque pixels: drawn over the shown picture it
-// leaves its own pixels, which a row copy gives at a fraction of the blend's
-// cost.
-void copyPixels(const juce::Image::BitmapData& source, juce::Image::BitmapData& target, juce::Rectangle<int> r)
-{
-    if (r.isEmpty())
-        return;
-    const auto bytes = static_cast<size_t>(r.getWidth() * source.pixelStride);
-    for (int y = r.getY(); y < r.getBottom(); ++y)
-        std::memcpy(target.getPixelPointer(r.getX(), y), source.getPixelPointer(r.getX(), y), bytes);
-}
-
 void copyPixels(const juce::Image& from, juce::Image& to, const juce::RectangleList<int>& areas)
 {
     const auto bounds = from.getBounds().getIntersection(to.getBounds());
     const juce::Image::BitmapData source(from, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData target(to, juce::Image::BitmapData::writeOnly);
     for (const auto& area : areas)
-        copyPixels(source, target, area.getIntersection(bounds));
+        copyBitmapPixels(source, target, area.getIntersection(bounds));
 }
 // A fill clipped to a rectangle stops 1/256 short of the clip's right edge,
 // and a scaled picture's rows step from where the clip starts: a rectangle
@@ -257,7 +246,7 @@ bool HomeLayerCache::copyBase(juce::Rectangle<int> pixels, juce::Image& into) co
         return false;
     const juce::Image::BitmapData source(baseImage, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData target(into, juce::Image::BitmapData::writeOnly);
-    copyPixels(source, target, pixels);
+    copyBitmapPixels(source, target, pixels);
     return true;
 }
 
@@ -269,7 +258,7 @@ void HomeLayerCache::copyIntoShown(const juce::Image& from, juce::Rectangle<int>
     const juce::Image::BitmapData source(from, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData target(shownImage, juce::Image::BitmapData::writeOnly);
     for (const auto& r : *marksArea)
-        copyPixels(source, target, r.getIntersection(bounds));
+        copyBitmapPixels(source, target, r.getIntersection(bounds));
 }
 
 bool HomeLayerCache::marksMeet(juce::Rectangle<float> pageArea) const

@@ -123,18 +123,6 @@ void drawLfoPlayhead(juce::Graphics& g, const LfoMotion& motion, const LfoPlot& 
     }
 }
 
-void copyPicturePixels(const juce::Image& from, juce::Image& to, juce::Rectangle<int> pixels)
-{
-    const auto r = pixels.getIntersection(from.getBounds()).getIntersection(to.getBounds());
-    if (r.isEmpty())
-        return;
-    const juce::Image::BitmapData source(from, juce::Image::BitmapData::readOnly);
-    juce::Image::BitmapData target(to, juce::Image::BitmapData::writeOnly);
-    const auto bytes = static_cast<std::size_t>(r.getWidth() * source.pixelStride);
-    for (int y = r.getY(); y < r.getBottom(); ++y)
-        std::memcpy(target.getPixelPointer(r.getX(), y), source.getPixelPointer(r.getX(), y), bytes);
-}
-
 LfoCurvePainter::LfoCurvePainter(std::function<void()> landed)
     : worker("LFO curves", [this](int k) { draw(frames[static_cast<std::size_t>(k)]); }, std::move(landed))
 {

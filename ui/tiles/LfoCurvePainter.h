@@ -103,7 +103,4 @@ private:
     std::array<Frame, FrameWorker::frameCount> frames;
     FrameWorker worker; // last: stops before the frames go
 };
-
-// Copies `pixels` of one picture into another at the same place.
-void copyPicturePixels(const juce::Image& from, juce::Image& to, juce::Rectangle<int> pixels);
 } // namespace tembra::ui::tiles

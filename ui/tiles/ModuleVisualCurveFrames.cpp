@@ -9,6 +9,7 @@
 
 #include "ui/foundation/AccentStyles.h"
 #include "ui/foundation/I18n.h"
+#include "ui/foundation/ImagePixels.h"
 #include "ui/foundation/Tembra3LookAndFeel.h"
 #include "ui/foundation/Typography.h"
 
@@ -120,7 +121,7 @@ bool Tembra3ModuleVisual::sendCurveFrame()
         return true;
     }
     curvePending = false;
-    tiles::copyPicturePixels(curveStill, frame->image, pixels);
+    tembra::ui::copyImagePixels(curveStill, frame->image, pixels);
     frame->placement = placed;
     frame->still = curveStills;
     frame->pixels = pixels;

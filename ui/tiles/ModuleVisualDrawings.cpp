@@ -343,9 +343,10 @@ void Tembra3ModuleVisual::lfoCurve(juce::Graphics& g, juce::Rectangle<float> rec
             smallText(g, labelArea, scaleLabels[k], palette.textMuted, false, juce::Justification::centredRight);
     }
 
+    if (still)
+        return;
     // Curve: area and line, as the tick built them when it moved only the
     // phase, else built now.
-    if (!still)
     {
         const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
         if (!(motion.fromTick && lfoMotionMatches(rect, scale)))
@@ -358,9 +359,6 @@ void Tembra3ModuleVisual::lfoCurve(juce::Graphics& g, juce::Rectangle<float> rec
         paintScale = scale;
         tembra::ui::tiles::drawLfoMotion(g, motion, role);
     }
-
-    if (still)
-        return;
     lfoFooter(g, rect, palette);
     // One-shot playhead.
     tembra::ui::tiles::drawLfoPlayhead(g, motion, p, role);
