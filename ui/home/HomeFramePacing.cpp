@@ -29,11 +29,21 @@ float bandLevel(float sum) noexcept
 }
 } // namespace
 
+bool HomeFramePacer::waitsAfterPaint(double t) const noexcept
+{
+    return t < paintEnd + std::min(paintSeconds, resyncSeconds) && t >= paintEnd;
+}
+
+bool HomeFramePacer::resynchronises(double t) const noexcept
+{
+    return nextFrameTime == 0.0 || t > nextFrameTime + resyncSeconds || t < nextFrameTime - resyncSeconds;
+}
+
 bool HomeFramePacer::frameDue(double t, int rateHz) noexcept
 {
-    if (t < paintEnd + std::min(paintSeconds, resyncSeconds) && t >= paintEnd)
+    if (waitsAfterPaint(t))
         return false;
-    if (nextFrameTime == 0.0 || t > nextFrameTime + resyncSeconds || t < nextFrameTime - resyncSeconds)
+    if (resynchronises(t))
         nextFrameTime = t;
     const double period = 1.0 / std::max(rateHz, 1);
     if (t + earlyTolerance * period < nextFrameTime)
@@ -45,9 +55,9 @@ bool HomeFramePacer::frameDue(double t, int rateHz) noexcept
 
 bool HomeFramePacer::surelyNotDue(double t, int lowestRateHz) const noexcept
 {
-    if (t < paintEnd + std::min(paintSeconds, resyncSeconds) && t >= paintEnd)
+    if (waitsAfterPaint(t))
         return true;
-    if (nextFrameTime == 0.0 || t > nextFrameTime + resyncSeconds || t < nextFrameTime - resyncSeconds)
+    if (resynchronises(t))
         return false;
     return t + earlyTolerance / std::max(lowestRateHz, 1) < nextFrameTime;
 }

@@ -43,6 +43,12 @@ struct HomeFramePacer
     // after a frame counts: other paints (a child's region) never hold frames
     // back, so paints that keep coming cannot stall the animation.
     void framePainted(double start, double end) noexcept;
+
+private:
+    // t falls in the wait after a slow paint.
+    bool waitsAfterPaint(double t) const noexcept;
+    // t is too far from the due time to catch up: the pacing starts again at t.
+    bool resynchronises(double t) const noexcept;
 };
 
 // The sample rate of the telemetry scope for an engine sample rate.
