@@ -7,6 +7,7 @@
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/OscillatorTables.h"
 #include "engine/oscillators/sources/WideLanes.h"
+#include "tests/support/GoldenChecksums.h"
 
 #include <gtest/gtest.h>
 
@@ -20,17 +21,6 @@
 namespace oscillatorRoutedRunTest
 {
 using namespace tembra;
-
-std::uint64_t hashBits(std::uint64_t h, const void* data, std::size_t bytes)
-{
-    const auto* p = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < bytes; ++i)
-    {
-        h ^= p[i];
-        h *= 0x100000001b3ull;
-    }
-    return h;
-}
 
 OscillatorSourceParameters tableRecord()
 {
@@ -87,10 +77,10 @@ std::uint64_t renderCases()
                         osc.addRoutedSamples(position, 0.0, OscWarpMode::off, 0.0f, buses, n);
                     EXPECT_TRUE(took) << hz << " Hz, position " << position << ", variant " << variant << ", n " << n;
                     rendered += took ? 1 : 0;
-                    h = hashBits(h, sums.data(), sums.size() * sizeof(float));
+                    h = test::GoldenChecksums::hashBytes(h, sums.data(), sums.size() * sizeof(float));
                     const double phase = osc.phase();
-                    h = hashBits(h, &phase, sizeof phase);
-                    h = hashBits(h, &osc.lastOutput, sizeof osc.lastOutput);
+                    h = test::GoldenChecksums::hashBytes(h, &phase, sizeof phase);
+                    h = test::GoldenChecksums::hashBytes(h, &osc.lastOutput, sizeof osc.lastOutput);
                 }
             }
     EXPECT_GT(rendered, 0);
