@@ -7,6 +7,7 @@
 #include "engine/filters/StateVariableFilterRuns.h"
 #include "engine/filters/character/DriveLanes.h"
 
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -30,7 +31,8 @@ bool hasAvx2() noexcept
 #endif
 }
 
-bool quadLanesOn = hasAvx2();
+// Set by tests between renders, read by the audio thread.
+std::atomic<bool> quadLanesOn { hasAvx2() };
 
 // runQuad's work, compiled for AVX2 below: taken only where it is present.
 bool runQuadWide(StateVariableFilter* const (&filters)[4], const TanhInput (&sources)[4], float* const (&inputs)[4],
@@ -41,24 +43,24 @@ bool runPairWide(StateVariableFilter& a, StateVariableFilter& b, const TanhInput
 
 bool available() noexcept
 {
-    return quadLanesOn;
+    return quadLanesOn.load(std::memory_order_relaxed);
 }
 
 void allow(bool on) noexcept
 {
-    quadLanesOn = on && hasAvx2();
+    quadLanesOn.store(on && hasAvx2(), std::memory_order_relaxed);
 }
 
 bool runQuad(StateVariableFilter* const (&filters)[4], const TanhInput (&sources)[4], float* const (&inputs)[4],
              float* const (&outputs)[4], int n) noexcept
 {
-    return quadLanesOn && n > 0 && runQuadWide(filters, sources, inputs, outputs, n);
+    return available() && n > 0 && runQuadWide(filters, sources, inputs, outputs, n);
 }
 
 bool runPair(StateVariableFilter& a, StateVariableFilter& b, const TanhInput (&sources)[2], float* inputA,
              float* inputB, float* outA, float* outB, int n) noexcept
 {
-    return quadLanesOn && n > 0 && runPairWide(a, b, sources, inputA, inputB, outA, outB, n);
+    return available() && n > 0 && runPairWide(a, b, sources, inputA, inputB, outA, outB, n);
 }
 } // namespace tembra::tanhQuadLanes
 

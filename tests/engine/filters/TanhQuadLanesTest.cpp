@@ -189,6 +189,8 @@ TEST(TanhQuadLanes, RunsGiveTheBitsOfTheSseRunsOnTanhFeeds)
 
 TEST(TanhQuadLanes, ModesApartAreLeftToTheCaller)
 {
+    if (!tanhQuadLanes::available())
+        GTEST_SKIP() << "no AVX2: every run is the caller's";
     StateVariableFilter a = tuned(FilterMode::lowPass, 500.0f, 0.3f, 0.1f, 0.2f);
     StateVariableFilter b = a, c = a, d = a;
     d.setMode(FilterMode::highPass);
