@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -222,6 +224,69 @@ TEST(GlowmeltFx, ActivityIsGainReductionAboveThresholdOnly)
     }
     // Threshold -21 dB, ratio 6.5: 0.9 (-0.9 dB) is 20.1 dB over, reduced by 20.1 (1 - 1/6.5).
     EXPECT_NEAR(loud.activity(), 20.1 * (1.0 - 1.0 / 6.5), 0.3);
+}
+
+// Every control moving (the smoothers ramping to a second setting, the
+// modulation offsets gliding, a stretch at rest in bypass and out again),
+// soft and hard shapes, keep-low on and off, input below and above the
+// threshold and hostile samples: the bits of both channels and the meter.
+TEST(GlowmeltFx, MovingControlsRenderTheRecordedBits)
+{
+    struct Case
+    {
+        GlowmeltFxParameters first, second;
+        float heatMod, bodyMod, pressureMod, toneMod;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        { { 0.6f, 0.5f, 0.35f, 7500.0f, false, false }, { 0.9f, 0.2f, 0.8f, 2500.0f, false, false }, 0.2f, -0.3f, 0.1f, 1.5f, 0xd8c62ad5a244f22full },
+        { { 0.2f, 0.9f, 0.7f, 12000.0f, true, true }, { 0.0f, 0.4f, 0.0f, 18000.0f, true, false }, -0.5f, 0.3f, -0.4f, -2.0f, 0x7d1920c34934b8f7ull },
+        { { 1.0f, 0.0f, 1.0f, 400.0f, false, true }, { 0.5f, 1.0f, 0.5f, 16500.0f, true, true }, 0.0f, 0.0f, 0.7f, 3.0f, 0x877f73b1d6f87809ull },
+        { { 0.0f, 0.0f, 0.0f, 18000.0f, false, false }, { 0.7f, 0.6f, 0.25f, 9000.0f, false, true }, 0.3f, 0.1f, 0.2f, -4.0f, 0xff797f3eae1de90aull },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "heat " << c.first.heat << " pressure " << c.first.pressure);
+        auto u = makeUnit<GlowmeltFx>(c.first);
+        std::uint64_t h = 0xcbf29ce484222325ull;
+        const auto fold = [&h](float x) {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &x, sizeof bits);
+            for (int k = 0; k < 4; ++k)
+                h = (h ^ ((bits >> (8 * k)) & 0xffu)) * 0x100000001b3ull;
+        };
+        for (int n = 0; n < 12000; ++n)
+        {
+            if (n == 2400)
+                u.setParameters(c.second);
+            if (n == 4000)
+                u.setModulation(c.heatMod, c.bodyMod, c.pressureMod, c.toneMod);
+            if (n == 6000)
+            {
+                u.setParameters({ 0.0f, 0.0f, 0.0f, 18000.0f, c.second.keepLow, c.second.mode });
+                u.setModulation(0.0f, 0.0f, 0.0f, 0.0f);
+            }
+            if (n == 9000)
+            {
+                u.setParameters(c.first);
+                u.setModulation(-c.heatMod, c.bodyMod, -c.pressureMod, 0.5f * c.toneMod);
+            }
+            // Quiet and loud stretches in turn, then the hostile samples.
+            const float level = (n / 700) % 2 == 0 ? 0.02f : 1.4f;
+            float l = level * testSignal(n), r = -level * testSignal(n + 11);
+            if (n % 1201 == 0)
+                l = nan;
+            if (n % 1301 == 0)
+                r = 1e-40f;
+            if (n % 1409 == 0)
+                l = -inf;
+            u.processSample(l, r);
+            fold(l);
+            fold(r);
+            fold(u.activity());
+        }
+        EXPECT_EQ(h, c.expected) << std::hex << "got 0x" << h;
+    }
 }
 
 // Shared safety behaviour of all three units.
