@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 
 namespace tembra
 {
@@ -48,7 +50,7 @@ public:
         const float h = character::clamp(heatControl + modulation[0], 0.0f, 1.0f);
         const float b = character::clamp(bodyControl + modulation[1], 0.0f, 1.0f);
         const float p = character::clamp(pressureControl + modulation[2], 0.0f, 1.0f);
-        const float tone = character::clamp(static_cast<float>(std::exp2(toneControl + modulation[3])), 400.0f, 18000.0f);
+        const float tone = toneTerm(toneControl + modulation[3]);
         if (h == 0.0f && b == 0.0f && p == 0.0f && tone >= 17999.0f)
         {
             if (latchBypass())
@@ -68,16 +70,17 @@ public:
         const float inR = character::clamp(character::sanitise(right), -8.0f, 8.0f);
         const float level = (1.0f + 2.0f * b) * std::max(std::fabs(inL), std::fabs(inR));
         envelope = flush(envelope + (level - envelope) * (level > envelope ? attackCoefficient : releaseCoefficient));
-        const float threshold = std::pow(10.0f, (-12.0f - 18.0f * p) / 20.0f);
-        const float over = std::max(envelope / threshold, 1.0f);
-        const float g = std::pow(over, 1.0f / (1.0f + 11.0f * p) - 1.0f);
-        gainReductionDb = std::max(-20.0f * std::log10(std::max(g, 1.0e-9f)), 0.0f);
-        const float drive = std::exp2(p) * g;
+        const Pressure& pressure = pressureTerms(p);
+        const float over = std::max(envelope / pressure.threshold, 1.0f);
+        // pow(1, y) is 1 and log10(1) is 0 for every y.
+        const float g = over == 1.0f ? 1.0f : std::pow(over, pressure.exponent);
+        const float logG = g == 1.0f ? 0.0f : std::log10(std::max(g, 1.0e-9f));
+        gainReductionDb = std::max(-20.0f * logG, 0.0f);
+        const float drive = pressure.lift * g;
         const float openness = character::clamp((18000.0f - tone) / 2000.0f, 0.0f, 1.0f);
 
         // Heat drive and the shapes' level compensation are shared by both channels.
-        const double d = 1.0 + 63.0 * static_cast<double>(h) * h;
-        const Heat heat {d, std::pow(d, 0.28), std::pow(d, 0.22)};
+        const Heat& heat = heatTerms(h);
         left = processChannel(channels[0], inL, h, b, heat, drive, keepLow, mode, openness);
         right = processChannel(channels[1], inR, h, b, heat, drive, keepLow, mode, openness);
     }
@@ -106,6 +109,43 @@ private:
     {
         double gain, softMakeup, hardMakeup;
     };
+    struct Pressure
+    {
+        float threshold, exponent, lift;
+    };
+
+    // The terms of one control each are worked out again only when that
+    // control's bits change: the same calls on the same inputs, so the same
+    // values, without a library pow, exp2 and log a sample while it holds.
+    float toneTerm(float octaves) noexcept
+    {
+        if (std::bit_cast<std::uint32_t>(octaves) != toneKey)
+        {
+            toneKey = std::bit_cast<std::uint32_t>(octaves);
+            toneNow = character::clamp(static_cast<float>(std::exp2(octaves)), 400.0f, 18000.0f);
+        }
+        return toneNow;
+    }
+    const Pressure& pressureTerms(float p) noexcept
+    {
+        if (std::bit_cast<std::uint32_t>(p) != pressureKey)
+        {
+            pressureKey = std::bit_cast<std::uint32_t>(p);
+            pressureNow = {std::pow(10.0f, (-12.0f - 18.0f * p) / 20.0f), 1.0f / (1.0f + 11.0f * p) - 1.0f,
+                           std::exp2(p)};
+        }
+        return pressureNow;
+    }
+    const Heat& heatTerms(float h) noexcept
+    {
+        if (std::bit_cast<std::uint32_t>(h) != heatKey)
+        {
+            heatKey = std::bit_cast<std::uint32_t>(h);
+            const double d = 1.0 + 63.0 * static_cast<double>(h) * h;
+            heatNow = {d, std::pow(d, 0.28), std::pow(d, 0.22)};
+        }
+        return heatNow;
+    }
 
     float processChannel(Channel& ch, float x, float h, float b, const Heat& heat, float drive, float keepLow,
                          float mode, float openness) noexcept
@@ -149,5 +189,10 @@ private:
     float envelope = 0.0f;
     float gainReductionDb = 0.0f;
     std::array<Channel, 2> channels {};
+    // Kept terms and the bits of the control they were taken at.
+    std::uint32_t toneKey = 0xffffffffu, pressureKey = 0xffffffffu, heatKey = 0xffffffffu;
+    float toneNow = 0.0f;
+    Pressure pressureNow {};
+    Heat heatNow {};
 };
 } // namespace tembra
