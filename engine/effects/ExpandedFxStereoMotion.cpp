@@ -15,6 +15,7 @@
 #include "engine/effects/FxSampleRules.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace tembra
@@ -147,15 +148,29 @@ void ExpandedFx::stereo(float& left, float& right) noexcept
         }
     }
 
+    // The rotation's cosine and sine and the output gain are taken again only
+    // when their control's bits change (the same calls, the same values).
+    StereoMotionState& kept = stereoMotion;
     if (controls[5] != 0.0f)
     {
-        const double a = controls[5] * pi / 180.0;
-        const auto c = static_cast<float>(std::cos(a)), s = static_cast<float>(std::sin(a));
+        if (std::bit_cast<std::uint32_t>(controls[5]) != kept.rotationKey)
+        {
+            kept.rotationKey = std::bit_cast<std::uint32_t>(controls[5]);
+            const double a = controls[5] * pi / 180.0;
+            kept.rotationCos = static_cast<float>(std::cos(a));
+            kept.rotationSin = static_cast<float>(std::sin(a));
+        }
+        const float c = kept.rotationCos, s = kept.rotationSin;
         const float l = left * c - right * s;
         right = left * s + right * c;
         left = l;
     }
-    const auto gain = static_cast<float>(std::pow(10.0, controls[6] / 20.0));
+    if (std::bit_cast<std::uint32_t>(controls[6]) != kept.outputGainKey)
+    {
+        kept.outputGainKey = std::bit_cast<std::uint32_t>(controls[6]);
+        kept.outputGain = static_cast<float>(std::pow(10.0, controls[6] / 20.0));
+    }
+    const float gain = kept.outputGain;
     left *= gain * (1.0f - std::max(B, 0.0f));
     right *= gain * (1.0f + std::min(B, 0.0f));
 }

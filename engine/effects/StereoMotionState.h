@@ -21,6 +21,10 @@ struct StereoMotionState
     float sideLowpass = 0.0f;
     std::int32_t mixerCountdown = 0;
     float mixerGain = 1.0f;
+    // The rotation's terms and the output gain, with the bits of the control
+    // each was taken at (a key above 32 bits: not taken yet).
+    std::uint64_t rotationKey = ~0ull, outputGainKey = ~0ull;
+    float rotationCos = 1.0f, rotationSin = 0.0f, outputGain = 1.0f;
     // Motion
     double lfoPhase = 0.0, carrierPhase = 0.0; // cycles
     double rotorSpeed = 0.0;                   // Hz, slewed
