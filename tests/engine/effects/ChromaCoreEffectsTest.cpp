@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -344,6 +346,67 @@ TEST(SpectrumShaper, CubicDriveGainAndCeiling)
     EXPECT_FLOAT_EQ(s.outputLevel(), characteristicDriveCompensationGain(3, 12.0f));
     s.set(7, values({12.0f, 1.0f, 0.0f, 0, 1000, 0.7071f, 0, 1, 0, 0}), false);
     EXPECT_FLOAT_EQ(s.outputLevel(), 1.0f);
+}
+
+// Every drive curve of the shaper and the effect set's characteristic drive,
+// with and without the quality switch, the drive set anew every 16 samples as
+// the slot's control steps set it (ramping up through 40 dB, then held): the
+// bits of both channels.
+TEST(SpectrumShaper, DriveCurvesWithTheDriveMovingRenderTheRecordedBits)
+{
+    struct Case
+    {
+        bool effectSet;
+        int curve; // the shaper's mode, or the set's circuit
+        bool quality;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        { false, 0, false, 0xb988e131d49b9db6ull }, { false, 1, true, 0x71e519368051f8abull },  { false, 3, false, 0xb32e27f8a3819c2eull },
+        { false, 4, true, 0xe77002f9eb0eeec3ull },  { false, 5, false, 0x3a64c34c1a28fd22ull }, { false, 6, true, 0xa74a915715e56fc2ull },
+        { true, 1, false, 0x011ec906c885452bull },  { true, 2, true, 0x6f500dd052afe90eull },   { true, 4, false, 0x38c87c7ee22e4e5eull },
+        { true, 5, true, 0xa0f5fc8813e8b68cull },   { true, 7, false, 0x1a65f593304fb794ull },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.effectSet ? "set circuit " : "shaper mode ") << c.curve
+                                        << (c.quality ? " quality" : ""));
+        SpectrumShaper shaper;
+        SpectrumEffectSet set;
+        shaper.prepare(48000.0);
+        set.prepare(48000.0);
+        std::mt19937 rng(static_cast<unsigned>(11 * c.curve + (c.effectSet ? 5 : 0)));
+        std::uniform_real_distribution<float> noise(-0.8f, 0.8f);
+        std::uint64_t h = 0xcbf29ce484222325ull;
+        int heard = 0;
+        for (int i = 0; i < 4000; ++i)
+        {
+            if (i % 16 == 0)
+            {
+                const float drive = 40.0f * static_cast<float>(std::min(i, 2400)) / 2400.0f;
+                if (c.effectSet)
+                    set.set(0, values({ static_cast<float>(c.curve), drive, 1.0f, -3.0f }), 1.0f, c.quality, false,
+                            false);
+                else
+                    shaper.set(c.curve, values({ drive, 1.0f, -4.0f, 0, 1000, 0.7071f, 0, 1, 0, 0 }), c.quality);
+            }
+            float l = noise(rng), r = (i / 500) % 2 == 0 ? 0.05f * noise(rng) : noise(rng);
+            if (c.effectSet)
+                set.process(l, r);
+            else
+                shaper.process(l, r);
+            for (const float x : { l, r })
+            {
+                std::uint32_t bits = 0;
+                std::memcpy(&bits, &x, sizeof bits);
+                for (int k = 0; k < 4; ++k)
+                    h = (h ^ ((bits >> (8 * k)) & 0xffu)) * 0x100000001b3ull;
+                heard += std::fabs(x) > 1.0e-3f ? 1 : 0;
+            }
+        }
+        EXPECT_GT(heard, 4000);
+        EXPECT_EQ(h, c.expected) << std::hex << "got 0x" << h;
+    }
 }
 
 // ---- Bucket chorus
