@@ -161,7 +161,20 @@ float characteristicDriveCompensationGain(int curve, float driveDb) noexcept
     return std::pow(10.0f, g / 20.0f);
 }
 
+float characteristicDriveInputGain(float driveDb) noexcept
+{
+    const float drive = isFiniteValue(driveDb) ? std::clamp(driveDb, 0.0f, 48.0f) : 0.0f;
+    return std::pow(10.0f, drive / 20.0f);
+}
+
 float characteristicDriveTransfer(float input, float driveDb, int curve) noexcept
+{
+    if (!isFiniteValue(input))
+        return 0.0f;
+    return characteristicDriveTransferAt(input, driveDb, curve <= 4 ? characteristicDriveInputGain(driveDb) : 0.0f, curve);
+}
+
+float characteristicDriveTransferAt(float input, float driveDb, float inputGain, int curve) noexcept
 {
     if (!isFiniteValue(input))
         return 0.0f;
@@ -172,7 +185,7 @@ float characteristicDriveTransfer(float input, float driveDb, int curve) noexcep
 
     if (curve <= 4)
     {
-        const float x = input * std::pow(10.0f, drive / 20.0f);
+        const float x = input * inputGain;
         switch (curve)
         {
             case 1:

@@ -49,4 +49,11 @@ float characteristicDriveCompensationGain(int curve, float driveDb) noexcept;
 // below 2 act as 1, above 7 as 7.
 float characteristicDriveTransfer(float input, float driveDb, int curve) noexcept;
 
+// [any] The input gain curves 1..4 take at a drive in dB (the same limits):
+// callers that hold a drive take it once and hand it to the transfer below.
+float characteristicDriveInputGain(float driveDb) noexcept;
+// [any] characteristicDriveTransfer with `inputGain` taken from
+// characteristicDriveInputGain(driveDb): the same output, bit for bit.
+float characteristicDriveTransferAt(float input, float driveDb, float inputGain, int curve) noexcept;
+
 } // namespace tembra

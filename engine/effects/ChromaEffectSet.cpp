@@ -61,6 +61,7 @@ void SpectrumEffectSet::set(int newMode, const std::array<float, 32>& v, float a
         {
             circuit = static_cast<std::int32_t>(std::clamp(std::round(std::isfinite(v[0]) ? v[0] : 3.0f), 1.0f, 7.0f));
             driveDb = std::isfinite(v[1]) ? v[1] : 0.0f;
+            driveInputGain = characteristicDriveInputGain(driveDb);
             const float g = on(v[2]) ? characteristicDriveCompensationGain(circuit, driveDb) : 1.0f;
             outputGain = g * std::pow(10.0f, (v[3] + 10.5f) / 20.0f);
             break;
@@ -111,9 +112,9 @@ float SpectrumEffectSet::drive(int channel, float x) noexcept
     float y = 0.0f;
     if (mode == static_cast<std::int32_t>(Mode::characteristicDrive))
     {
-        const float d = driveDb;
+        const float d = driveDb, g = driveInputGain;
         const int curve = circuit;
-        y = spectrumDrive::shape([d, curve](float u) { return characteristicDriveTransfer(u, d, curve); }, x,
+        y = spectrumDrive::shape([d, g, curve](float u) { return characteristicDriveTransferAt(u, d, g, curve); }, x,
                                  previousInput[c], quality, oversamplers[c]);
     }
     else

@@ -65,6 +65,7 @@ private:
     std::int32_t mode = 0;
     std::int32_t circuit = 3;
     float driveDb = 0.0f;
+    float driveInputGain = 1.0f; // the characteristic drive's input gain at driveDb
     float outputGain = 1.0f;
     bool quality = false;
     spectrumDrive::Fold fold;

@@ -79,6 +79,7 @@ void SpectrumShaper::set(int newMode, const std::array<float, 32>& v, bool newQu
 {
     mode = std::clamp(newMode, 0, 7);
     driveDb = std::isfinite(v[0]) ? std::clamp(v[0], 0.0f, 48.0f) : 0.0f;
+    driveInputGain = characteristicDriveInputGain(driveDb);
     triangle = v[1] >= 0.5f;
     const bool plainGain = mode == 2 || mode == 7;
     outputGain = std::pow(10.0f, ((plainGain ? 0.0f : 10.5f) + v[2]) / 20.0f);
@@ -141,9 +142,9 @@ float SpectrumShaper::shapeOne(int channel, float input) noexcept
     }
     else
     {
-        const float d = driveDb;
+        const float d = driveDb, g = driveInputGain;
         const int curve = mode + 1;
-        y = spectrumDrive::shape([d, curve](float u) { return characteristicDriveTransfer(u, d, curve); }, x,
+        y = spectrumDrive::shape([d, g, curve](float u) { return characteristicDriveTransferAt(u, d, g, curve); }, x,
                                  previousInput[c], quality, oversamplers[c]);
     }
     previousInput[c] = x;

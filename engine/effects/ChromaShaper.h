@@ -62,6 +62,7 @@ private:
     double sampleRate = 48000.0;
     double filterGain = 1.0;
     float driveDb = 0.0f, outputGain = 1.0f;
+    float driveInputGain = 1.0f; // the drive curves' input gain at driveDb
     std::int32_t mode = 0;
     FilterType filterType = FilterType::lowPass;
     std::int32_t slope = 1;
