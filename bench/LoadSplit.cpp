@@ -4,6 +4,7 @@
 
 #include "engine/fxrack/FxRack.h"
 #include "engine/synth/SynthEngine.h"
+#include "plugin/parameterstate/ParameterHandOver.h"
 #include "plugin/parameterstate/ParameterTreeOnDemand.h"
 #include "plugin/processor/PluginProcessor.h"
 
@@ -229,11 +230,12 @@ void printFurtherInstanceSplit(double sampleRate, int blockSize,
 
     // Every part is kept until the end, so no part reuses memory another freed.
     std::vector<Part> parts;
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    // As in the processor, the state's adapters share the layout's room.
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> layout;
+    // As in the processor, the state's adapters share the layout's room and
+    // the state takes the parameters handed over.
     std::unique_ptr<tembra::SharedShapeParameterBlock> room(new tembra::SharedShapeParameterBlock(Tembra3AudioProcessor::parameterLayoutRoom()));
     parts.push_back(measure("framework parameter objects (the layout)",
-                            [&] { layout = Tembra3AudioProcessor::createParameterLayout(*room); }));
+                            [&] { layout = Tembra3AudioProcessor::createLayoutParameters(*room); }));
 
     BareProcessor bare;
     std::unique_ptr<juce::AudioProcessorValueTreeState> state;
@@ -241,7 +243,8 @@ void printFurtherInstanceSplit(double sampleRate, int blockSize,
     // that needs them (the editor, an undo step), measured apart below.
     parts.push_back(measure("parameter state (adapters, values)", [&] {
         state = std::make_unique<juce::AudioProcessorValueTreeState>(bare, nullptr, juce::Identifier("Tembra3State"),
-                                                                     tembra::withParameterTreeDeferred(std::move(layout)));
+                                                                     tembra::withParameterTreeDeferred(
+                                                                         tembra::withParametersHandedOver(std::move(layout))));
     }));
     room.reset();
 

@@ -18,6 +18,7 @@
 #include "content/factory/FactoryCollection.h"
 #include "plugin/fxmodel/Tembra3FxSlotDefaults.h"
 #include "plugin/parameterstate/ParameterStateFlush.h"
+#include "plugin/parameterstate/ParameterHandOver.h"
 #include "plugin/parameterstate/ParameterTreeOnDemand.h"
 #include "plugin/parameterstate/ParameterStateHistory.h"
 #include "plugin/processor/EditorFactory.h"
@@ -67,7 +68,7 @@ Tembra3AudioProcessor::Tembra3AudioProcessor()
       instanceNumber(diagnostics->nextInstance.fetch_add(1)),
       engineBuild([] { return std::make_unique<tembra::SynthEngine>(); }),
       snapshot(std::make_unique<tembra::SynthParameters>()),
-      parameters(*this, &undoManager, juce::Identifier(stateType), tembra::withParameterTreeDeferred(createParameterLayout())),
+      parameters(*this, &undoManager, juce::Identifier(stateType), tembra::withParameterTreeDeferred(tembra::withParametersHandedOver(createLayoutParameters()))),
       records(std::make_unique<Tembra3ProcessorRecords>()),
       wavetableLibraryStore(std::make_unique<Tembra3WavetableLibrary>()),
       wavetableLibrary(*wavetableLibraryStore),

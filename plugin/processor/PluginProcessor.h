@@ -41,6 +41,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // The engine, the parameter records and the members that reach them stay out
 // of this header: its readers (the editor among them) then do not rebuild when
@@ -181,6 +182,9 @@ public:
     // full-expression: a parameter state made in it keeps its adapters there too.
     static juce::AudioProcessorValueTreeState::ParameterLayout
     createParameterLayout(const tembra::SharedShapeParameterBlock& room = parameterLayoutRoom());
+    // The same parameters as a list, to hand to a state (withParametersHandedOver).
+    static std::vector<std::unique_ptr<juce::RangedAudioParameter>>
+    createLayoutParameters(const tembra::SharedShapeParameterBlock& room = parameterLayoutRoom());
     // Room for the layout's parameters and for a parameter state's adapters of them.
     static tembra::SharedShapeParameterBlock parameterLayoutRoom();
     // ID of an overtone design field of oscillator index 0 to 3, or of its stored copy. [any]

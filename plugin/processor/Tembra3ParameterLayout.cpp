@@ -230,14 +230,21 @@ tembra::SharedShapeParameterBlock Tembra3AudioProcessor::parameterLayoutRoom()
     return tembra::SharedShapeParameterBlock(count, sizeof(tembra::SharedShapeFloatParameter), adapters);
 }
 
-juce::AudioProcessorValueTreeState::ParameterLayout
-Tembra3AudioProcessor::createParameterLayout([[maybe_unused]] const tembra::SharedShapeParameterBlock& room)
+std::vector<std::unique_ptr<juce::RangedAudioParameter>>
+Tembra3AudioProcessor::createLayoutParameters([[maybe_unused]] const tembra::SharedShapeParameterBlock& room)
 {
     const auto& shared = processTexts();
     Parameters parameters;
     parameters.reserve(shared.texts.size());
     for (size_t i = 0; i < shared.texts.size(); ++i)
         parameters.push_back(makeSharedShapeParameter(shared.kinds[i], shared.texts[i], shared.distinctShapes[shared.shapes[i]]));
+    return parameters;
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout
+Tembra3AudioProcessor::createParameterLayout(const tembra::SharedShapeParameterBlock& room)
+{
+    auto parameters = createLayoutParameters(room);
     return layoutOf(parameters);
 }
 

@@ -155,7 +155,8 @@ std::shared_ptr<const juce::MemoryBlock> keptBytesFor(const juce::ValueTree& sta
 }
 
 // Writes the chunk (or, with `kept` given, hands over the kept bytes when
-// they match instead); keeps the first save made while two instances live.
+// they match instead, and while two instances live the bytes written anew in
+// a block of their own); keeps the first save made while two instances live.
 void writeDeferred(const juce::ValueTree& state, const DeferredValues& values, const juce::ValueTree& hardwareXY,
                    const juce::ValueTree& midiMappings, juce::MemoryBlock& destData,
                    std::shared_ptr<const juce::MemoryBlock>* kept)
@@ -168,12 +169,26 @@ void writeDeferred(const juce::ValueTree& state, const DeferredValues& values, c
             destData = *bytes;
         return;
     }
-    writeStateChunk(state, values, { &hardwareXY, &midiMappings }, destData);
-
     // A lone instance keeps nothing, so a process with one instance is no
     // bigger for it; the bytes pay off only when further instances come.
     if (platform::InstanceMemory::live() < 2)
+    {
+        writeStateChunk(state, values, { &hardwareXY, &midiMappings }, destData);
         return;
+    }
+    // A caller that streams bytes from where they lie takes them from a block
+    // of their own, and the process keeps that block itself: no copy of it.
+    std::shared_ptr<juce::MemoryBlock> written;
+    if (kept != nullptr)
+    {
+        written = std::make_shared<juce::MemoryBlock>();
+        writeStateChunk(state, values, { &hardwareXY, &midiMappings }, *written);
+        *kept = written;
+    }
+    else
+    {
+        writeStateChunk(state, values, { &hardwareXY, &midiMappings }, destData);
+    }
     const std::lock_guard<std::mutex> hold(keptSaveLock);
     if (keptSave == nullptr)
         keptSave = new KeptSave();
@@ -186,7 +201,8 @@ void writeDeferred(const juce::ValueTree& state, const DeferredValues& values, c
     keptSave->values.reserve(values.size());
     for (const auto& [id, value] : values)
         keptSave->values.emplace_back(*id, value);
-    keptSave->bytes = std::make_shared<const juce::MemoryBlock>(destData);
+    keptSave->bytes = written != nullptr ? std::shared_ptr<const juce::MemoryBlock>(std::move(written))
+                                         : std::make_shared<const juce::MemoryBlock>(destData);
     keptSave->kept = true;
 }
 

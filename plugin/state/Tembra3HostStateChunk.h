@@ -46,8 +46,11 @@ std::unique_ptr<juce::XmlElement> readChunkXml(const void* data, int sizeInBytes
 void saveHostState(Tembra3AudioProcessor& processor, juce::MemoryBlock& destData);
 
 // As saveHostState, but a save that would take the kept bytes returns them,
-// shared and unchanged, and leaves destData as it was; any other save is
-// written into destData and gives null. [message]
+// shared and unchanged, and leaves destData as it was; so does a save written
+// anew while at least two instances live, in a block of its own (the block
+// the process keeps when it keeps this save). Any other save (a lone
+// instance's, one written from built trees) is written into destData and
+// gives null. [message]
 std::shared_ptr<const juce::MemoryBlock> saveHostStateOrKept(Tembra3AudioProcessor& processor,
                                                              juce::MemoryBlock& destData);
 

@@ -85,6 +85,41 @@ TEST(KeptHostSave, FreshInstancesTakeTheFirstSavesBytes)
     }
 }
 
+// What the VST3 component streams (getStateInformationOrKept): a lone
+// instance's save in its own block (null returned); with two alive, the save
+// written anew in a block of its own, byte for byte the full save, the first
+// of them the block the process keeps, a moved state's its own and not kept,
+// and destData left as it was.
+TEST(KeptHostSave, AStreamedSaveIsTheFullSaveWhereverItLies)
+{
+    tembra::hoststate::releaseKeptSave();
+    auto lone = std::make_unique<Tembra3AudioProcessor>();
+    juce::MemoryBlock loneBlock;
+    EXPECT_EQ(lone->getStateInformationOrKept(loneBlock), nullptr);
+    EXPECT_EQ(loneBlock, kept_host_save::fullSave(*lone));
+    EXPECT_EQ(tembra::hoststate::keptSaveSize(), 0u);
+
+    Tembra3AudioProcessor second;
+    const juce::MemoryBlock untouched("x", 1);
+    auto destData = untouched;
+    const auto first = second.getStateInformationOrKept(destData);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(destData, untouched);
+    EXPECT_EQ(*first, kept_host_save::fullSave(second));
+    EXPECT_EQ(*first, loneBlock);
+    EXPECT_EQ(tembra::hoststate::keptSaveSize(), first->getSize());
+    EXPECT_EQ(lone->getStateInformationOrKept(destData), first) << "the kept block itself";
+
+    kept_host_save::hostMoves(second, "masterGain", 0.25f);
+    const auto moved = second.getStateInformationOrKept(destData);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_NE(moved, first);
+    EXPECT_EQ(destData, untouched);
+    EXPECT_EQ(*moved, kept_host_save::fullSave(second));
+    EXPECT_NE(*moved, *first);
+    EXPECT_EQ(lone->getStateInformationOrKept(destData), first) << "the first kept stays kept";
+}
+
 TEST(KeptHostSave, EveryKindOfChangeIsWrittenAnew)
 {
     tembra::hoststate::releaseKeptSave();

@@ -7,6 +7,7 @@
 // follows every value, the editor's gestures still become undo steps, and a
 // state gone leaves no hook behind.
 #include "LayoutOnlyHost.h"
+#include "plugin/parameterstate/ParameterHandOver.h"
 #include "plugin/parameterstate/ParameterStateFlush.h"
 #include "plugin/parameterstate/ParameterTreeFit.h"
 #include "plugin/parameterstate/ParameterTreeOnDemand.h"
@@ -206,6 +207,42 @@ TEST(ParameterStateTrees, StatesOverTheSameLayoutKeepTheirOwnValues)
     EXPECT_FLOAT_EQ((float) copy.getChildWithProperty("id", "alphaGain")["value"], 6.0f);
     for (const char* id : { "alphaGain", "alphaMode", "betaEnabled" })
         EXPECT_NE(second.state.getParameter(id), third.state.getParameter(id)) << id;
+}
+
+// Parameters handed over to a state, as the processor hands its own, make the
+// state a layout holding them makes: the same list, IDs, adapters and saved
+// tree; a layout given beside them comes after them; and the next state takes
+// only its own layout.
+TEST(ParameterStateTrees, HandedOverParametersMakeTheStateTheirLayoutMakes)
+{
+    tembra::test::LayoutOnlyHost fromLayout;
+    tembra::test::LayoutOnlyHost handedOver(tembra::withParametersHandedOver(Tembra3AudioProcessor::createLayoutParameters()));
+    const auto& a = fromLayout.getParameters();
+    const auto& b = handedOver.getParameters();
+    ASSERT_GT(a.size(), 20000);
+    ASSERT_EQ(a.size(), b.size());
+    for (int i = 0; i < a.size(); ++i)
+    {
+        const auto& id = static_cast<const juce::RangedAudioParameter*>(a[i])->paramID;
+        ASSERT_EQ(id, static_cast<const juce::RangedAudioParameter*>(b[i])->paramID) << i;
+        ASSERT_EQ(handedOver.state.getParameter(id), b[i]) << id;
+        ASSERT_NE(handedOver.state.getRawParameterValue(id), nullptr) << id;
+        ASSERT_EQ(b[i]->getParameterIndex(), i);
+    }
+    EXPECT_TRUE(fromLayout.state.copyState().isEquivalentTo(handedOver.state.copyState()));
+
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> given;
+    given.push_back(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { "given", 1 }, "Given", 0.0f, 1.0f, 0.25f));
+    (void) tembra::withParametersHandedOver(std::move(given));
+    tembra::test::LayoutOnlyHost both(smallLayout());
+    ASSERT_EQ(both.getParameters().size(), 4);
+    EXPECT_EQ(static_cast<const juce::RangedAudioParameter*>(both.getParameters()[0])->paramID, "given");
+    EXPECT_EQ(static_cast<const juce::RangedAudioParameter*>(both.getParameters()[1])->paramID, "alphaGain");
+    EXPECT_FLOAT_EQ((float) childFor(both.state, "given")["value"], 0.25f);
+
+    tembra::test::LayoutOnlyHost next(smallLayout());
+    EXPECT_EQ(next.getParameters().size(), 3);
+    EXPECT_EQ(next.state.getParameter("given"), nullptr);
 }
 
 // A repeated ID belongs to its first parameter in layout order, also when the
