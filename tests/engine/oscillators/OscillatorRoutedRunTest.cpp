@@ -2,7 +2,8 @@
 // (Oscillator::addRoutedSamples) pinned by checksum: one frame and a frame
 // pair, pitches from the sub range to the top of the keyboard (phases
 // crossing binades, wrapping, increments on a tie), every target count and
-// pan, runs of 1 to 500 samples chained across calls, at each lane width.
+// pan, channels apart and alike, runs of 1 to 500 samples chained across
+// calls, at each lane width.
 // Sums and the oscillator's phase and last output are hashed.
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/OscillatorTables.h"
@@ -32,7 +33,13 @@ OscillatorSourceParameters tableRecord()
     return p;
 }
 
-std::uint64_t renderCases()
+// Gains and pans of the buses' two channels.
+struct Channels
+{
+    float leftGain, rightGain, leftPan, rightPan;
+};
+
+std::uint64_t renderCases(const Channels& channels)
 {
     constexpr double pitches[] = { 8.1758, 55.0, 261.6256, 440.0, 1975.5, 4186.0, 12000.0 };
     constexpr float positions[] = { 0.0f, 0.37f, 1.0f };
@@ -60,12 +67,12 @@ std::uint64_t renderCases()
                     for (auto& v : sums)
                         v = u(random);
                     Oscillator::RoutedBuses buses {};
-                    buses.leftGain = 0.8f;
-                    buses.rightGain = 0.6f;
+                    buses.leftGain = channels.leftGain;
+                    buses.rightGain = channels.rightGain;
                     buses.scale = 0.7071f;
                     buses.panned = panned;
-                    buses.leftPan = 0.9f;
-                    buses.rightPan = 0.4f;
+                    buses.leftPan = channels.leftPan;
+                    buses.rightPan = channels.rightPan;
                     buses.targets = targets;
                     buses.left[0] = sums.data();
                     buses.right[0] = sums.data() + 512;
@@ -89,13 +96,27 @@ std::uint64_t renderCases()
 
 TEST(OscillatorRoutedRun, SumsMatchTheRecordedChecksumAtEveryLaneWidth)
 {
-    constexpr std::uint64_t recorded = 0xc3d6fe6d578c6e0cull;
-    for (LaneWidth width : { LaneWidth::eight, LaneWidth::four, LaneWidth::one })
+    // Channels apart, a centred copy whose two channels take the same terms,
+    // and alike gains under pans apart.
+    struct Case
     {
-        limitLaneWidth(width);
-        const std::uint64_t h = renderCases();
-        EXPECT_EQ(h, recorded) << "lane width " << static_cast<int>(width) << ": got 0x" << std::hex << h;
-    }
+        const char* name;
+        Channels channels;
+        std::uint64_t recorded;
+    };
+    const Case cases[] = {
+        { "apart", { 0.8f, 0.6f, 0.9f, 0.4f }, 0xc3d6fe6d578c6e0cull },
+        { "centred", { 0.8f, 0.8f, 0.9f, 0.9f }, 0xa71394070127447bull },
+        { "gains alike, pans apart", { 0.8f, 0.8f, 0.9f, 0.4f }, 0x4281eba26a411a0cull },
+    };
+    for (const Case& c : cases)
+        for (LaneWidth width : { LaneWidth::eight, LaneWidth::four, LaneWidth::one })
+        {
+            limitLaneWidth(width);
+            const std::uint64_t h = renderCases(c.channels);
+            EXPECT_EQ(h, c.recorded) << c.name << ", lane width " << static_cast<int>(width) << ": got 0x" << std::hex
+                                     << h;
+        }
     limitLaneWidth(LaneWidth::eight);
 }
 } // namespace oscillatorRoutedRunTest
