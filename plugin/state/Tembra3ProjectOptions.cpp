@@ -1,6 +1,7 @@
 #include "plugin/state/Tembra3ProjectOptions.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/snapshot/VoiceSnapshot.h"
 
 namespace
 {
@@ -154,21 +155,13 @@ void Tembra3ProjectOptions::setSelectedPolyphony(int voices)
 
 int Tembra3ProjectOptions::getEffectiveEngineQuality() const
 {
-    const int render = getRenderQualityOverride();
-    if (processor.isNonRealtime() && render >= 0)
-        return render;
-    const int engine = getEngineQualityOverride();
-    if (engine >= 0)
-        return engine;
-    return juce::jlimit(0, 2, (int) choiceValue(qualityCell, "qualityMode"));
+    return tembra::snapshot::VoiceSnapshot::engineQuality(choiceValue(qualityCell, "qualityMode"), processor.isNonRealtime(),
+                                                          getRenderQualityOverride(), getEngineQualityOverride());
 }
 
 int Tembra3ProjectOptions::getEffectivePolyphony() const
 {
-    const int voices = getPolyphonyOverride();
-    if (voices > 0)
-        return voices;
-    return voiceCounts[juce::jlimit(0, 4, (int) choiceValue(voiceLimitCell, "voiceLimit"))];
+    return tembra::snapshot::VoiceSnapshot::voiceCount(choiceValue(voiceLimitCell, "voiceLimit"), getPolyphonyOverride());
 }
 
 bool Tembra3ProjectOptions::isProjectOptionKey(const juce::String& key)
