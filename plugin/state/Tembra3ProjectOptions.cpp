@@ -5,7 +5,7 @@
 
 namespace
 {
-constexpr int voiceCounts[] = { 4, 8, 16, 32, 64 };
+constexpr auto& voiceCounts = tembra::snapshot::VoiceSnapshot::voiceCounts;
 const char* const projectOptionKeys[] = { "lockMaster", "lockQuality", "lockPolyphony", "lockMidi", "lockFx", "preserveFxTails" };
 
 } // namespace
@@ -148,8 +148,8 @@ void Tembra3ProjectOptions::setSelectedPolyphony(int voices)
         setPolyphonyOverride(voices);
         return;
     }
-    for (int i = 0; i < (int) std::size(voiceCounts); ++i)
-        if (voiceCounts[i] == voices)
+    for (int i = 0; i < (int) voiceCounts.size(); ++i)
+        if (voiceCounts[(size_t) i] == voices)
             processor.setParameterActualValueOnMessageThread("voiceLimit", (float) i);
 }
 
