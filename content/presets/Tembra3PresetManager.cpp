@@ -227,9 +227,9 @@ void Tembra3PresetManager::appendCompiledEntries()
 
 namespace
 {
-std::size_t presetIdHash(const char* utf8, std::size_t bytes) noexcept
+std::size_t presetIdHash(const char* utf8) noexcept
 {
-    return std::hash<std::string_view> {}(std::string_view(utf8, bytes));
+    return std::hash<std::string_view> {}(std::string_view(utf8, std::strlen(utf8)));
 }
 } // namespace
 
@@ -239,10 +239,7 @@ void Tembra3PresetManager::indexEntries() const
     index.byHash.clear();
     index.byHash.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
-    {
-        const auto& id = entries[i].id;
-        index.byHash.emplace_back(presetIdHash(id.toRawUTF8(), id.getNumBytesAsUTF8()), i);
-    }
+        index.byHash.emplace_back(presetIdHash(entries[i].id.toRawUTF8()), i);
     std::sort(index.byHash.begin(), index.byHash.end());
     index.data = entries.data();
     index.count = entries.size();
@@ -263,8 +260,7 @@ const Tembra3PresetManager::Entry* Tembra3PresetManager::findEntryById(juce::Str
         return nullptr;
 
     // Among the entries whose IDs hash alike the first in the list that has the ID.
-    const char* text = id.text.getAddress();
-    const auto hash = presetIdHash(text, std::strlen(text));
+    const auto hash = presetIdHash(id.text.getAddress());
     auto at = std::lower_bound(index.byHash.begin(), index.byHash.end(), std::pair<std::size_t, std::size_t>(hash, 0));
     for (; at != index.byHash.end() && at->first == hash; ++at)
         if (entries[at->second].id == id)
