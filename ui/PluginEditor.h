@@ -561,16 +561,6 @@ private:
     juce::String actionStatusText, actionStatusManagerText;
     double actionStatusUntilMs = 0.0;
     bool actionStatusFailed = false;
-    // The entry the status pass found for its preset ID last: found again
-    // without a walk over every entry while the ID and the entries stay.
-    struct PresetSubjectFound
-    {
-        juce::String id;
-        const void* entries = nullptr;
-        std::size_t count = 0;
-        std::uint64_t rebuilds = 0;
-        std::ptrdiff_t index = -2; // -1: no entry has the ID; -2: nothing looked up yet
-    } presetSubjectFound;
     // pending file choosers of the save drawer's repairs and of the pack dialogs
     std::unique_ptr<juce::FileChooser> presetRepairChooser, portablePackChooser;
     bool portablePackBusy = false;

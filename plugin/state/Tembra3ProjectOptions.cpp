@@ -1,10 +1,11 @@
 #include "plugin/state/Tembra3ProjectOptions.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/snapshot/VoiceSnapshot.h"
 
 namespace
 {
-constexpr int voiceCounts[] = { 4, 8, 16, 32, 64 };
+constexpr auto& voiceCounts = tembra::snapshot::VoiceSnapshot::voiceCounts;
 const char* const projectOptionKeys[] = { "lockMaster", "lockQuality", "lockPolyphony", "lockMidi", "lockFx", "preserveFxTails" };
 
 } // namespace
@@ -147,28 +148,20 @@ void Tembra3ProjectOptions::setSelectedPolyphony(int voices)
         setPolyphonyOverride(voices);
         return;
     }
-    for (int i = 0; i < (int) std::size(voiceCounts); ++i)
-        if (voiceCounts[i] == voices)
+    for (int i = 0; i < (int) voiceCounts.size(); ++i)
+        if (voiceCounts[(size_t) i] == voices)
             processor.setParameterActualValueOnMessageThread("voiceLimit", (float) i);
 }
 
 int Tembra3ProjectOptions::getEffectiveEngineQuality() const
 {
-    const int render = getRenderQualityOverride();
-    if (processor.isNonRealtime() && render >= 0)
-        return render;
-    const int engine = getEngineQualityOverride();
-    if (engine >= 0)
-        return engine;
-    return juce::jlimit(0, 2, (int) choiceValue(qualityCell, "qualityMode"));
+    return tembra::snapshot::VoiceSnapshot::engineQuality(choiceValue(qualityCell, "qualityMode"), processor.isNonRealtime(),
+                                                          getRenderQualityOverride(), getEngineQualityOverride());
 }
 
 int Tembra3ProjectOptions::getEffectivePolyphony() const
 {
-    const int voices = getPolyphonyOverride();
-    if (voices > 0)
-        return voices;
-    return voiceCounts[juce::jlimit(0, 4, (int) choiceValue(voiceLimitCell, "voiceLimit"))];
+    return tembra::snapshot::VoiceSnapshot::voiceCount(choiceValue(voiceLimitCell, "voiceLimit"), getPolyphonyOverride());
 }
 
 bool Tembra3ProjectOptions::isProjectOptionKey(const juce::String& key)

@@ -1,6 +1,7 @@
 #include "ui/dialogs/Tembra3PerformanceOptionsPanel.h"
 
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/snapshot/VoiceSnapshot.h"
 #include "ui/foundation/ParameterDisplayBindings.h"
 #include "ui/dialogs/DialogSurface.h"
 #include "ui/foundation/Typography.h"
@@ -8,7 +9,7 @@
 
 namespace
 {
-constexpr std::array<int, 5> voiceChoices { 4, 8, 16, 32, 64 };
+constexpr auto& voiceChoices = tembra::snapshot::VoiceSnapshot::voiceCounts;
 
 enum Choice
 {

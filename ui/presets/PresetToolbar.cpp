@@ -115,15 +115,7 @@ void Tembra3AudioProcessorEditor::updatePresetStatus(bool keepActionStatus)
 
     // DELETE acts on the managed preset while the drawer manages one, else on the loaded one.
     const auto& subject = presetSaveDrawer.isVisible() && managingUserPreset ? managedPresetId : manager.currentPresetId;
-    auto& found = presetSubjectFound;
-    const auto& entries = manager.entries;
-    const bool same = found.index >= -1 && found.id == subject && found.entries == entries.data()
-                      && found.count == entries.size() && found.rebuilds == manager.entryRebuilds
-                      && (found.index < 0 || entries[static_cast<std::size_t>(found.index)].id == subject);
-    const auto* entry = same ? (found.index < 0 ? nullptr : &entries[static_cast<std::size_t>(found.index)])
-                             : manager.findEntryById(subject);
-    if (!same)
-        found = { subject, entries.data(), entries.size(), manager.entryRebuilds, entry != nullptr ? entry - entries.data() : -1 };
+    const auto* entry = manager.findEntryById(subject);
     presetSaveDrawer.deletePreset.setEnabled(entry != nullptr && entry->source == Tembra3PresetManager::Source::User
                                              && !entry->legacy);
 

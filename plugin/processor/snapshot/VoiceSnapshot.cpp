@@ -8,16 +8,11 @@
 
 namespace tembra::snapshot
 {
-namespace
-{
-constexpr int voiceCounts[5] = { 4, 8, 16, 32, 64 };
-} // namespace
-
 int VoiceSnapshot::voiceCount(float voiceLimitChoice, int polyphonyOverride) noexcept
 {
     if (polyphonyOverride > 0)
         return polyphonyOverride;
-    return voiceCounts[truncClamp(voiceLimitChoice, 0, 4)];
+    return voiceCounts[static_cast<std::size_t>(truncClamp(voiceLimitChoice, 0, static_cast<int>(voiceCounts.size()) - 1))];
 }
 
 int VoiceSnapshot::engineQuality(float qualityChoice, bool offline, int renderOverride, int engineOverride) noexcept

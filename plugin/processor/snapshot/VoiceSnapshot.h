@@ -21,8 +21,10 @@ public:
     // [audio] Writes this family's fields; allocation-free.
     void fill(const SnapshotInputs& in, SynthParameters& p) const noexcept;
 
+    // The voices of the "voiceLimit" choices 0..4.
+    static constexpr std::array<int, 5> voiceCounts { 4, 8, 16, 32, 64 };
     // [any] Voices rendered: the polyphony override when above 0, otherwise
-    // the "voiceLimit" choice 0..4 as 4, 8, 16, 32 or 64 voices.
+    // the "voiceLimit" choice's count.
     static int voiceCount(float voiceLimitChoice, int polyphonyOverride) noexcept;
     // [any] Engine quality 0..2: the render override while rendering offline,
     // else the engine override, else the "qualityMode" choice (overrides

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 namespace
 {
 struct BrowserEntries : ::testing::Test, tembra::test::PresetFolderFixture
@@ -183,4 +186,58 @@ TEST_F(BrowserEntries, APresetAContentPackInstalledShowsThePackAsItsBank)
     const auto* own = manager().findEntryById("user:p2");
     ASSERT_NE(own, nullptr);
     EXPECT_TRUE(own->contentPack.isEmpty());
+}
+
+TEST_F(BrowserEntries, AnIdIsFoundInTheListAsItIsNow)
+{
+    writePreset("User/A.tembra3preset", presetText("formatVersion=\"2\" presetId=\"user:a\" name=\"A\""));
+    manager().refresh();
+    auto& entries = manager().entries;
+    const auto nameOf = [&](const char* id) {
+        const auto* entry = manager().findEntryById(id);
+        return entry == nullptr ? juce::String("(none)") : entry->name;
+    };
+    const auto append = [&](const char* id, const char* name) {
+        Tembra3PresetManager::Entry e;
+        e.id = id;
+        e.name = name;
+        entries.push_back(e);
+    };
+    const auto removeNamed = [&](const char* name) {
+        entries.erase(std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.name == name; }));
+    };
+    // After each change the IDs are asked for in this order, twice (the second
+    // time the answers kept from the first): a change may add the ID missed
+    // last, or leave the ID found last at a later copy's place.
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        const char *a, *b, *c;
+    };
+    const Step steps[] = {
+        { "refreshed", [] {}, "A", "(none)", "(none)" },
+        { "a file for user:b and a refresh",
+          [&] {
+              writePreset("User/B.tembra3preset", presetText("formatVersion=\"2\" presetId=\"user:b\" name=\"B\""));
+              manager().refresh();
+          },
+          "A", "B", "(none)" },
+        { "user:c appended", [&] { append("user:c", "C"); }, "A", "B", "C" },
+        { "a second user:b appended", [&] { append("user:b", "Second B"); }, "A", "B", "C" },
+        { "user:a removed", [&] { removeNamed("A"); }, "(none)", "B", "C" },
+        { "the first user:b removed", [&] { removeNamed("B"); }, "(none)", "Second B", "C" },
+        { "refreshed again: as many entries, in the same storage", [&] { manager().refresh(); }, "A", "B", "(none)" },
+    };
+    for (const auto& step : steps)
+    {
+        step.change();
+        for (int ask = 0; ask < 2; ++ask)
+        {
+            EXPECT_EQ(nameOf("user:a"), step.a) << step.what << ", ask " << ask;
+            EXPECT_EQ(nameOf("user:b"), step.b) << step.what << ", ask " << ask;
+            EXPECT_EQ(nameOf("user:c"), step.c) << step.what << ", ask " << ask;
+        }
+    }
+    EXPECT_EQ(manager().findEntryById("user:b"), &entries.back()) << "the entry itself, not a copy";
 }

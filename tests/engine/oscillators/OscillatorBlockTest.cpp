@@ -9,6 +9,7 @@
 #include "engine/oscillators/sources/WideLanes.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/engine/oscillators/SampleSourceRecord.h"
+#include "tests/engine/oscillators/WavetableRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -62,15 +63,7 @@ double steppedDriftPhase(double x, double increment, int steps)
     return x;
 }
 
-OscillatorSourceParameters wavetableRecord()
-{
-    OscillatorSourceParameters p {};
-    p.character = 0.35f;
-    p.pitchScale = 4095;
-    for (int k = 0; k < OscillatorSourceParameters::waveCircuitCount; ++k)
-        p.waveCircuit[static_cast<std::size_t>(k)] = waveCircuitControls[static_cast<std::size_t>(k)].defaultValue;
-    return p;
-}
+using test::wavetableRecord;
 
 // Every piece of state the block path writes, compared bit for bit.
 void expectSameState(const Oscillator& a, const Oscillator& b, const std::string& where)

@@ -8,6 +8,7 @@
 #include "engine/oscillators/Oscillator.h"
 #include "engine/oscillators/OscillatorTables.h"
 #include "engine/oscillators/sources/WideLanes.h"
+#include "tests/engine/oscillators/WavetableRecord.h"
 #include "tests/support/GoldenChecksums.h"
 
 #include <gtest/gtest.h>
@@ -22,16 +23,6 @@
 namespace oscillatorRoutedRunTest
 {
 using namespace tembra;
-
-OscillatorSourceParameters tableRecord()
-{
-    OscillatorSourceParameters p {};
-    p.character = 0.35f;
-    p.pitchScale = 4095;
-    for (int k = 0; k < OscillatorSourceParameters::waveCircuitCount; ++k)
-        p.waveCircuit[static_cast<std::size_t>(k)] = waveCircuitControls[static_cast<std::size_t>(k)].defaultValue;
-    return p;
-}
 
 // Gains and pans of the buses' two channels.
 struct Channels
@@ -54,7 +45,7 @@ std::uint64_t renderCases(const Channels& channels)
             {
                 Oscillator osc;
                 osc.prepare(96000.0, &WavetableBank::factory(), 48000.0);
-                osc.setSourceParameters(tableRecord(), {});
+                osc.setSourceParameters(test::wavetableRecord(), {});
                 osc.setFrequency(hz);
                 osc.sourceNoteOn(true);
                 std::vector<float> warm(8);

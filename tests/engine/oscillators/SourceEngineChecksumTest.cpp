@@ -10,6 +10,7 @@
 #include "engine/oscillators/OscillatorTables.h"
 #include "engine/oscillators/sources/Fm4OperatorBank.h"
 #include "engine/oscillators/sources/WideLanes.h"
+#include "tests/engine/oscillators/WavetableRecord.h"
 #include "tests/support/GoldenChecksums.h"
 
 #include <gtest/gtest.h>
@@ -1008,11 +1009,7 @@ struct VectorCoreCase
 // samples.
 std::uint64_t renderVectorCore(const VectorCoreCase& c, const WavetableBank& bank, std::uint64_t* samples)
 {
-    OscillatorSourceParameters p {};
-    p.character = 0.35f;
-    p.pitchScale = 4095;
-    for (std::size_t k = 0; k < p.waveCircuit.size(); ++k)
-        p.waveCircuit[k] = waveCircuitControls[k].defaultValue;
+    OscillatorSourceParameters p = test::wavetableRecord();
     p.synthesisCore = static_cast<int>(SynthesisCore::vectorTable);
     p.outputTap = c.outputTap;
     std::vector<Oscillator> two = startedTwins(p, 48000.0, &bank, 60.0, 5, 0.25, 40);
