@@ -41,12 +41,22 @@ Tembra3LookAndFeel::Tembra3LookAndFeel()
       palette(Tembra3SkinRegistry::palette(Tembra3SkinId::spectral))
 {
     installColours();
-    juce::Desktop::getInstance().addGlobalMouseListener(this);
 }
 
 Tembra3LookAndFeel::~Tembra3LookAndFeel()
 {
     juce::Desktop::getInstance().removeGlobalMouseListener(this);
+}
+
+// The desktop asks the window system for the pointer ten times a second
+// while it has a global mouse listener: the look-and-feel listens only while
+// there are rings for a press to hide.
+void Tembra3LookAndFeel::listenForPresses(bool shouldListen)
+{
+    if (shouldListen)
+        juce::Desktop::getInstance().addGlobalMouseListener(this);
+    else
+        juce::Desktop::getInstance().removeGlobalMouseListener(this);
 }
 
 void Tembra3LookAndFeel::setSkin(Tembra3SkinId id)
@@ -110,6 +120,7 @@ void Tembra3LookAndFeel::setKeyboardFocusVisible(bool visible)
     if (visible == focusRingVisible)
         return;
     focusRingVisible = visible;
+    listenForPresses(visible);
     repaintFocusedWindow();
 }
 
@@ -123,6 +134,7 @@ void Tembra3LookAndFeel::mouseDown(const juce::MouseEvent& event)
     if (focusRingVisible && event.eventComponent != nullptr && &event.eventComponent->getLookAndFeel() == this)
     {
         focusRingVisible = false;
+        listenForPresses(false);
         repaintFocusedWindow();
     }
 }

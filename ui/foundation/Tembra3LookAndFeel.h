@@ -9,9 +9,9 @@
 // Tembra3LookAndFeelButtons.cpp (buttons, toggles, combo boxes, text editors).
 //
 // Focus rings: the flag starts false; the editor sets it when focus moves by
-// the Tab key and clears it on mouse clicks. The look-and-feel also listens to
-// every mouse press in the application and clears the flag when the pressed
-// component uses it.
+// the Tab key and clears it on mouse clicks. While the flag is set the
+// look-and-feel also listens to every mouse press in the application and
+// clears the flag when the pressed component uses it.
 //
 // Message thread only.
 #pragma once
@@ -127,6 +127,7 @@ public:
 
 private:
     void repaintFocusedWindow();
+    void listenForPresses(bool shouldListen);
 
     bool focusRingVisible = false;
     Tembra3SkinId skinId = Tembra3SkinId::spectral;
