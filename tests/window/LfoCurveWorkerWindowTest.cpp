@@ -28,6 +28,22 @@ bool anyBusy(const std::vector<Tembra3ModuleVisual*>& tiles)
     return std::any_of(tiles.begin(), tiles.end(), [](const auto* t) { return t->curveWorkerBusy(); });
 }
 
+// A curve's frames shown, and its paints in place and from a frame.
+struct CurveCounts
+{
+    int shown = 0;
+    std::uint64_t inPlace = 0, fromFrames = 0;
+
+    static CurveCounts of(const Tembra3ModuleVisual& t)
+    {
+        return { t.getCurveFramesShown(), t.getCurvePaintsInPlace(), t.getCurveFramePaints() };
+    }
+    bool paintedSince(const CurveCounts& earlier) const
+    {
+        return inPlace > earlier.inPlace || fromFrames > earlier.fromFrames;
+    }
+};
+
 class LfoCurveWorkerWindow : public EditorFixture
 {
 protected:
@@ -52,24 +68,29 @@ void LfoCurveWorkerWindow::workerFramesShowTheCurvesDrawnInPlace()
         {
             renderBlocks(3, frame == 0 ? chordOfEightOn() : juce::MidiBuffer());
             clock.advance(16.0);
-            std::vector<int> shownBefore;
-            std::vector<std::uint64_t> paintsBefore;
+            std::vector<CurveCounts> before;
             for (const auto* t : tiles)
-            {
-                shownBefore.push_back(t->getCurveFramesShown());
-                paintsBefore.push_back(t->getCurvePaintsInPlace());
-            }
+                before.push_back(CurveCounts::of(*t));
             e.timerCallback();
-            runLoopUntil([&] { return !anyBusy(tiles); });
+            // Until every curve whose frame landed has painted since.
+            runLoopUntil(
+                [&]
+                {
+                    for (size_t k = 0; k < tiles.size(); ++k)
+                        if (const auto now = CurveCounts::of(*tiles[k]);
+                            now.shown > before[k].shown && !now.paintedSince(before[k]))
+                            return false;
+                    return !anyBusy(tiles);
+                });
             runLoopTurns(2);
             // The curves whose frame came from the worker and was copied
             // (the others drew in place: the first frames, a full repaint,
             // a curve reaching the footer's text).
-            std::vector<Tembra3ModuleVisual*> fromWorkerTiles;
+            std::vector<size_t> fromWorkerTiles;
             for (size_t k = 0; k < tiles.size(); ++k)
-                if (tiles[k]->getCurveFramesShown() == shownBefore[k] + 1
-                    && tiles[k]->getCurvePaintsInPlace() == paintsBefore[k])
-                    fromWorkerTiles.push_back(tiles[k]);
+                if (const auto now = CurveCounts::of(*tiles[k]); now.shown == before[k].shown + 1
+                    && now.inPlace == before[k].inPlace && now.fromFrames > before[k].fromFrames)
+                    fromWorkerTiles.push_back(k);
             if (fromWorkerTiles.empty())
                 continue;
             const auto fromWorker = tembra::screengrab::captureScreen();
@@ -77,22 +98,30 @@ void LfoCurveWorkerWindow::workerFramesShowTheCurvesDrawnInPlace()
 
             // The same frame drawn on the message thread, through a repaint
             // of the same curves.
-            for (auto* t : fromWorkerTiles)
+            std::vector<CurveCounts> captured;
+            for (const auto k : fromWorkerTiles)
             {
-                t->setCurveWorker(false);
-                t->repaintCurve();
+                captured.push_back(CurveCounts::of(*tiles[k]));
+                tiles[k]->setCurveWorker(false);
+                tiles[k]->repaintCurve();
             }
-            runLoopTurns(3);
+            runLoopUntil(
+                [&]
+                {
+                    for (size_t j = 0; j < fromWorkerTiles.size(); ++j)
+                        if (!CurveCounts::of(*tiles[fromWorkerTiles[j]]).paintedSince(captured[j]))
+                            return false;
+                    return true;
+                });
+            runLoopTurns(2);
             const auto inPlace = tembra::screengrab::captureScreen();
             ASSERT_TRUE(inPlace.isValid());
-            for (size_t k = 0; k < tiles.size(); ++k)
+            for (const auto k : fromWorkerTiles)
             {
                 auto* t = tiles[k];
-                if (std::find(fromWorkerTiles.begin(), fromWorkerTiles.end(), t) == fromWorkerTiles.end())
-                    continue;
                 t->setCurveWorker(true);
-                EXPECT_EQ(t->getCurveFramesShown(), shownBefore[k] + 2) << "the frame drew on the message thread";
-                EXPECT_EQ(t->getCurvePaintsInPlace(), paintsBefore[k]) << "and its paint copied it";
+                EXPECT_EQ(t->getCurveFramesShown(), before[k].shown + 2) << "the frame drew on the message thread";
+                EXPECT_EQ(t->getCurvePaintsInPlace(), before[k].inPlace) << "and its paint copied it";
                 const auto area = t->getScreenBounds().getIntersection(fromWorker.getBounds());
                 EXPECT_EQ(firstDifference(fromWorker, inPlace, area), "")
                     << "frame " << frame << ", LFO " << t->getIndex() + 1 << " " << area.toString();

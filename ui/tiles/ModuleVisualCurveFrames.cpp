@@ -197,6 +197,7 @@ bool Tembra3ModuleVisual::paintCurveFrame(juce::Graphics& g)
                                        .followedBy(placement.toPixels().inverted()),
                                    false);
             drawnMotion = clip.contains(drawnMotion) ? frame->reach : drawnMotion.getUnion(frame->reach);
+            ++curveFramePaints;
             // The footer's texts are drawn over the curve.
             if (const auto* lnf = dynamic_cast<const Tembra3LookAndFeel*>(&getLookAndFeel()))
                 lfoFooter(g, getLocalBounds().toFloat(), lnf->getPalette());

@@ -148,6 +148,7 @@ public:
     bool curveWorkerBusy() const noexcept { return curvePainter != nullptr && curvePainter->busy(); }
     int getCurveFramesShown() const noexcept { return curveFramesShown; }
     std::uint64_t getCurvePaintsInPlace() const noexcept { return curveDirectPaints; }
+    std::uint64_t getCurveFramePaints() const noexcept { return curveFramePaints; } // paints that copied a frame
     void repaintCurve() { repaintLfoMotion(); }
 
     // What the LFO drawings show (read at paint time): the preview over two
@@ -306,6 +307,7 @@ private:
     bool placedInWindow = false, curveWorker = true, curvePending = false, curveFrameUsable = false;
     int curveFramesShown = 0;
     std::uint64_t curveDirectPaints = 0; // paints of the curve in place
+    std::uint64_t curveFramePaints = 0;  // paints of the curve from a frame
     juce::BorderSize<int> curveSlack; // how far the strokes' folds at sharp turns reached past the points' box
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Tembra3ModuleVisual)
