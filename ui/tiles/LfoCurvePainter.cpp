@@ -144,6 +144,11 @@ void LfoCurvePainter::leave(int lane)
     landings[static_cast<std::size_t>(lane)] = nullptr;
 }
 
+bool LfoCurvePainter::ready(int lane) const noexcept
+{
+    return worker == nullptr || worker->begin(lane) >= 0;
+}
+
 LfoCurvePainter::Frame* LfoCurvePainter::begin(int lane, int width, int height)
 {
     if (worker == nullptr)

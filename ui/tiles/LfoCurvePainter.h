@@ -96,6 +96,8 @@ public:
     // The tile goes: its frames' landings run nothing from now on.
     void leave(int lane);
 
+    // Whether `begin` would give the lane a frame now.
+    bool ready(int lane) const noexcept;
     // A free frame of the lane to fill, or nullptr while one is queued or
     // being drawn; its picture is sized to `width` x `height`.
     Frame* begin(int lane, int width, int height);

@@ -106,6 +106,13 @@ bool Tembra3ModuleVisual::sendCurveFrame()
         curvePainter = std::make_shared<tiles::LfoCurvePainter>(1);
     if (curveLane < 0 && (curveLane = curvePainter->join([this] { curveFrameLanded(); })) < 0)
         return false;
+    if (!curvePainter->ready(curveLane))
+    {
+        // The frame in flight lands and the next goes then (its curve built
+        // only then); the tile shows the last.
+        curvePending = true;
+        return true;
+    }
     const auto rect = getLocalBounds().toFloat();
     const auto p = tiles::lfoPlot(rect);
     auto points = curvePoints(p);
@@ -127,11 +134,7 @@ bool Tembra3ModuleVisual::sendCurveFrame()
 
     auto* frame = curvePainter->begin(curveLane, curveStill.getWidth(), curveStill.getHeight());
     if (frame == nullptr)
-    {
-        // The frame in flight lands and the next goes then; the tile shows the last.
-        curvePending = true;
-        return true;
-    }
+        return false;
     curvePending = false;
     tembra::ui::copyImagePixels(curveStill, frame->image, pixels);
     frame->placement = placed;
