@@ -1,15 +1,19 @@
-// The MODULATION page's LFO curves drawn by their worker threads in a real
-// window on Xvfb while a chord sounds: each frame the workers finished shows
+// The MODULATION page's LFO curves drawn by their worker thread in a real
+// window on Xvfb while a chord sounds: each frame the worker finished shows
 // the pixels the tiles draw on the message thread for the same frame, byte
-// for byte, on the 1440 x 900 screen (the editor scaled down) and on 1920 x
-// 1080; and closing the editor while frames are in flight is clean.
+// for byte, and the trace where the LFO's samples put it, on the 1440 x 900
+// screen (the editor scaled down) and on 1920 x 1080; and closing the editor
+// while frames are in flight is clean.
 #include "tests/ui/editor/EditorTestKit.h"
 #include "tests/window/WindowTestKit.h"
 #include "tests/window/WorkerFrames.h"
 #include "tools/editor-screenshots/ScreenGrab.h"
+#include "ui/foundation/AccentStyles.h"
+#include "ui/foundation/Tembra3LookAndFeel.h"
 #include "ui/tiles/Tembra3ModuleVisual.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 using tembra::test::editor::EditorFixture;
@@ -43,6 +47,41 @@ struct CurveCounts
         return inPlace > earlier.inPlace || fromFrames > earlier.fromFrames;
     }
 };
+
+int colourDistance(juce::Colour a, juce::Colour b)
+{
+    return std::abs(a.getRed() - b.getRed()) + std::abs(a.getGreen() - b.getGreen())
+           + std::abs(a.getBlue() - b.getBlue());
+}
+
+// Where a few of the LFO's samples fall on screen (between the grid's
+// lines) the picture shows the trace: a pixel there, or beside it, is much
+// nearer the curve's colour than the well is. "" or what is missing.
+juce::String traceMissing(const juce::Image& shot, const Tembra3ModuleVisual& t, const Tembra3Palette& palette)
+{
+    const auto p = tembra::ui::tiles::lfoPlot(t.getLocalBounds().toFloat());
+    const auto samples = t.previewSamples(tembra::ui::tiles::lfoCurvePoints, false);
+    const auto prefix = "lfo" + juce::String(t.getIndex() + 1);
+    const auto role = palette.roleColour(std::max(tembra::ui::style::modulationAccentRole(prefix), 0));
+    const int wellDistance = colourDistance(palette.well, role);
+    for (const float fraction : { 0.125f, 0.375f, 0.625f, 0.875f })
+    {
+        const auto last = static_cast<float>(samples.size() - 1);
+        const auto k = static_cast<size_t>(std::lround(fraction * last));
+        const juce::Point<float> local { p.plotX + p.plotW * static_cast<float>(k) / last,
+                                         p.middle - 0.5f * p.plotH * samples[k] };
+        const auto at = t.localPointToGlobal(local).roundToInt();
+        int nearest = 1 << 30;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (shot.getBounds().contains(at.x + dx, at.y + dy))
+                    nearest = std::min(nearest, colourDistance(shot.getPixelAt(at.x + dx, at.y + dy), role));
+        if (nearest * 5 > wellDistance * 2)
+            return "sample " + juce::String(static_cast<int>(k)) + " (" + juce::String(samples[k], 3) + ") at "
+                   + at.toString() + ": " + shot.getPixelAt(at.x, at.y).toDisplayString(true);
+    }
+    return {};
+}
 
 class LfoCurveWorkerWindow : public EditorFixture
 {
@@ -125,6 +164,8 @@ void LfoCurveWorkerWindow::workerFramesShowTheCurvesDrawnInPlace()
                 const auto area = t->getScreenBounds().getIntersection(fromWorker.getBounds());
                 EXPECT_EQ(firstDifference(fromWorker, inPlace, area), "")
                     << "frame " << frame << ", LFO " << t->getIndex() + 1 << " " << area.toString();
+                EXPECT_EQ(traceMissing(fromWorker, *t, e.getTembraLookAndFeel().getPalette()), "")
+                    << "frame " << frame << ", LFO " << t->getIndex() + 1;
                 ++framesCompared;
             }
         }
