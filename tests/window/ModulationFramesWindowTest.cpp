@@ -1,5 +1,5 @@
 // The MODULATION page's LFO tiles in a real window on Xvfb while a chord
-// animates them: the frames (their curves drawn by the tiles' workers)
+// animates them: the frames (their curves drawn by the tiles' worker)
 // repaint only the tiles (and the header's meter), and the editor leaves its
 // fill out under the page's opaque background; the page on screen after
 // those frames, once the last ones landed, is what a repaint of the whole

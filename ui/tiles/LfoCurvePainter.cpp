@@ -123,45 +123,83 @@ void drawLfoPlayhead(juce::Graphics& g, const LfoMotion& motion, const LfoPlot& 
     }
 }
 
-LfoCurvePainter::LfoCurvePainter(std::function<void()> landed)
-    : worker("LFO curves", [this](int k) { draw(frames[static_cast<std::size_t>(k)]); }, std::move(landed))
+LfoCurvePainter::LfoCurvePainter(int tiles)
+    : frames(static_cast<std::size_t>(std::max(tiles, 1) * FrameWorker::frameCount)),
+      landings(static_cast<std::size_t>(std::max(tiles, 1)))
 {
 }
 
 LfoCurvePainter::~LfoCurvePainter() = default;
 
-LfoCurvePainter::Frame* LfoCurvePainter::begin(int width, int height)
+int LfoCurvePainter::join(std::function<void()> landed)
 {
-    const int k = worker.begin();
+    if (lanesTaken >= static_cast<int>(landings.size()))
+        return -1;
+    landings[static_cast<std::size_t>(lanesTaken)] = std::move(landed);
+    return lanesTaken++;
+}
+
+void LfoCurvePainter::leave(int lane)
+{
+    landings[static_cast<std::size_t>(lane)] = nullptr;
+}
+
+bool LfoCurvePainter::ready(int lane) const noexcept
+{
+    return worker == nullptr || worker->begin(lane) >= 0;
+}
+
+LfoCurvePainter::Frame* LfoCurvePainter::begin(int lane, int width, int height)
+{
+    if (worker == nullptr)
+        worker = std::make_unique<FrameWorker>(
+            "LFO curves", static_cast<int>(landings.size()),
+            [this](int l, int k) { draw(frames[static_cast<std::size_t>(l * FrameWorker::frameCount + k)]); },
+            [this](int l)
+            {
+                if (const auto& landed = landings[static_cast<std::size_t>(l)])
+                    landed();
+            });
+    const int k = worker->begin(lane);
     if (k < 0)
         return nullptr;
-    auto& f = frames[static_cast<std::size_t>(k)];
+    auto& f = frames[static_cast<std::size_t>(lane * FrameWorker::frameCount + k)];
     if (f.image.getWidth() != width || f.image.getHeight() != height)
         f.image = juce::Image(juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
     f.points.reserve(static_cast<std::size_t>(lfoCurvePoints));
     return &f;
 }
 
+int LfoCurvePainter::laneOf(const Frame& frame) const noexcept
+{
+    return static_cast<int>(&frame - frames.data()) / FrameWorker::frameCount;
+}
+
+int LfoCurvePainter::slotOf(const Frame& frame) const noexcept
+{
+    return static_cast<int>(&frame - frames.data()) % FrameWorker::frameCount;
+}
+
 void LfoCurvePainter::submit(Frame& frame)
 {
-    worker.submit(static_cast<int>(&frame - frames.data()));
+    worker->submit(slotOf(frame), laneOf(frame));
 }
 
 void LfoCurvePainter::drawNow(Frame& frame)
 {
     draw(frame);
-    worker.showNow(static_cast<int>(&frame - frames.data()));
+    worker->showNow(slotOf(frame), laneOf(frame));
 }
 
-const LfoCurvePainter::Frame* LfoCurvePainter::shown() const noexcept
+const LfoCurvePainter::Frame* LfoCurvePainter::shown(int lane) const noexcept
 {
-    const int k = worker.shown();
-    return k < 0 ? nullptr : &frames[static_cast<std::size_t>(k)];
+    const int k = worker != nullptr ? worker->shown(lane) : -1;
+    return k < 0 ? nullptr : &frames[static_cast<std::size_t>(lane * FrameWorker::frameCount + k)];
 }
 
-bool LfoCurvePainter::busy() const noexcept
+bool LfoCurvePainter::busy(int lane) const noexcept
 {
-    return worker.busy();
+    return worker != nullptr && worker->busy(lane);
 }
 
 void LfoCurvePainter::draw(Frame& f)

@@ -1,13 +1,13 @@
 // An LFO tile's moving curve (the area under it, the trace, the start dot,
-// the one-shot playhead), and its frames rasterised on a thread of their
-// own. The message thread copies a frame's inputs (the curve's points, its
-// plot and colour) and the tile's still pixels (its well, title and grid,
-// drawn once at the tile's device placement) into a free frame and queues
-// it; the worker builds the curve's paths and fills them over those pixels
-// with the same code and transform as a frame drawn on the message thread,
-// so the two give the same pixels. When a frame lands the tile repaints
-// where the curve was and is, and its paint copies the finished pixels (and
-// draws the footer's texts over them).
+// the one-shot playhead), and its frames rasterised on a worker thread the
+// editor's LFO tiles share. The message thread copies a frame's inputs (the
+// curve's points, its plot and colour) and the tile's still pixels (its
+// well, title and grid, drawn once at the tile's device placement) into a
+// free frame and queues it; the worker builds the curve's paths and fills
+// them over those pixels with the same code and transform as a frame drawn
+// on the message thread, so the two give the same pixels. When a frame
+// lands the tile repaints where the curve was and is, and its paint copies
+// the finished pixels (and draws the footer's texts over them).
 // [message, LFO curve worker]
 #pragma once
 
@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tembra::ui::tiles
@@ -63,6 +64,9 @@ juce::Rectangle<int> lfoMotionReach(const LfoPlot& plot, const juce::Point<float
 void drawLfoMotion(juce::Graphics& g, const LfoMotion& motion, juce::Colour role);
 void drawLfoPlayhead(juce::Graphics& g, const LfoMotion& motion, const LfoPlot& plot, juce::Colour role);
 
+// The curves' frames of several LFO tiles, drawn by one worker thread that
+// starts with the first frame. Each tile takes a lane of its own (its own
+// frames, shown and landing apart from the others').
 class LfoCurvePainter
 {
 public:
@@ -82,25 +86,38 @@ public:
         LfoMotion motion;
     };
 
-    // `landed` runs on the message thread after a frame lands.
-    explicit LfoCurvePainter(std::function<void()> landed);
+    // Room for `tiles` tiles (at least one).
+    explicit LfoCurvePainter(int tiles);
     ~LfoCurvePainter(); // stops the worker (waits for a frame being drawn)
 
-    // Message thread. A free frame to fill, or nullptr while one is queued
-    // or being drawn; its picture is sized to `width` x `height`.
-    Frame* begin(int width, int height);
+    // Message thread. A lane for a tile, whose `landed` runs after each of
+    // its frames lands, or -1 when every lane was taken.
+    int join(std::function<void()> landed);
+    // The tile goes: its frames' landings run nothing from now on.
+    void leave(int lane);
+
+    // Whether `begin` would give the lane a frame now.
+    bool ready(int lane) const noexcept;
+    // A free frame of the lane to fill, or nullptr while one is queued or
+    // being drawn; its picture is sized to `width` x `height`.
+    Frame* begin(int lane, int width, int height);
     // Queues the frame `begin` gave, or draws it now and shows it.
     void submit(Frame& frame);
     void drawNow(Frame& frame);
-    // The last shown frame, or nullptr; whether one is in flight.
-    const Frame* shown() const noexcept;
-    bool busy() const noexcept;
+    // The lane's last shown frame, or nullptr; whether one is in flight.
+    const Frame* shown(int lane) const noexcept;
+    bool busy(int lane) const noexcept;
 
     // Draws a frame's curve over its still pixels (any thread).
     static void draw(Frame& frame);
 
 private:
-    std::array<Frame, FrameWorker::frameCount> frames;
-    FrameWorker worker; // last: stops before the frames go
+    int laneOf(const Frame& frame) const noexcept;
+    int slotOf(const Frame& frame) const noexcept;
+
+    std::vector<Frame> frames; // FrameWorker::frameCount a lane
+    std::vector<std::function<void()>> landings;
+    int lanesTaken = 0;
+    std::unique_ptr<FrameWorker> worker; // last: stops before the frames go
 };
 } // namespace tembra::ui::tiles

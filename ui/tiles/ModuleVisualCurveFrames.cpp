@@ -84,6 +84,16 @@ bool Tembra3ModuleVisual::makeCurveStill(const Tembra3Palette& palette, std::uin
     return true;
 }
 
+void Tembra3ModuleVisual::shareCurvePainter(std::shared_ptr<tiles::LfoCurvePainter> painter)
+{
+    if (curvePainter != nullptr && curveLane >= 0)
+        curvePainter->leave(curveLane);
+    curveLane = -1;
+    curveFrameUsable = false;
+    curvePending = false;
+    curvePainter = std::move(painter);
+}
+
 bool Tembra3ModuleVisual::sendCurveFrame()
 {
     const auto* lnf = dynamic_cast<const Tembra3LookAndFeel*>(&getLookAndFeel());
@@ -92,6 +102,17 @@ bool Tembra3ModuleVisual::sendCurveFrame()
     const auto& palette = lnf->getPalette();
     if (!palette.well.isOpaque())
         return false;
+    if (curvePainter == nullptr)
+        curvePainter = std::make_shared<tiles::LfoCurvePainter>(1);
+    if (curveLane < 0 && (curveLane = curvePainter->join([this] { curveFrameLanded(); })) < 0)
+        return false;
+    if (!curvePainter->ready(curveLane))
+    {
+        // The frame in flight lands and the next goes then (its curve built
+        // only then); the tile shows the last.
+        curvePending = true;
+        return true;
+    }
     const auto rect = getLocalBounds().toFloat();
     const auto p = tiles::lfoPlot(rect);
     auto points = curvePoints(p);
@@ -111,15 +132,9 @@ bool Tembra3ModuleVisual::sendCurveFrame()
     if (const auto look = curveLook(palette); look != curveStillKey && !makeCurveStill(palette, look, held))
         return false;
 
-    if (curvePainter == nullptr)
-        curvePainter = std::make_unique<tiles::LfoCurvePainter>([this] { curveFrameLanded(); });
-    auto* frame = curvePainter->begin(curveStill.getWidth(), curveStill.getHeight());
+    auto* frame = curvePainter->begin(curveLane, curveStill.getWidth(), curveStill.getHeight());
     if (frame == nullptr)
-    {
-        // The frame in flight lands and the next goes then; the tile shows the last.
-        curvePending = true;
-        return true;
-    }
+        return false;
     curvePending = false;
     tembra::ui::copyImagePixels(curveStill, frame->image, pixels);
     frame->placement = placed;
@@ -145,7 +160,7 @@ bool Tembra3ModuleVisual::sendCurveFrame()
 
 void Tembra3ModuleVisual::curveFrameLanded()
 {
-    const auto* frame = curvePainter->shown();
+    const auto* frame = curvePainter->shown(curveLane);
     if (frame == nullptr)
         return;
     ++curveFramesShown;
@@ -180,7 +195,8 @@ bool Tembra3ModuleVisual::paintCurveFrame(juce::Graphics& g)
 {
     const bool software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&g.getInternalContext()) != nullptr;
     const auto placement = tembra::ui::devicePlacement(g, *this, false);
-    const auto* frame = curvePainter != nullptr && curveFrameUsable ? curvePainter->shown() : nullptr;
+    const auto* frame
+        = curvePainter != nullptr && curveLane >= 0 && curveFrameUsable ? curvePainter->shown(curveLane) : nullptr;
     if (frame != nullptr && software && frame->placement == placement && curveStillKey != 0
         && frame->still == curveStills)
     {
@@ -197,6 +213,7 @@ bool Tembra3ModuleVisual::paintCurveFrame(juce::Graphics& g)
                                        .followedBy(placement.toPixels().inverted()),
                                    false);
             drawnMotion = clip.contains(drawnMotion) ? frame->reach : drawnMotion.getUnion(frame->reach);
+            ++curveFramePaints;
             // The footer's texts are drawn over the curve.
             if (const auto* lnf = dynamic_cast<const Tembra3LookAndFeel*>(&getLookAndFeel()))
                 lfoFooter(g, getLocalBounds().toFloat(), lnf->getPalette());

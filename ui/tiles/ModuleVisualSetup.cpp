@@ -93,6 +93,12 @@ void Tembra3AudioProcessorEditor::setupModuleVisuals()
         return onPage(0);
     };
 
+    // One worker draws the curves' frames of every LFO tile.
+    int lfoTileCount = 0;
+    for (const auto& row : tileSlots)
+        lfoTileCount += row.kind == Kind::lfo ? 1 : 0;
+    const auto curvePainter = std::make_shared<tembra::ui::tiles::LfoCurvePainter>(lfoTileCount);
+
     for (const auto& row : tileSlots)
     {
         auto& owned = moduleVisuals[static_cast<size_t>(row.slot)];
@@ -102,6 +108,7 @@ void Tembra3AudioProcessorEditor::setupModuleVisuals()
         if (row.kind == Kind::lfo)
         {
             owned->setVisible((row.slot < 20) == (mod.lfoBank == 0));
+            owned->shareCurvePainter(curvePainter);
             owned->makeCurveEditor = [this](int lfoNumber) -> std::unique_ptr<juce::Component> {
                 return std::make_unique<Tembra3LfoCurveEditor>(processor.getParameterState(), lfoNumber);
             };

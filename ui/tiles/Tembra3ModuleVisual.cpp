@@ -239,7 +239,10 @@ Tembra3ModuleVisual::Tembra3ModuleVisual(Tembra3AudioProcessor& p, Kind k, int m
 
 Tembra3ModuleVisual::~Tembra3ModuleVisual()
 {
-    curvePainter.reset(); // the worker stops before what it was sent goes
+    // Frames in flight stay the painter's; the last tile to go stops its worker.
+    if (curvePainter != nullptr && curveLane >= 0)
+        curvePainter->leave(curveLane);
+    curvePainter.reset();
     callOutBox.reset();
     curveEditor.reset();
 }

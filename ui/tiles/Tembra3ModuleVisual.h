@@ -145,10 +145,18 @@ public:
     // thread (false, the same pictures); the frames shown, and a repaint of
     // the curve from the tile's state now.
     void setCurveWorker(bool on) noexcept { curveWorker = on; }
-    bool curveWorkerBusy() const noexcept { return curvePainter != nullptr && curvePainter->busy(); }
+    bool curveWorkerBusy() const noexcept
+    {
+        return curvePainter != nullptr && curveLane >= 0 && curvePainter->busy(curveLane);
+    }
     int getCurveFramesShown() const noexcept { return curveFramesShown; }
     std::uint64_t getCurvePaintsInPlace() const noexcept { return curveDirectPaints; }
+    std::uint64_t getCurveFramePaints() const noexcept { return curveFramePaints; } // paints that copied a frame
     void repaintCurve() { repaintLfoMotion(); }
+    // LFO curves: the painter whose worker draws the frames of this tile and
+    // of the others given it (set before the first frame; without one the
+    // tile makes its own).
+    void shareCurvePainter(std::shared_ptr<tembra::ui::tiles::LfoCurvePainter> painter);
 
     // What the LFO drawings show (read at paint time): the preview over two
     // seconds (`count` samples; the mini trace's settings order when
@@ -298,7 +306,8 @@ private:
     juce::Rectangle<int> drawnMotion; // where the window may still show moving parts of earlier frames
     float paintScale = 0.0f;          // the device scale of the last paint
     bool phaseMoved = false;
-    std::unique_ptr<tembra::ui::tiles::LfoCurvePainter> curvePainter;
+    std::shared_ptr<tembra::ui::tiles::LfoCurvePainter> curvePainter;
+    int curveLane = -1; // this tile's in the painter
     juce::Image curveStill;                 // the well, texts and grid at `placed`
     std::uint64_t curveStillKey = 0;        // what it was drawn for (0: nothing)
     std::uint64_t curveStills = 0;          // stills drawn: which one a frame copied
@@ -306,6 +315,7 @@ private:
     bool placedInWindow = false, curveWorker = true, curvePending = false, curveFrameUsable = false;
     int curveFramesShown = 0;
     std::uint64_t curveDirectPaints = 0; // paints of the curve in place
+    std::uint64_t curveFramePaints = 0;  // paints of the curve from a frame
     juce::BorderSize<int> curveSlack; // how far the strokes' folds at sharp turns reached past the points' box
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Tembra3ModuleVisual)
