@@ -24,6 +24,7 @@ namespace tembra
 namespace circuitQuadLanes
 {
 struct OtaStepFour;
+struct OtaHeldFour;
 }
 
 class FilterCircuitKernels
@@ -200,8 +201,13 @@ private:
                                   double (*rows)[2 * laneStretch][2], size_t sets, int start, int m, int factor,
                                   float* const (&outputs)[4]) noexcept;
     static const double* otaStageMismatch(int model) noexcept;
+    static void otaHeldSettings(const FilterCircuitKernels& kernel, circuitQuadLanes::OtaHeldFour& held,
+                                size_t lane) noexcept;
     static void otaArgumentsRun(FilterCircuitKernels& kernel, const double (*rows)[2], size_t side, size_t from,
                                 size_t to, circuitQuadLanes::OtaStepFour* in, size_t lane) noexcept;
+    static void otaArgumentsFour(FilterCircuitKernels* const (&kernels)[4], size_t lanesUsed,
+                                 const double (*rowsA)[2], const double (*rowsB)[2], size_t from, size_t to,
+                                 circuitQuadLanes::OtaStepFour* in) noexcept;
     static void compassStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,
                                 double inputRight, double& outLeft, double& outRight) noexcept;
     static void svfStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,

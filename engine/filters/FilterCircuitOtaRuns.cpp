@@ -27,25 +27,27 @@ bool FilterCircuitKernels::runsOtaPairs(const FilterCircuitKernels& left, const 
 }
 
 #if TEMBRA_CIRCUIT_LANES
-// otaArguments on rows [from, to) of one side into its lane of the steps:
-// the model's branch and the one-poles' gains (onePole's G) taken once, the
-// settings the segment holds with them, the states in locals.
+// otaArguments' settings of one side (what its segment holds) into its lane.
+void FilterCircuitKernels::otaHeldSettings(const FilterCircuitKernels& kernel, circuitQuadLanes::OtaHeldFour& held,
+                                           size_t lane) noexcept
+{
+    const double p1 = kernel.circuitP1, p2 = kernel.circuitP2;
+    const double r = kernel.resonanceCopy;
+    const double bias = kernel.model == 7 ? 0.0 : (kernel.model == 8 ? 0.8 * (p1 - 0.5) : 0.09);
+    held.k[lane] = kernel.model == 7 ? 4.06 * r : (kernel.model == 8 ? 4.12 * r : 4.35 * r);
+    held.drive[lane] = kernel.model == 7 ? 0.55 + 12.0 * p2 : (kernel.model == 8 ? 1.45 : 1.3 + 2.0 * p2);
+    held.bias[lane] = bias;
+    held.H[lane] = bias != 0.0 ? circuit::shape(bias) : 0.0;
+}
+
+// otaArguments' inputs and gains on rows [from, to) of one side into its
+// lane: the model's branch and the one-poles' gains (onePole's G) taken
+// once, the states in locals.
 void FilterCircuitKernels::otaArgumentsRun(FilterCircuitKernels& kernel, const double (*rows)[2], size_t side,
                                            size_t from, size_t to, circuitQuadLanes::OtaStepFour* in,
                                            size_t lane) noexcept
 {
     const double p1 = kernel.circuitP1, p2 = kernel.circuitP2;
-    const double r = kernel.resonanceCopy;
-    auto hold = [&](double k, double drive, double bias) noexcept {
-        const double H = bias != 0.0 ? circuit::shape(bias) : 0.0;
-        for (size_t h = from; h < to; ++h)
-        {
-            in[h].k[lane] = k;
-            in[h].drive[lane] = drive;
-            in[h].bias[lane] = bias;
-            in[h].H[lane] = H;
-        }
-    };
     if (kernel.model == 7)
     {
         const double gBody = kernel.gBody / (1.0 + kernel.gBody);
@@ -67,7 +69,6 @@ void FilterCircuitKernels::otaArgumentsRun(FilterCircuitKernels& kernel, const d
         }
         kernel.bodyState = body;
         kernel.couplingState = coupling;
-        hold(4.06 * r, 0.55 + 12.0 * p2, 0.0);
         return;
     }
     if (kernel.model == 8)
@@ -83,7 +84,6 @@ void FilterCircuitKernels::otaArgumentsRun(FilterCircuitKernels& kernel, const d
             in[h].gain[lane] = g / (1.0 + 3.0 * p2 * std::min(envelope, 2.0));
         }
         kernel.envelope = envelope;
-        hold(4.12 * r, 1.45, 0.8 * (p1 - 0.5));
         return;
     }
     const double gCoupling = kernel.gCoupling / (1.0 + kernel.gCoupling);
@@ -98,7 +98,42 @@ void FilterCircuitKernels::otaArgumentsRun(FilterCircuitKernels& kernel, const d
         in[h].gain[lane] = 0.87 * kernel.g;
     }
     kernel.couplingState = coupling;
-    hold(4.35 * r, 1.3 + 2.0 * p2, 0.09);
+}
+
+// otaArgumentsRun on rows [from, to) of all four lanes at once, where every
+// lane's kernel has one model (lanes 2 and 3 of a lone pair a copy of 0 and
+// 1, their states not stored).
+void FilterCircuitKernels::otaArgumentsFour(FilterCircuitKernels* const (&kernels)[4], size_t lanesUsed,
+                                            const double (*rowsA)[2], const double (*rowsB)[2], size_t from,
+                                            size_t to, circuitQuadLanes::OtaStepFour* in) noexcept
+{
+    circuitQuadLanes::OtaInputFour st;
+    st.model = kernels[0]->model;
+    for (size_t lane = 0; lane < 4; ++lane)
+    {
+        const FilterCircuitKernels& kernel = *kernels[lane % lanesUsed];
+        const double p1 = kernel.circuitP1, p2 = kernel.circuitP2;
+        st.gBody[lane] = kernel.gBody / (1.0 + kernel.gBody);
+        st.gCoupling[lane] = kernel.gCoupling / (1.0 + kernel.gCoupling);
+        st.lift[lane] = 0.9 * p1;
+        st.gain[lane] = kernel.model == 7 || kernel.model == 8 ? kernel.g : 0.87 * kernel.g;
+        st.attack[lane] = kernel.envelopeAttack;
+        st.release[lane] = kernel.envelopeRelease;
+        st.envelopeDepth[lane] = 3.0 * p2;
+        st.plain[lane] = kernel.dcoHpf == 1 ? -1 : 0;
+        st.lowCut[lane] = kernel.dcoHpf != 0 && kernel.dcoHpf != 1 ? -1 : 0;
+        st.body[lane] = kernel.bodyState;
+        st.coupling[lane] = kernel.couplingState;
+        st.envelope[lane] = kernel.envelope;
+    }
+    circuitQuadLanes::runOtaInputFour(st, rowsA, rowsB, in, static_cast<int>(from), static_cast<int>(to));
+    for (size_t lane = 0; lane < lanesUsed; ++lane)
+    {
+        FilterCircuitKernels& kernel = *kernels[lane];
+        kernel.bodyState = st.body[lane];
+        kernel.couplingState = st.coupling[lane];
+        kernel.envelope = st.envelope[lane];
+    }
 }
 
 void FilterCircuitKernels::otaPairRuns(FilterCircuitKernels* const (&kernels)[4], const float* const (&inputs)[4],
@@ -111,11 +146,14 @@ void FilterCircuitKernels::otaPairRuns(FilterCircuitKernels* const (&kernels)[4]
     const size_t lanesUsed = 2 * sets;
     // One pair runs in lanes 0 and 1, lanes 2 and 3 a copy of them.
     circuitQuadLanes::OtaCascadeFour cascades;
+    bool oneModel = true;
     for (size_t lane = 0; lane < 4; ++lane)
     {
-        const double* m = otaStageMismatch(kernels[lane % lanesUsed]->model);
+        const FilterCircuitKernels& kernel = *kernels[lane % lanesUsed];
+        const double* m = otaStageMismatch(kernel.model);
         for (size_t i = 0; i < 4; ++i)
             cascades.mismatch[i][lane] = m[i];
+        oneModel = oneModel && kernel.model == kernels[0]->model;
     }
     loadLaneStates(kernels, lanesUsed, cascades.s, cascades.last, cascades.beforeLast);
     int next[2] = {1, 1};
@@ -127,6 +165,8 @@ void FilterCircuitKernels::otaPairRuns(FilterCircuitKernels* const (&kernels)[4]
     };
     double rows[2][2 * stretch][2];
     circuitQuadLanes::OtaStepFour in[2 * stretch];
+    circuitQuadLanes::OtaHeldFour held[stretch];
+    int heldEnds[stretch];
     double y[2 * stretch][4];
     for (int start = 0; start < n; start += stretch)
     {
@@ -135,32 +175,41 @@ void FilterCircuitKernels::otaPairRuns(FilterCircuitKernels* const (&kernels)[4]
         for (size_t p = 0; p < sets; ++p)
             upsampleStretch(*kernels[2 * p], *kernels[2 * p + 1], inputs[2 * p], inputs[2 * p + 1], start, m, factor,
                             rows[p]);
-        // Each sample's arguments (its pair's retunes made before it), segment
-        // by segment: nothing here waits on the cascades.
-        for (size_t p = 0; p < sets; ++p)
-            for (int j = 0; j < m;)
+        // Each sample's arguments, a run at a time over which neither pair
+        // retunes (each pair's retunes made before its segment's samples):
+        // nothing here waits on the cascades.
+        int runs = 0;
+        for (int j = 0; j < m; ++runs)
+        {
+            int end = m;
+            for (size_t p = 0; p < sets; ++p)
             {
                 retuneUpTo(p, start + j);
                 const RunRetunes* r = retunes[p];
-                const int end = r != nullptr && next[p] < r->count ? std::clamp(r->ends[next[p] - 1] - start, j + 1, m)
-                                                                   : m;
-                for (size_t side = 0; side < 2; ++side)
-                    otaArgumentsRun(*kernels[2 * p + side], rows[p], side, static_cast<size_t>(j * factor),
-                                    static_cast<size_t>(end * factor), in, 2 * p + side);
-                j = end;
+                if (r != nullptr && next[p] < r->count)
+                    end = std::min(end, std::clamp(r->ends[next[p] - 1] - start, j + 1, m));
             }
-        if (sets == 1)
-            for (size_t h = 0; h < static_cast<size_t>(steps); ++h)
-                for (size_t lane = 2; lane < 4; ++lane)
-                {
-                    in[h].x[lane] = in[h].x[lane - 2];
-                    in[h].gain[lane] = in[h].gain[lane - 2];
-                    in[h].k[lane] = in[h].k[lane - 2];
-                    in[h].drive[lane] = in[h].drive[lane - 2];
-                    in[h].bias[lane] = in[h].bias[lane - 2];
-                    in[h].H[lane] = in[h].H[lane - 2];
-                }
-        circuitQuadLanes::runOtaCascadeFour(cascades, in, y, steps);
+            const auto from = static_cast<size_t>(j * factor), to = static_cast<size_t>(end * factor);
+            for (size_t lane = 0; lane < 4; ++lane)
+                otaHeldSettings(*kernels[lane % lanesUsed], held[runs], lane);
+            heldEnds[runs] = static_cast<int>(to);
+            if (oneModel)
+                otaArgumentsFour(kernels, lanesUsed, rows[0], rows[sets - 1], from, to, in);
+            else
+            {
+                for (size_t lane = 0; lane < lanesUsed; ++lane)
+                    otaArgumentsRun(*kernels[lane], rows[lane / 2], lane % 2, from, to, in, lane);
+                if (sets == 1)
+                    for (size_t h = from; h < to; ++h)
+                        for (size_t lane = 2; lane < 4; ++lane)
+                        {
+                            in[h].x[lane] = in[h].x[lane - 2];
+                            in[h].gain[lane] = in[h].gain[lane - 2];
+                        }
+            }
+            j = end;
+        }
+        circuitQuadLanes::runOtaCascadeFour(cascades, in, held, heldEnds, y, steps);
         finishLaneStretch(kernels, y, rows, sets, start, m, factor, outputs);
     }
     // Segments that start at the run's end: their tunings for what follows.
