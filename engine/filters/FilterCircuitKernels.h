@@ -104,8 +104,7 @@ public:
 
     // The circuits, at the internal rate.
     double svf(double input, int stage, double blend, double drive, bool second) noexcept;
-    double otaCascade(double input, int stages, double feedback, double drive, double bias, double gain,
-                      bool mismatch) noexcept;
+    double otaCascade(double input, int stages, double feedback, double drive, double bias, double gain) noexcept;
     double diodeLadder(double input) noexcept;
     double sallenKey(double input) noexcept;
     double transistorCascade(double input) noexcept;
@@ -151,7 +150,6 @@ private:
     struct OtaArguments
     {
         double input, k, drive, bias, gain;
-        bool mismatch;
     };
     bool usesOtaCascade() const noexcept { return model == 7 || model == 8 || (model == 10 && duoRevision == 2); }
     OtaArguments otaArguments(double x) noexcept;
@@ -203,8 +201,6 @@ private:
     static const double* otaStageMismatch(int model) noexcept;
     static void otaHeldSettings(const FilterCircuitKernels& kernel, circuitQuadLanes::OtaHeldFour& held,
                                 size_t lane) noexcept;
-    static void otaArgumentsRun(FilterCircuitKernels& kernel, const double (*rows)[2], size_t side, size_t from,
-                                size_t to, circuitQuadLanes::OtaStepFour* in, size_t lane) noexcept;
     static void otaArgumentsFour(FilterCircuitKernels* const (&kernels)[4], size_t lanesUsed,
                                  const double (*rowsA)[2], const double (*rowsB)[2], size_t from, size_t to,
                                  circuitQuadLanes::OtaStepFour* in) noexcept;

@@ -40,69 +40,10 @@ void FilterCircuitKernels::otaHeldSettings(const FilterCircuitKernels& kernel, c
     held.H[lane] = bias != 0.0 ? circuit::shape(bias) : 0.0;
 }
 
-// otaArguments' inputs and gains on rows [from, to) of one side into its
-// lane: the model's branch and the one-poles' gains (onePole's G) taken
-// once, the states in locals.
-void FilterCircuitKernels::otaArgumentsRun(FilterCircuitKernels& kernel, const double (*rows)[2], size_t side,
-                                           size_t from, size_t to, circuitQuadLanes::OtaStepFour* in,
-                                           size_t lane) noexcept
-{
-    const double p1 = kernel.circuitP1, p2 = kernel.circuitP2;
-    if (kernel.model == 7)
-    {
-        const double gBody = kernel.gBody / (1.0 + kernel.gBody);
-        const double gCoupling = kernel.gCoupling / (1.0 + kernel.gCoupling);
-        double body = kernel.bodyState, coupling = kernel.couplingState;
-        const int stage = kernel.dcoHpf;
-        for (size_t h = from; h < to; ++h)
-        {
-            const double x = rows[h][side];
-            const double v1 = gBody * (x - body);
-            const double low1 = body + v1;
-            body = low1 + v1;
-            const double l = x + 0.9 * p1 * low1;
-            const double v2 = gCoupling * (l - coupling);
-            const double low2 = coupling + v2;
-            coupling = low2 + v2;
-            in[h].x[lane] = stage == 0 ? l + 0.75 * low2 : (stage == 1 ? l : l - low2);
-            in[h].gain[lane] = kernel.g;
-        }
-        kernel.bodyState = body;
-        kernel.couplingState = coupling;
-        return;
-    }
-    if (kernel.model == 8)
-    {
-        double envelope = kernel.envelope;
-        const double attack = kernel.envelopeAttack, release = kernel.envelopeRelease, g = kernel.g;
-        for (size_t h = from; h < to; ++h)
-        {
-            const double x = rows[h][side];
-            const double level = std::fabs(x);
-            envelope += (level > envelope ? attack : release) * (level - envelope);
-            in[h].x[lane] = x;
-            in[h].gain[lane] = g / (1.0 + 3.0 * p2 * std::min(envelope, 2.0));
-        }
-        kernel.envelope = envelope;
-        return;
-    }
-    const double gCoupling = kernel.gCoupling / (1.0 + kernel.gCoupling);
-    double coupling = kernel.couplingState;
-    for (size_t h = from; h < to; ++h)
-    {
-        const double x = rows[h][side];
-        const double v = gCoupling * (x - coupling);
-        const double low = coupling + v;
-        coupling = low + v;
-        in[h].x[lane] = x - low;
-        in[h].gain[lane] = 0.87 * kernel.g;
-    }
-    kernel.couplingState = coupling;
-}
-
-// otaArgumentsRun on rows [from, to) of all four lanes at once, where every
-// lane's kernel has one model (lanes 2 and 3 of a lone pair a copy of 0 and
-// 1, their states not stored).
+// otaArguments' inputs and gains on rows [from, to) of all four lanes at
+// once, where every lane's kernel has one model (lanes 2 and 3 of a lone
+// pair a copy of 0 and 1, their states not stored): the one-poles' gains
+// (onePole's G) taken once, the states in lanes.
 void FilterCircuitKernels::otaArgumentsFour(FilterCircuitKernels* const (&kernels)[4], size_t lanesUsed,
                                             const double (*rowsA)[2], const double (*rowsB)[2], size_t from,
                                             size_t to, circuitQuadLanes::OtaStepFour* in) noexcept
@@ -197,15 +138,20 @@ void FilterCircuitKernels::otaPairRuns(FilterCircuitKernels* const (&kernels)[4]
                 otaArgumentsFour(kernels, lanesUsed, rows[0], rows[sets - 1], from, to, in);
             else
             {
-                for (size_t lane = 0; lane < lanesUsed; ++lane)
-                    otaArgumentsRun(*kernels[lane], rows[lane / 2], lane % 2, from, to, in, lane);
-                if (sets == 1)
+                // A mix of models, lane by lane.
+                for (size_t lane = 0; lane < 4; ++lane)
                     for (size_t h = from; h < to; ++h)
-                        for (size_t lane = 2; lane < 4; ++lane)
+                    {
+                        if (lane >= lanesUsed)
                         {
                             in[h].x[lane] = in[h].x[lane - 2];
                             in[h].gain[lane] = in[h].gain[lane - 2];
+                            continue;
                         }
+                        const OtaArguments a = kernels[lane]->otaArguments(rows[lane / 2][h][lane % 2]);
+                        in[h].x[lane] = a.input;
+                        in[h].gain[lane] = a.gain;
+                    }
             }
             j = end;
         }
