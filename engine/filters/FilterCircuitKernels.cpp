@@ -1230,13 +1230,7 @@ void FilterCircuitKernels::diodePairRuns(FilterCircuitKernels* const (&kernels)[
     for (size_t lane = 0; lane < 4; ++lane)
         ladders.c[lane] = 0.65 + 3.2 * static_cast<double>(kernels[lane % lanesUsed]->circuitP1);
     loadLaneStates(kernels, lanesUsed, ladders.s, ladders.last, ladders.beforeLast);
-    int next[2] = {1, 1};
-    auto retuneUpTo = [&](size_t p, int at) noexcept {
-        const RunRetunes* r = retunes[p];
-        if (r != nullptr)
-            for (; next[p] < r->count && r->ends[next[p] - 1] <= at; ++next[p])
-                r->retune(r->context, next[p]);
-    };
+    LaneRetunes walk {retunes, sets};
     double rows[2][2 * stretch][2];
     double xd[2 * stretch][4], a[2 * stretch][4], k[2 * stretch][4], y[2 * stretch][4];
     for (int start = 0; start < n; start += stretch)
@@ -1246,41 +1240,37 @@ void FilterCircuitKernels::diodePairRuns(FilterCircuitKernels* const (&kernels)[
         for (size_t p = 0; p < sets; ++p)
             upsampleStretch(*kernels[2 * p], *kernels[2 * p + 1], inputs[2 * p], inputs[2 * p + 1], start, m, factor,
                             rows[p]);
-        // The settings of each sample (its pair's retunes made before it) and
-        // the coupling stages' outputs, segment by segment: nothing here
-        // waits on the ladders.
-        for (size_t p = 0; p < sets; ++p)
-            for (int j = 0; j < m;)
+        // The settings of each sample and the coupling stages' outputs, a run
+        // at a time over which neither pair retunes: nothing here waits on
+        // the ladders.
+        for (int j = 0; j < m;)
+        {
+            const int end = walk.heldRun(start, j, m);
+            for (size_t lane = 0; lane < lanesUsed; ++lane)
             {
-                retuneUpTo(p, start + j);
-                const RunRetunes* r = retunes[p];
-                const int end = r != nullptr && next[p] < r->count ? std::clamp(r->ends[next[p] - 1] - start, j + 1, m)
-                                                                   : m;
-                for (size_t side = 0; side < 2; ++side)
+                FilterCircuitKernels& kernel = *kernels[lane];
+                const size_t p = lane / 2, side = lane % 2;
+                const double resonance = static_cast<double>(kernel.resonanceCopy);
+                const double kr = 13.5 * resonance * resonance;
+                const double scale = 1.0 + 0.33 * kr;
+                const double gain = kernel.gCoupling;
+                const double G = gain / (1.0 + gain); // onePole's, held over the run
+                const double gDiodeHeld = kernel.gDiode;
+                double state = kernel.couplingState;
+                for (auto h = static_cast<size_t>(j * factor); h < static_cast<size_t>(end * factor); ++h)
                 {
-                    FilterCircuitKernels& kernel = *kernels[2 * p + side];
-                    const size_t lane = 2 * p + side;
-                    const double resonance = static_cast<double>(kernel.resonanceCopy);
-                    const double kr = 13.5 * resonance * resonance;
-                    const double scale = 1.0 + 0.33 * kr;
-                    const double gain = kernel.gCoupling;
-                    const double G = gain / (1.0 + gain); // onePole's, held over the segment
-                    const double gDiodeHeld = kernel.gDiode;
-                    double state = kernel.couplingState;
-                    for (auto h = static_cast<size_t>(j * factor); h < static_cast<size_t>(end * factor); ++h)
-                    {
-                        const double x = rows[p][h][side];
-                        const double v = G * (x - state);
-                        const double low = state + v;
-                        state = low + v;
-                        xd[h][lane] = (x - low) * scale;
-                        a[h][lane] = gDiodeHeld;
-                        k[h][lane] = kr;
-                    }
-                    kernel.couplingState = state;
+                    const double x = rows[p][h][side];
+                    const double v = G * (x - state);
+                    const double low = state + v;
+                    state = low + v;
+                    xd[h][lane] = (x - low) * scale;
+                    a[h][lane] = gDiodeHeld;
+                    k[h][lane] = kr;
                 }
-                j = end;
+                kernel.couplingState = state;
             }
+            j = end;
+        }
         if (sets == 1)
             for (size_t h = 0; h < static_cast<size_t>(steps); ++h)
                 for (size_t lane = 2; lane < 4; ++lane)
@@ -1293,8 +1283,7 @@ void FilterCircuitKernels::diodePairRuns(FilterCircuitKernels* const (&kernels)[
         finishLaneStretch(kernels, y, rows, sets, start, m, factor, outputs);
     }
     // Segments that start at the run's end: their tunings for what follows.
-    for (size_t p = 0; p < sets; ++p)
-        retuneUpTo(p, std::numeric_limits<int>::max());
+    walk.finish();
     storeLaneStates(kernels, lanesUsed, ladders.s, ladders.last, ladders.beforeLast);
 }
 

@@ -15,9 +15,11 @@
 
 #include "engine/filters/FilterMode.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace tembra
 {
@@ -191,6 +193,41 @@ private:
     // states into lanes [stage][lane] (lanes 2 and 3 a copy of one pair) and
     // back; a stretch's lanes of y out through each pair's finishStretch.
     static constexpr int laneStretch = 64;
+    // The retunes of a lane run's pairs (null: none): heldRun walks a
+    // stretch [start, start + m) in runs over which neither pair retunes,
+    // each pair's retunes made before its segments' samples, and finish
+    // makes those of segments that start at the run's end.
+    struct LaneRetunes
+    {
+        const RunRetunes* const (&retunes)[2];
+        size_t sets;
+        int next[2] = {1, 1};
+        void retuneUpTo(size_t p, int at) noexcept
+        {
+            const RunRetunes* r = retunes[p];
+            if (r != nullptr)
+                for (; next[p] < r->count && r->ends[next[p] - 1] <= at; ++next[p])
+                    r->retune(r->context, next[p]);
+        }
+        // The end of the run from j (retunes up to start + j made first).
+        int heldRun(int start, int j, int m) noexcept
+        {
+            int end = m;
+            for (size_t p = 0; p < sets; ++p)
+            {
+                retuneUpTo(p, start + j);
+                const RunRetunes* r = retunes[p];
+                if (r != nullptr && next[p] < r->count)
+                    end = std::min(end, std::clamp(r->ends[next[p] - 1] - start, j + 1, m));
+            }
+            return end;
+        }
+        void finish() noexcept
+        {
+            for (size_t p = 0; p < sets; ++p)
+                retuneUpTo(p, std::numeric_limits<int>::max());
+        }
+    };
     static void loadLaneStates(FilterCircuitKernels* const (&kernels)[4], size_t lanesUsed, double (&s)[4][4],
                                double (&last)[4][4], double (&beforeLast)[4][4]) noexcept;
     static void storeLaneStates(FilterCircuitKernels* const (&kernels)[4], size_t lanesUsed, const double (&s)[4][4],

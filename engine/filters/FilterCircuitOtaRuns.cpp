@@ -97,13 +97,7 @@ void FilterCircuitKernels::otaPairRuns(FilterCircuitKernels* const (&kernels)[4]
         oneModel = oneModel && kernel.model == kernels[0]->model;
     }
     loadLaneStates(kernels, lanesUsed, cascades.s, cascades.last, cascades.beforeLast);
-    int next[2] = {1, 1};
-    auto retuneUpTo = [&](size_t p, int at) noexcept {
-        const RunRetunes* r = retunes[p];
-        if (r != nullptr)
-            for (; next[p] < r->count && r->ends[next[p] - 1] <= at; ++next[p])
-                r->retune(r->context, next[p]);
-    };
+    LaneRetunes walk {retunes, sets};
     double rows[2][2 * stretch][2];
     circuitQuadLanes::OtaStepFour in[2 * stretch];
     circuitQuadLanes::OtaHeldFour held[stretch];
@@ -122,14 +116,7 @@ void FilterCircuitKernels::otaPairRuns(FilterCircuitKernels* const (&kernels)[4]
         int runs = 0;
         for (int j = 0; j < m; ++runs)
         {
-            int end = m;
-            for (size_t p = 0; p < sets; ++p)
-            {
-                retuneUpTo(p, start + j);
-                const RunRetunes* r = retunes[p];
-                if (r != nullptr && next[p] < r->count)
-                    end = std::min(end, std::clamp(r->ends[next[p] - 1] - start, j + 1, m));
-            }
+            const int end = walk.heldRun(start, j, m);
             const auto from = static_cast<size_t>(j * factor), to = static_cast<size_t>(end * factor);
             for (size_t lane = 0; lane < 4; ++lane)
                 otaHeldSettings(*kernels[lane % lanesUsed], held[runs], lane);
@@ -159,8 +146,7 @@ void FilterCircuitKernels::otaPairRuns(FilterCircuitKernels* const (&kernels)[4]
         finishLaneStretch(kernels, y, rows, sets, start, m, factor, outputs);
     }
     // Segments that start at the run's end: their tunings for what follows.
-    for (size_t p = 0; p < sets; ++p)
-        retuneUpTo(p, std::numeric_limits<int>::max());
+    walk.finish();
     storeLaneStates(kernels, lanesUsed, cascades.s, cascades.last, cascades.beforeLast);
 }
 #endif
