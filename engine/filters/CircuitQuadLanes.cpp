@@ -400,8 +400,8 @@ namespace
 
 // The cascades over a run, their states in registers; each step as
 // FilterCircuitKernels::otaPairRun takes it in its two lanes.
-[[gnu::always_inline]] inline void runOtaCascades(OtaCascadeFour& st, const OtaStepFour* in, double (*out)[4],
-                                                  int steps) noexcept
+[[gnu::always_inline]] inline void runOtaCascades(OtaCascadeFour& st, const OtaStepFour* in, const OtaHeldFour* held,
+                                                  const int* ends, double (*out)[4], int steps) noexcept
 {
     Quad mismatch[4], s[4], last[4], before[4];
     for (std::size_t i = 0; i < 4; ++i)
@@ -412,11 +412,17 @@ namespace
         before[i] = load(st.beforeLast[i]);
     }
     const Quad zero = {0.0, 0.0, 0.0, 0.0}, limit = {4.0, 4.0, 4.0, 4.0}, settled = {0.001, 0.001, 0.001, 0.001};
-    for (int h = 0; h < steps; ++h)
+    Quad k = zero, drive = zero, bias = zero, H = zero;
+    for (int h = 0, run = 0, runEnd = 0; h < steps; ++h)
     {
+        if (h == runEnd)
+        {
+            const OtaHeldFour& settings = held[run];
+            k = load(settings.k), drive = load(settings.drive), bias = load(settings.bias), H = load(settings.H);
+            runEnd = ends[run++];
+        }
         const OtaStepFour& step = in[h];
-        const Quad x = load(step.x), gain = load(step.gain), k = load(step.k), drive = load(step.drive),
-                   bias = load(step.bias), H = load(step.H);
+        const Quad x = load(step.x), gain = load(step.gain);
         Quad y[4], gm[4];
         for (std::size_t i = 0; i < 4; ++i)
         {
@@ -480,9 +486,71 @@ namespace
 
 [[gnu::target("avx2,avx512f,avx512vl"), gnu::noinline]] void runOtaCascadesWide(OtaCascadeFour& st,
                                                                               const OtaStepFour* in,
-                                                                              double (*out)[4], int steps) noexcept
+                                                                              const OtaHeldFour* held,
+                                                                              const int* ends, double (*out)[4],
+                                                                              int steps) noexcept
 {
-    runOtaCascades(st, in, out, steps);
+    runOtaCascades(st, in, held, ends, out, steps);
+}
+
+// The input stages over a run, each model's steps in all four lanes.
+[[gnu::always_inline]] inline void runOtaInputs(OtaInputFour& st, const double (*rowsA)[2], const double (*rowsB)[2],
+                                                OtaStepFour* in, int from, int to) noexcept
+{
+    const Quad gCoupling = load(st.gCoupling), gain = load(st.gain);
+    Quad coupling = load(st.coupling);
+    auto input = [&](int h) noexcept { return Quad {rowsA[h][0], rowsA[h][1], rowsB[h][0], rowsB[h][1]}; };
+    if (st.model == 7)
+    {
+        const Quad gBody = load(st.gBody), lift = load(st.lift);
+        QuadMask plain, lowCut;
+        std::memcpy(&plain, st.plain, sizeof plain);
+        std::memcpy(&lowCut, st.lowCut, sizeof lowCut);
+        Quad body = load(st.body);
+        for (int h = from; h < to; ++h)
+        {
+            const Quad x = input(h);
+            const Quad v1 = gBody * (x - body);
+            const Quad low1 = body + v1;
+            body = low1 + v1;
+            const Quad l = x + lift * low1;
+            const Quad v2 = gCoupling * (l - coupling);
+            const Quad low2 = coupling + v2;
+            coupling = low2 + v2;
+            store(in[h].x, select(plain, l, select(lowCut, l - low2, l + 0.75 * low2)));
+            store(in[h].gain, gain);
+        }
+        store(st.body, body);
+    }
+    else if (st.model == 8)
+    {
+        const Quad attack = load(st.attack), release = load(st.release), depth = load(st.envelopeDepth);
+        const Quad two = {2.0, 2.0, 2.0, 2.0};
+        Quad envelope = load(st.envelope);
+        for (int h = from; h < to; ++h)
+        {
+            const Quad x = input(h);
+            const Quad level = magnitude(x);
+            envelope += select(level > envelope, attack, release) * (level - envelope);
+            store(in[h].x, x);
+            // std::min(envelope, 2.0): 2 only where 2 < envelope.
+            store(in[h].gain, gain / (1.0 + depth * select(two < envelope, two, envelope)));
+        }
+        store(st.envelope, envelope);
+    }
+    else
+    {
+        for (int h = from; h < to; ++h)
+        {
+            const Quad x = input(h);
+            const Quad v = gCoupling * (x - coupling);
+            const Quad low = coupling + v;
+            coupling = low + v;
+            store(in[h].x, x - low);
+            store(in[h].gain, gain);
+        }
+    }
+    store(st.coupling, coupling);
 }
 
 // The three all-pass sections of the four chains on one sample.
@@ -540,12 +608,19 @@ void runDiodeLadderFour(DiodeLadderFour& ladders, const double (*xd)[4], const d
         runDiodeLadders(ladders, xd, a, k, y, steps);
 }
 
-void runOtaCascadeFour(OtaCascadeFour& cascades, const OtaStepFour* in, double (*y)[4], int steps) noexcept
+void runOtaCascadeFour(OtaCascadeFour& cascades, const OtaStepFour* in, const OtaHeldFour* held, const int* ends,
+                       double (*y)[4], int steps) noexcept
 {
     if (wide)
-        runOtaCascadesWide(cascades, in, y, steps);
+        runOtaCascadesWide(cascades, in, held, ends, y, steps);
     else
-        runOtaCascades(cascades, in, y, steps);
+        runOtaCascades(cascades, in, held, ends, y, steps);
+}
+
+void runOtaInputFour(OtaInputFour& stages, const double (*rowsA)[2], const double (*rowsB)[2], OtaStepFour* in,
+                     int from, int to) noexcept
+{
+    runOtaInputs(stages, rowsA, rowsB, in, from, to);
 }
 
 bool solveDiodeLadderFour(const double (&m)[4][4][5], const std::int64_t (&lanes)[4], double (&d)[4][4]) noexcept
@@ -635,7 +710,12 @@ void runDiodeLadderFour(DiodeLadderFour&, const double (*)[4], const double (*)[
 {
 }
 
-void runOtaCascadeFour(OtaCascadeFour&, const OtaStepFour*, double (*)[4], int) noexcept {}
+void runOtaCascadeFour(OtaCascadeFour&, const OtaStepFour*, const OtaHeldFour*, const int*, double (*)[4],
+                       int) noexcept
+{
+}
+
+void runOtaInputFour(OtaInputFour&, const double (*)[2], const double (*)[2], OtaStepFour*, int, int) noexcept {}
 
 bool solveDiodeLadderFour(const double (&)[4][4][5], const std::int64_t (&)[4], double (&)[4][4]) noexcept
 {

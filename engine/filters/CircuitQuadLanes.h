@@ -61,16 +61,46 @@ struct OtaCascadeFour
     double s[4][4], last[4][4], beforeLast[4][4]; // [stage][lane]: integrators, last two solutions
 };
 
-// The settings of one internal sample, lane by lane: the cascade's input,
-// its gain, the feedback k, the drive, the bias and the shaped bias H.
+// One internal sample's cascade inputs and gains, lane by lane.
 struct OtaStepFour
 {
-    double x[4], gain[4], k[4], drive[4], bias[4], H[4];
+    double x[4], gain[4];
 };
 
-// Internal samples [0, steps): the settings in[h]; the output (1 + 0.11 k)
-// times the last stage's committed solution into y[h][l].
-void runOtaCascadeFour(OtaCascadeFour& cascades, const OtaStepFour* in, double (*y)[4], int steps) noexcept;
+// The settings a run of samples holds, lane by lane: the feedback k, the
+// drive, the bias and the shaped bias H.
+struct OtaHeldFour
+{
+    double k[4], drive[4], bias[4], H[4];
+};
+
+// Internal samples [0, steps): in[h], under held[r] for the samples of run r
+// ([ends[r - 1], ends[r]), from 0; the last run ends at steps); the output
+// (1 + 0.11 k) times the last stage's committed solution into y[h][l].
+void runOtaCascadeFour(OtaCascadeFour& cascades, const OtaStepFour* in, const OtaHeldFour* held, const int* ends,
+                       double (*y)[4], int steps) noexcept;
+
+// Four OTA cascades' input stages of one model (7 "Palisade", 8 "Contour",
+// 10 "Compass" Focused 24), one a lane, each stepping as
+// FilterCircuitKernels::otaArguments steps it: the one-poles' gains G, the
+// bass lift (0.9 p1), the gain of the cascade (Contour's before the
+// envelope's share), the envelope's rates and 3 p2 held over a run; the
+// states stepped sample by sample. Palisade's output stage by masks: all
+// ones in `plain` where the lane passes the lifted input, in `lowCut` where
+// it takes the low away (neither: the bass lift's blend).
+struct OtaInputFour
+{
+    int model;
+    double gBody[4], gCoupling[4], lift[4], gain[4], attack[4], release[4], envelopeDepth[4];
+    std::int64_t plain[4], lowCut[4];
+    double body[4], coupling[4], envelope[4];
+};
+
+// Internal samples [from, to): lanes 0 and 1 take rowsA[h][0] and [1],
+// lanes 2 and 3 rowsB[h][0] and [1]; each lane's cascade input and gain
+// into in[h].
+void runOtaInputFour(OtaInputFour& stages, const double (*rowsA)[2], const double (*rowsB)[2], OtaStepFour* in,
+                     int from, int to) noexcept;
 // The lane solve on four matrices (m[lane]): false, with d unwritten, when a
 // lane that `lanes` selects (nonzero) would swap rows or meet a zero pivot.
 bool solveDiodeLadderFour(const double (&m)[4][4][5], const std::int64_t (&lanes)[4], double (&d)[4][4]) noexcept;

@@ -104,6 +104,12 @@ double FilterCircuitKernels::HalfBand::processB(double x) noexcept
     return allpassChain(chainB, halfBandB, x);
 }
 
+const double* FilterCircuitKernels::otaStageMismatch(int model) noexcept
+{
+    // The stages' mismatch of each OTA cascade: all but "Palisade".
+    return model == 7 ? noMismatch : (model == 10 ? mismatchCompass : mismatchOther);
+}
+
 void FilterCircuitKernels::prepare(double rate) noexcept
 {
     sampleRate = clampSampleRate(rate, 8000.0);
@@ -257,12 +263,12 @@ double FilterCircuitKernels::svf(double x, int stageIndex, double b, double c, b
     return 4.0 * shape(0.25 * y);
 }
 
-double FilterCircuitKernels::otaCascade(double x, int stages, double k, double drive, double bias, double gain,
-                                        bool mismatch) noexcept
+double FilterCircuitKernels::otaCascade(double x, int stages, double k, double drive, double bias,
+                                        double gain) noexcept
 {
     (void)stages; // always four stages in these circuits
     const double H = bias != 0.0 ? shape(bias) : 0.0;
-    const double* m = !mismatch ? noMismatch : (model == 10 ? mismatchCompass : mismatchOther);
+    const double* m = otaStageMismatch(model);
     const auto& s = stageStates;
     double y[4];
     extrapolateSolution(y, previousSolution, solutionBeforeThat);
@@ -497,11 +503,8 @@ void FilterCircuitKernels::otaStepPair(FilterCircuitKernels& left, FilterCircuit
                                        double inputRight, double& outLeft, double& outRight) noexcept
 {
     const OtaArguments l = left.otaArguments(inputLeft), r = right.otaArguments(inputRight);
-    auto mismatchOf = [](const FilterCircuitKernels& kernels, const OtaArguments& a) {
-        return !a.mismatch ? noMismatch : (kernels.model == 10 ? mismatchCompass : mismatchOther);
-    };
-    const double* mL = mismatchOf(left, l);
-    const double* mR = mismatchOf(right, r);
+    const double* mL = otaStageMismatch(left.model);
+    const double* mR = otaStageMismatch(right.model);
     const Pair x = {l.input, r.input}, k = {l.k, r.k}, drive = {l.drive, r.drive}, bias = {l.bias, r.bias};
     const Pair gain = {l.gain, r.gain};
     const Pair H = {l.bias != 0.0 ? shape(l.bias) : 0.0, r.bias != 0.0 ? shape(r.bias) : 0.0};
@@ -832,16 +835,16 @@ FilterCircuitKernels::OtaArguments FilterCircuitKernels::otaArguments(double x) 
         const double l = x + 0.9 * p1 * low1;
         const double low2 = onePole(l, gCoupling, couplingState);
         const double in = dcoHpf == 0 ? l + 0.75 * low2 : (dcoHpf == 1 ? l : l - low2);
-        return {in, 4.06 * r, 0.55 + 12.0 * p2, 0.0, g, false};
+        return {in, 4.06 * r, 0.55 + 12.0 * p2, 0.0, g};
     }
     if (model == 8)
     {
         const double level = std::fabs(x);
         envelope += (level > envelope ? envelopeAttack : envelopeRelease) * (level - envelope);
-        return {x, 4.12 * r, 1.45, 0.8 * (p1 - 0.5), g / (1.0 + 3.0 * p2 * std::min(envelope, 2.0)), true};
+        return {x, 4.12 * r, 1.45, 0.8 * (p1 - 0.5), g / (1.0 + 3.0 * p2 * std::min(envelope, 2.0))};
     }
     const double low = onePole(x, gCoupling, couplingState);
-    return {x - low, 4.35 * r, 1.3 + 2.0 * p2, 0.09, 0.87 * g, true};
+    return {x - low, 4.35 * r, 1.3 + 2.0 * p2, 0.09, 0.87 * g};
 }
 
 double FilterCircuitKernels::step(double x) noexcept
@@ -860,7 +863,7 @@ double FilterCircuitKernels::step(double x) noexcept
         case 8:
         {
             const OtaArguments a = otaArguments(x);
-            return otaCascade(a.input, 4, a.k, a.drive, a.bias, a.gain, a.mismatch);
+            return otaCascade(a.input, 4, a.k, a.drive, a.bias, a.gain);
         }
         case 9:
         {
@@ -872,7 +875,7 @@ double FilterCircuitKernels::step(double x) noexcept
             if (duoRevision == 2)
             {
                 const OtaArguments a = otaArguments(x);
-                return otaCascade(a.input, 4, a.k, a.drive, a.bias, a.gain, a.mismatch);
+                return otaCascade(a.input, 4, a.k, a.drive, a.bias, a.gain);
             }
             const double low = onePole(x, gCoupling, couplingState);
             const double h = x - low;
@@ -1132,9 +1135,6 @@ void FilterCircuitKernels::otaPairRun(FilterCircuitKernels& left, FilterCircuitK
 {
     constexpr int stretch = 64;
     const int factor = left.oversampling == 2 ? 2 : 1;
-    auto mismatchOf = [](const FilterCircuitKernels& kernels, bool mismatch) {
-        return !mismatch ? noMismatch : (kernels.model == 10 ? mismatchCompass : mismatchOther);
-    };
     Pair s[4], last[4], before[4];
     for (size_t i = 0; i < 4; ++i)
     {
@@ -1157,8 +1157,8 @@ void FilterCircuitKernels::otaPairRun(FilterCircuitKernels& left, FilterCircuitK
             gain[h] = Pair {l.gain, r.gain};
         }
         // The settings other than the gain are the kernels' own over the run.
-        const double* mL = mismatchOf(left, l.mismatch);
-        const double* mR = mismatchOf(right, r.mismatch);
+        const double* mL = otaStageMismatch(left.model);
+        const double* mR = otaStageMismatch(right.model);
         const Pair k = {l.k, r.k}, drive = {l.drive, r.drive}, bias = {l.bias, r.bias};
         const Pair H = {l.bias != 0.0 ? shape(l.bias) : 0.0, r.bias != 0.0 ? shape(r.bias) : 0.0};
         const Pair mismatch[4] = {{mL[0], mR[0]}, {mL[1], mR[1]}, {mL[2], mR[2]}, {mL[3], mR[3]}};
@@ -1230,13 +1230,7 @@ void FilterCircuitKernels::diodePairRuns(FilterCircuitKernels* const (&kernels)[
     for (size_t lane = 0; lane < 4; ++lane)
         ladders.c[lane] = 0.65 + 3.2 * static_cast<double>(kernels[lane % lanesUsed]->circuitP1);
     loadLaneStates(kernels, lanesUsed, ladders.s, ladders.last, ladders.beforeLast);
-    int next[2] = {1, 1};
-    auto retuneUpTo = [&](size_t p, int at) noexcept {
-        const RunRetunes* r = retunes[p];
-        if (r != nullptr)
-            for (; next[p] < r->count && r->ends[next[p] - 1] <= at; ++next[p])
-                r->retune(r->context, next[p]);
-    };
+    LaneRetunes walk {retunes, sets};
     double rows[2][2 * stretch][2];
     double xd[2 * stretch][4], a[2 * stretch][4], k[2 * stretch][4], y[2 * stretch][4];
     for (int start = 0; start < n; start += stretch)
@@ -1246,41 +1240,37 @@ void FilterCircuitKernels::diodePairRuns(FilterCircuitKernels* const (&kernels)[
         for (size_t p = 0; p < sets; ++p)
             upsampleStretch(*kernels[2 * p], *kernels[2 * p + 1], inputs[2 * p], inputs[2 * p + 1], start, m, factor,
                             rows[p]);
-        // The settings of each sample (its pair's retunes made before it) and
-        // the coupling stages' outputs, segment by segment: nothing here
-        // waits on the ladders.
-        for (size_t p = 0; p < sets; ++p)
-            for (int j = 0; j < m;)
+        // The settings of each sample and the coupling stages' outputs, a run
+        // at a time over which neither pair retunes: nothing here waits on
+        // the ladders.
+        for (int j = 0; j < m;)
+        {
+            const int end = walk.heldRun(start, j, m);
+            for (size_t lane = 0; lane < lanesUsed; ++lane)
             {
-                retuneUpTo(p, start + j);
-                const RunRetunes* r = retunes[p];
-                const int end = r != nullptr && next[p] < r->count ? std::clamp(r->ends[next[p] - 1] - start, j + 1, m)
-                                                                   : m;
-                for (size_t side = 0; side < 2; ++side)
+                FilterCircuitKernels& kernel = *kernels[lane];
+                const size_t p = lane / 2, side = lane % 2;
+                const double resonance = static_cast<double>(kernel.resonanceCopy);
+                const double kr = 13.5 * resonance * resonance;
+                const double scale = 1.0 + 0.33 * kr;
+                const double gain = kernel.gCoupling;
+                const double G = gain / (1.0 + gain); // onePole's, held over the run
+                const double gDiodeHeld = kernel.gDiode;
+                double state = kernel.couplingState;
+                for (auto h = static_cast<size_t>(j * factor); h < static_cast<size_t>(end * factor); ++h)
                 {
-                    FilterCircuitKernels& kernel = *kernels[2 * p + side];
-                    const size_t lane = 2 * p + side;
-                    const double resonance = static_cast<double>(kernel.resonanceCopy);
-                    const double kr = 13.5 * resonance * resonance;
-                    const double scale = 1.0 + 0.33 * kr;
-                    const double gain = kernel.gCoupling;
-                    const double G = gain / (1.0 + gain); // onePole's, held over the segment
-                    const double gDiodeHeld = kernel.gDiode;
-                    double state = kernel.couplingState;
-                    for (auto h = static_cast<size_t>(j * factor); h < static_cast<size_t>(end * factor); ++h)
-                    {
-                        const double x = rows[p][h][side];
-                        const double v = G * (x - state);
-                        const double low = state + v;
-                        state = low + v;
-                        xd[h][lane] = (x - low) * scale;
-                        a[h][lane] = gDiodeHeld;
-                        k[h][lane] = kr;
-                    }
-                    kernel.couplingState = state;
+                    const double x = rows[p][h][side];
+                    const double v = G * (x - state);
+                    const double low = state + v;
+                    state = low + v;
+                    xd[h][lane] = (x - low) * scale;
+                    a[h][lane] = gDiodeHeld;
+                    k[h][lane] = kr;
                 }
-                j = end;
+                kernel.couplingState = state;
             }
+            j = end;
+        }
         if (sets == 1)
             for (size_t h = 0; h < static_cast<size_t>(steps); ++h)
                 for (size_t lane = 2; lane < 4; ++lane)
@@ -1293,8 +1283,7 @@ void FilterCircuitKernels::diodePairRuns(FilterCircuitKernels* const (&kernels)[
         finishLaneStretch(kernels, y, rows, sets, start, m, factor, outputs);
     }
     // Segments that start at the run's end: their tunings for what follows.
-    for (size_t p = 0; p < sets; ++p)
-        retuneUpTo(p, std::numeric_limits<int>::max());
+    walk.finish();
     storeLaneStates(kernels, lanesUsed, ladders.s, ladders.last, ladders.beforeLast);
 }
 
@@ -1347,12 +1336,6 @@ void FilterCircuitKernels::finishLaneStretch(FilterCircuitKernels* const (&kerne
     }
 }
 #endif
-
-const double* FilterCircuitKernels::otaStageMismatch(int model) noexcept
-{
-    // otaArguments' mismatch: all but "Palisade".
-    return model == 7 ? noMismatch : (model == 10 ? mismatchCompass : mismatchOther);
-}
 
 #if TEMBRA_CIRCUIT_LANES
 // The rows the pipelined pairs and the OTA pair runs run on

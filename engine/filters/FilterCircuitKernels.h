@@ -15,15 +15,18 @@
 
 #include "engine/filters/FilterMode.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace tembra
 {
 namespace circuitQuadLanes
 {
 struct OtaStepFour;
+struct OtaHeldFour;
 }
 
 class FilterCircuitKernels
@@ -103,8 +106,7 @@ public:
 
     // The circuits, at the internal rate.
     double svf(double input, int stage, double blend, double drive, bool second) noexcept;
-    double otaCascade(double input, int stages, double feedback, double drive, double bias, double gain,
-                      bool mismatch) noexcept;
+    double otaCascade(double input, int stages, double feedback, double drive, double bias, double gain) noexcept;
     double diodeLadder(double input) noexcept;
     double sallenKey(double input) noexcept;
     double transistorCascade(double input) noexcept;
@@ -150,7 +152,6 @@ private:
     struct OtaArguments
     {
         double input, k, drive, bias, gain;
-        bool mismatch;
     };
     bool usesOtaCascade() const noexcept { return model == 7 || model == 8 || (model == 10 && duoRevision == 2); }
     OtaArguments otaArguments(double x) noexcept;
@@ -192,6 +193,41 @@ private:
     // states into lanes [stage][lane] (lanes 2 and 3 a copy of one pair) and
     // back; a stretch's lanes of y out through each pair's finishStretch.
     static constexpr int laneStretch = 64;
+    // The retunes of a lane run's pairs (null: none): heldRun walks a
+    // stretch [start, start + m) in runs over which neither pair retunes,
+    // each pair's retunes made before its segments' samples, and finish
+    // makes those of segments that start at the run's end.
+    struct LaneRetunes
+    {
+        const RunRetunes* const (&retunes)[2];
+        size_t sets;
+        int next[2] = {1, 1};
+        void retuneUpTo(size_t p, int at) noexcept
+        {
+            const RunRetunes* r = retunes[p];
+            if (r != nullptr)
+                for (; next[p] < r->count && r->ends[next[p] - 1] <= at; ++next[p])
+                    r->retune(r->context, next[p]);
+        }
+        // The end of the run from j (retunes up to start + j made first).
+        int heldRun(int start, int j, int m) noexcept
+        {
+            int end = m;
+            for (size_t p = 0; p < sets; ++p)
+            {
+                retuneUpTo(p, start + j);
+                const RunRetunes* r = retunes[p];
+                if (r != nullptr && next[p] < r->count)
+                    end = std::min(end, std::clamp(r->ends[next[p] - 1] - start, j + 1, m));
+            }
+            return end;
+        }
+        void finish() noexcept
+        {
+            for (size_t p = 0; p < sets; ++p)
+                retuneUpTo(p, std::numeric_limits<int>::max());
+        }
+    };
     static void loadLaneStates(FilterCircuitKernels* const (&kernels)[4], size_t lanesUsed, double (&s)[4][4],
                                double (&last)[4][4], double (&beforeLast)[4][4]) noexcept;
     static void storeLaneStates(FilterCircuitKernels* const (&kernels)[4], size_t lanesUsed, const double (&s)[4][4],
@@ -200,8 +236,11 @@ private:
                                   double (*rows)[2 * laneStretch][2], size_t sets, int start, int m, int factor,
                                   float* const (&outputs)[4]) noexcept;
     static const double* otaStageMismatch(int model) noexcept;
-    static void otaArgumentsRun(FilterCircuitKernels& kernel, const double (*rows)[2], size_t side, size_t from,
-                                size_t to, circuitQuadLanes::OtaStepFour* in, size_t lane) noexcept;
+    static void otaHeldSettings(const FilterCircuitKernels& kernel, circuitQuadLanes::OtaHeldFour& held,
+                                size_t lane) noexcept;
+    static void otaArgumentsFour(FilterCircuitKernels* const (&kernels)[4], size_t lanesUsed,
+                                 const double (*rowsA)[2], const double (*rowsB)[2], size_t from, size_t to,
+                                 circuitQuadLanes::OtaStepFour* in) noexcept;
     static void compassStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,
                                 double inputRight, double& outLeft, double& outRight) noexcept;
     static void svfStepPair(FilterCircuitKernels& left, FilterCircuitKernels& right, double inputLeft,

@@ -366,18 +366,21 @@ void FilterCircuitKernels::processPairRun(FilterCircuitKernels& left, FilterCirc
                                           float* outRight, int n) noexcept
 {
 #if TEMBRA_CIRCUIT_LANES
-    if (n > 0 && !pipelinesPair(left, right) && pairedCircuit(left, right) == PairedCircuit::otaCascade)
-    {
-        otaPairRun(left, right, inputLeft, inputRight, outLeft, outRight, n);
-        return;
-    }
-    if (n > 0 && runsDiodePair(left, right))
+    if (n > 0 && (runsDiodePair(left, right) || runsOtaPairs(left, right)))
     {
         FilterCircuitKernels* const kernels[4] = {&left, &right, &left, &right};
         const float* const inputs[4] = {inputLeft, inputRight, inputLeft, inputRight};
         float* const outputs[4] = {outLeft, outRight, outLeft, outRight};
         const RunRetunes* const none[2] = {nullptr, nullptr};
-        diodePairRuns(kernels, inputs, outputs, none, 1, n);
+        if (runsDiodePair(left, right))
+            diodePairRuns(kernels, inputs, outputs, none, 1, n);
+        else
+            otaPairRuns(kernels, inputs, outputs, none, 1, n);
+        return;
+    }
+    if (n > 0 && !pipelinesPair(left, right) && pairedCircuit(left, right) == PairedCircuit::otaCascade)
+    {
+        otaPairRun(left, right, inputLeft, inputRight, outLeft, outRight, n);
         return;
     }
     if (pipelinesPair(left, right))

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 namespace
 {
@@ -67,6 +68,40 @@ std::uint64_t renderFactoryChord8(Tembra3AudioProcessor& p, float& peak)
     }
     return h;
 }
+
+// The same render with `notes` of chord8's notes, note k starting k * apart
+// samples in (a lone voice, voices that meet in odd numbers, voices that
+// start apart), held and released as above.
+std::uint64_t renderFactoryNotes(Tembra3AudioProcessor& p, int notes, int apart, float& peak)
+{
+    using tembra::test::GoldenChecksums;
+    juce::AudioBuffer<float> buffer(2, factorySumBlock);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < factorySumHandOff; ++b)
+    {
+        buffer.clear();
+        p.processBlock(buffer, midi);
+    }
+    std::uint64_t h = GoldenChecksums::hashStart;
+    for (int b = 0; b < factorySumBlocks; ++b)
+    {
+        midi.clear();
+        for (int k = 0; k < notes; ++k)
+        {
+            const int at = k * apart - b * factorySumBlock;
+            if (at >= 0 && at < factorySumBlock)
+                midi.addEvent(juce::MidiMessage::noteOn(1, 36 + (k * 7) % 60, (juce::uint8) 100), at);
+            if (b == factorySumHeld)
+                midi.addEvent(juce::MidiMessage::noteOff(1, 36 + (k * 7) % 60), 0);
+        }
+        buffer.clear();
+        p.processBlock(buffer, midi);
+        for (int i = 0; i < factorySumBlock; ++i)
+            h = GoldenChecksums::hashFloat(GoldenChecksums::hashFloat(h, buffer.getSample(0, i)), buffer.getSample(1, i));
+        peak = std::max(peak, buffer.getMagnitude(0, factorySumBlock));
+    }
+    return h;
+}
 } // namespace
 
 TEST(FactorySoundChecksum, CostliestSoundsRenderTheRecordedBits)
@@ -83,6 +118,36 @@ TEST(FactorySoundChecksum, CostliestSoundsRenderTheRecordedBits)
         EXPECT_GT(peak, 0.01f) << name << " is (nearly) silent";
         EXPECT_TRUE(golden.matches(name, h)) << name << ": got " << tembra::test::GoldenChecksums::hex(h);
     }
+    if (tembra::test::GoldenChecksums::recording())
+    {
+        EXPECT_TRUE(golden.save()) << golden.path();
+    }
+}
+
+// The OTA cascade sounds with fewer voices than chord8: a lone voice's pair
+// and odd numbers of voices, together and starting apart.
+TEST(FactorySoundChecksum, OtaCascadeSoundsAtOtherVoiceCountsRenderTheRecordedBits)
+{
+    struct Case
+    {
+        int notes, apart;
+    };
+    constexpr Case cases[] = { { 1, 0 }, { 3, 0 }, { 5, 0 }, { 3, 1100 }, { 5, 333 } };
+    tembra::test::GoldenChecksums golden("factory-sounds");
+    for (const char* name : { "Silver Orchard Chorale", "Hollow Signal Bowed", "Ghost Harbour Chant" })
+        for (const Case& c : cases)
+        {
+            tembra::test::FactoryProcessor f(factorySumRate, factorySumBlock);
+            auto& p = f.processor;
+            ASSERT_TRUE(p.getPresetManager().loadPreset(f.entryNamed(name), false)) << name;
+            p.prepareToPlay(factorySumRate, factorySumBlock);
+            float peak = 0.0f;
+            const std::uint64_t h = renderFactoryNotes(p, c.notes, c.apart, peak);
+            const std::string key = std::string(name) + ", " + std::to_string(c.notes) + " notes "
+                                    + std::to_string(c.apart) + " apart";
+            EXPECT_GT(peak, 0.01f) << key << " is (nearly) silent";
+            EXPECT_TRUE(golden.matches(key, h)) << key << ": got " << tembra::test::GoldenChecksums::hex(h);
+        }
     if (tembra::test::GoldenChecksums::recording())
     {
         EXPECT_TRUE(golden.save()) << golden.path();
