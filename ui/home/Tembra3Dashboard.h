@@ -766,8 +766,9 @@ private:
     std::unique_ptr<juce::VBlankAttachment> vblankAttachment;
     std::unique_ptr<tembra::ui::VisibilityWatch> visibilityWatch;
     void attachFrameClock();
+    // One frame: `pacedRate` is the rate a v-blank just paced it to, 0 for the timer's frames.
+    void runFrame(int pacedRate);
     tembra::ui::home::HomeFramePacer pacer;
-    int vblankRate = 0; // the rate a v-blank just paced its frame to, 0 for the timer's frames
     bool vblankDriven = false;
     double lastFrameMs = 0.0;
     double paintStartMs = 0.0; // the page's paint, children included, timed for the pacer
