@@ -83,7 +83,7 @@ int paintedPixels(const juce::Image& picture, juce::Colour under)
 TEST(CornerHaloRing, KeptScansDrawThePixelsOfTheArcsFilledInPlace)
 {
     const Placement placements[] = { { 1.0f, { 0.0f, 0.0f } }, { 1.0f, { 3.0f, 7.0f } },
-                                     { 1.25f, { 0.4f, 0.7f } }, { 2.0f, { 0.5f, 0.25f } } };
+                                     { 0.9f, { 0.35f, 0.1f } }, { 1.25f, { 0.4f, 0.7f } }, { 2.0f, { 0.5f, 0.25f } } };
     const float phases[] = { 0.0f, 1.3f, -2.7f, 123.45f, -987.6f };
     const Tembra3SkinId skins[] = { Tembra3SkinRegistry::fromIndex(0), Tembra3SkinRegistry::fromIndex(3),
                                     Tembra3SkinRegistry::fromIndex(9) };
@@ -120,6 +120,7 @@ TEST(CornerHaloRing, KeptScansDrawThePixelsOfTheArcsFilledInPlace)
                                 << " phase " << theta0 << " pass " << pass;
                         }
                     }
+            EXPECT_EQ(ring.fillsInPlace(), 0);
         }
 }
 
@@ -127,25 +128,45 @@ TEST(CornerHaloRing, ArcsUnderAClipDrawOnlyThereAndAsInPlace)
 {
     const auto palette = Tembra3SkinRegistry::palette(Tembra3SkinRegistry::fromIndex(0));
     const auto colour = palette.accentSoft.withAlpha(1.0f);
-    const juce::Rectangle<int> clip { 30, 20, 17, 40 }; // through the middle of the halo
-    CornerHaloRing ring;
-    for (const float theta0 : { 0.4f, 2.0f, 4.1f })
+    struct Case
     {
-        auto expected = canvas(palette.well), drawn = canvas(palette.well);
+        juce::Rectangle<int> clip;
+        Placement placement;
+    };
+    // Through the middle of the halo, and the square that holds it (the
+    // page's clip for a corner), at whole and fractional scales.
+    const Case cases[] = { { { 30, 20, 17, 40 }, { 1.5f, { 0.3f, 0.6f } } },
+                           { { 30, 20, 17, 40 }, { 1.0f, { 0.0f, 0.0f } } },
+                           { { 16, 12, 48, 48 }, { 1.0f, { 2.0f, 1.0f } } },
+                           { { 16, 12, 48, 48 }, { 2.0f, { 0.0f, 0.0f } } },
+                           { { 16, 12, 48, 48 }, { 1.25f, { 0.5f, 0.5f } } },
+                           { { 16, 12, 48, 48 }, { 0.9f, { 0.35f, 0.1f } } } };
+    CornerHaloRing ring;
+    for (const auto& c : cases)
+        for (const float theta0 : { 0.4f, 2.0f, 4.1f })
         {
-            juce::Graphics g(expected);
-            place(g, { 1.5f, { 0.3f, 0.6f } });
-            g.reduceClipRegion(clip);
-            drawInPlace(g, { 40.0f, 36.0f }, 18.0f, colour, palette.text, theta0);
+            const int inPlaceBefore = ring.fillsInPlace();
+            auto expected = canvas(palette.well), drawn = canvas(palette.well);
+            {
+                juce::Graphics g(expected);
+                place(g, c.placement);
+                g.reduceClipRegion(c.clip);
+                drawInPlace(g, { 40.0f, 36.0f }, 18.0f, colour, palette.text, theta0);
+            }
+            {
+                juce::Graphics g(drawn);
+                place(g, c.placement);
+                g.reduceClipRegion(c.clip);
+                ring.draw(g, 0, { 40.0f, 36.0f }, 18.0f, colour, palette.text, theta0);
+            }
+            EXPECT_EQ(differingPixels(drawn, expected), 0) << c.clip.toString() << " scale " << c.placement.scale << " " << theta0;
+            // The square that holds the halo holds every kept scan.
+            if (c.clip.getWidth() == 48)
+            {
+                EXPECT_EQ(ring.fillsInPlace(), inPlaceBefore) << c.placement.scale << " " << theta0;
+            }
         }
-        {
-            juce::Graphics g(drawn);
-            place(g, { 1.5f, { 0.3f, 0.6f } });
-            g.reduceClipRegion(clip);
-            ring.draw(g, 0, { 40.0f, 36.0f }, 18.0f, colour, palette.text, theta0);
-        }
-        EXPECT_EQ(differingPixels(drawn, expected), 0) << theta0;
-    }
+    EXPECT_GT(ring.fillsInPlace(), 0); // the clip through the middle cuts some
 }
 
 TEST(CornerHaloRing, TheRingsAngleIsWithinHalfAStepOfTheArcs)

@@ -7,7 +7,7 @@
 
 namespace
 {
-using Region = juce::RenderingHelpers::ClipRegions<juce::RenderingHelpers::SoftwareRendererSavedState>::EdgeTableRegion;
+using Regions = juce::RenderingHelpers::ClipRegions<juce::RenderingHelpers::SoftwareRendererSavedState>;
 
 constexpr float arcSpan = 0.62f, arcSpacing = 2.15f;
 constexpr float glowWidth = 7.0f, lineWidth = 2.0f;
@@ -68,7 +68,20 @@ const CornerHaloRing::Scan& CornerHaloRing::scanOf(Ring& ring, int turn, const j
     // fill of it turned to this angle would use.
     const auto full = device.getTransformWith(juce::AffineTransform::rotation(angleOf(turn)).translated(ring.centre));
     const auto make = [&full](const juce::Path& outline) {
-        const auto bounds = outline.getBoundsTransformed(full).getSmallestIntegerContainer().expanded(1);
+        // The outline's own extent as the scan flattens it (the turned
+        // bounding box reaches past it, out of the corner's square).
+        juce::PathFlatteningIterator points(outline, full);
+        juce::Range<float> xs, ys;
+        bool first = true;
+        while (points.next())
+            for (const auto& q : { juce::Point<float>(points.x1, points.y1), juce::Point<float>(points.x2, points.y2) })
+            {
+                xs = first ? juce::Range<float>(q.x, q.x) : xs.getUnionWith(q.x);
+                ys = first ? juce::Range<float>(q.y, q.y) : ys.getUnionWith(q.y);
+                first = false;
+            }
+        const auto bounds = juce::Rectangle<float>(xs.getStart(), ys.getStart(), xs.getLength(), ys.getLength())
+                                .getSmallestIntegerContainer();
         auto table = std::make_unique<juce::EdgeTable>(bounds, outline, full);
         table->optimiseTable();
         return table;
@@ -132,23 +145,31 @@ void CornerHaloRing::draw(juce::Graphics& g, int corner, juce::Point<float> cent
         ring.accuracy = outlineAccuracy;
         ring.turns.resize(static_cast<std::size_t>(steps));
     }
-    // A fill's scan stops at the clip's bounds: where those cut a kept
-    // scan, its edge columns would differ from the fill's, which then runs.
-    const auto clipBounds = state.clip->getClipBounds();
+    // A clip of whole rectangles holding a kept scan leaves it as it is: the
+    // scan is filled straight into the picture. A fill's own scan stops at
+    // the clip's bounds: where those cut a kept scan, its edge columns would
+    // differ from the fill's, which then runs.
+    const auto fill = [&](const juce::EdgeTable& table, const juce::Path& outline, juce::Colour brush,
+                          const juce::AffineTransform& turned) {
+        g.setColour(brush);
+        const auto bounds = table.getMaximumBounds();
+        const auto* rectangles = dynamic_cast<const Regions::RectangleListRegion*>(state.clip.get());
+        if (rectangles != nullptr && state.fillType.isColour() && rectangles->clip.containsRectangle(bounds))
+            state.fillWithSolidColour(table, state.fillType.colour.getPixelARGB(), false);
+        else if (state.clip->getClipBounds().contains(bounds))
+            state.fillShape(*new Regions::EdgeTableRegion(table), false);
+        else
+        {
+            g.fillPath(outline, turned);
+            ++inPlaceCount;
+        }
+    };
     for (const auto& arc : arcs)
     {
         const auto& scan = scanOf(ring, arc.turn, state.transform);
         const auto turned = juce::AffineTransform::rotation(angleOf(arc.turn)).translated(centre);
-        g.setColour(arc.glow);
-        if (clipBounds.contains(scan.glow->getMaximumBounds()))
-            state.fillShape(*new Region(*scan.glow), false);
-        else
-            g.fillPath(glowOutline, turned);
-        g.setColour(arc.line);
-        if (clipBounds.contains(scan.line->getMaximumBounds()))
-            state.fillShape(*new Region(*scan.line), false);
-        else
-            g.fillPath(lineOutline, turned);
+        fill(*scan.glow, glowOutline, arc.glow, turned);
+        fill(*scan.line, lineOutline, arc.line, turned);
     }
     // The rest of the ring a few turns a paint, so a corner at rest soon
     // fills kept scans only.

@@ -38,6 +38,8 @@ public:
 
     // Outlines scanned since construction (for tests).
     int scans() const noexcept { return scanCount; }
+    // Outlines filled in place because the clip's bounds cut their scan (for tests).
+    int fillsInPlace() const noexcept { return inPlaceCount; }
     // Drops every kept scan (memory only).
     void clear();
 
@@ -62,6 +64,6 @@ private:
     std::array<Ring, corners> rings;
     float outlineRadius = -1.0f, outlineAccuracy = -1.0f;
     juce::Path glowOutline, lineOutline; // stroked once at angle 0 about the origin
-    int scanCount = 0;
+    int scanCount = 0, inPlaceCount = 0;
 };
 } // namespace tembra::ui::home
