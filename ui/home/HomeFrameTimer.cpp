@@ -321,6 +321,7 @@ void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
         filterCurvesShown = {};
         envelopeShown = {};
         lastRepaint.whole = true;
+        haloStepShown = tembra::ui::home::CornerHaloRing::clockStep(animation.visualClock);
         repaint();
         return;
     }
@@ -340,10 +341,16 @@ void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
                                 || (visuals && vectorMotionOn()) || (sounding && (!surfaceView || vectorSoundChanged()))
                                 || ((vectorKind == vizerKind || vectorKind == terrainKind) && a.visualDrive > 0.002f)
                                 || (vectorKind == vizerKind && vizerModeBox.getSelectedId() == liveTerrainItem && terrainDirty);
+    // The halos stand still between the visual clock's steps.
+    const auto haloStep = tembra::ui::home::CornerHaloRing::clockStep(a.visualClock);
     if (lastRepaint.vectorSection)
-        repaint(rect(vectorBox));
-    else if (halosTurn)
     {
+        haloStepShown = haloStep;
+        repaint(rect(vectorBox));
+    }
+    else if (halosTurn && haloStep != haloStepShown)
+    {
+        haloStepShown = haloStep;
         lastRepaint.cornerHalos = true;
         // Only the marks moved: the cached cards under them stay.
         const tembra::ui::home::HomeLayerCache::MarksOnly marks(*layerCache);

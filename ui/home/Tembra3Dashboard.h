@@ -798,6 +798,7 @@ private:
     std::array<std::pair<std::shared_ptr<const tembra::WavetableBank>, juce::String>, 4> bankCache;
 
     RepaintPlan lastRepaint;
+    std::int64_t haloStepShown = -1; // the visual clock's step the halos were last repainted for
     // What each filter card's curves were last repainted for (none after a whole repaint).
     std::array<std::optional<FilterCurveInputs>, 2> filterCurvesShown;
     tembra::ui::home::HomeLayerCache* layerCache = nullptr; // owned by the component as its cached image

@@ -4,13 +4,46 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
 using Regions = juce::RenderingHelpers::ClipRegions<juce::RenderingHelpers::SoftwareRendererSavedState>;
 
-constexpr float arcSpan = 0.62f, arcSpacing = 2.15f;
+constexpr float arcSpan = 0.62f, arcSpacing = 2.15f, cornerSpacing = 1.7f;
 constexpr float glowWidth = 7.0f, lineWidth = 2.0f;
+constexpr double stepAngle = juce::MathConstants<double>::twoPi / tembra::ui::home::CornerHaloRing::steps;
+
+// The pixels an edge table's iteration reaches with a level above zero.
+struct CoveredArea
+{
+    int left = std::numeric_limits<int>::max(), right = std::numeric_limits<int>::min();
+    int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min(), y = 0;
+    void setEdgeTableYPos(int row) noexcept { y = row; }
+    void add(int x, int width) noexcept
+    {
+        left = std::min(left, x);
+        right = std::max(right, x + width);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y + 1);
+    }
+    void handleEdgeTablePixel(int x, int level) noexcept
+    {
+        if (level > 0)
+            add(x, 1);
+    }
+    void handleEdgeTablePixelFull(int x) noexcept { add(x, 1); }
+    void handleEdgeTableLine(int x, int width, int level) noexcept
+    {
+        if (level > 0)
+            add(x, width);
+    }
+    void handleEdgeTableLineFull(int x, int width) noexcept { add(x, width); }
+    juce::Rectangle<int> area() const noexcept
+    {
+        return right > left ? juce::Rectangle<int>(left, top, right - left, bottom - top) : juce::Rectangle<int>();
+    }
+};
 
 bool sameTransform(const juce::AffineTransform& a, const juce::AffineTransform& b) noexcept
 {
@@ -21,18 +54,26 @@ bool sameTransform(const juce::AffineTransform& a, const juce::AffineTransform& 
 
 namespace tembra::ui::home
 {
-int CornerHaloRing::turnOf(float theta) noexcept
+std::int64_t CornerHaloRing::clockStep(double visualClock) noexcept
 {
-    if (!std::isfinite(theta))
+    if (!std::isfinite(visualClock) || std::abs(visualClock) > 1.0e12)
         return 0;
-    const double turns = static_cast<double>(theta) / juce::MathConstants<double>::twoPi * steps;
-    const auto nearest = static_cast<long long>(std::llround(std::fmod(turns, static_cast<double>(steps))));
-    return static_cast<int>(((nearest % steps) + steps) % steps);
+    return static_cast<std::int64_t>(std::llround(visualClock / stepAngle));
 }
 
-float CornerHaloRing::angleOf(int turn) noexcept
+float CornerHaloRing::arcAngle(int corner, std::int64_t step, int k) noexcept
 {
-    return static_cast<float>(juce::MathConstants<double>::twoPi * static_cast<double>(turn) / steps);
+    const std::int64_t p = period(corner);
+    const auto entry = ((step % p) + p) % p;
+    return static_cast<float>(static_cast<double>(entry) * stepAngle * static_cast<double>(direction(corner)))
+           + cornerSpacing * static_cast<float>(corner) + arcSpacing * static_cast<float>(k);
+}
+
+float CornerHaloRing::arcBrightness(int corner, std::int64_t step, int k) noexcept
+{
+    const float theta = static_cast<float>(static_cast<double>(step) * stepAngle) * direction(corner)
+                        + cornerSpacing * static_cast<float>(corner) + arcSpacing * static_cast<float>(k);
+    return 0.42f + 0.3f * std::sin(0.6f * theta + static_cast<float>(k));
 }
 
 void CornerHaloRing::clear()
@@ -59,71 +100,66 @@ void CornerHaloRing::makeOutlines(float radius, float accuracy)
         ring = {};
 }
 
-const CornerHaloRing::Scan& CornerHaloRing::scanOf(Ring& ring, int turn, const juce::RenderingHelpers::TranslationOrTransform& device)
+const CornerHaloRing::Scan& CornerHaloRing::scanOf(Ring& ring, int corner, int entry,
+                                                   const juce::RenderingHelpers::TranslationOrTransform& device)
 {
-    auto& scan = ring.turns[static_cast<std::size_t>(turn)];
-    if (scan.glow != nullptr)
+    auto& scan = ring.entries[static_cast<std::size_t>(entry)];
+    if (scan.glow[0].table != nullptr)
         return scan;
-    // The renderer's own scan of each outline under the full transform a
-    // fill of it turned to this angle would use.
-    const auto full = device.getTransformWith(juce::AffineTransform::rotation(angleOf(turn)).translated(ring.centre));
-    const auto make = [&full](const juce::Path& outline) {
-        // The outline's own extent as the scan flattens it (the turned
-        // bounding box reaches past it, out of the corner's square).
-        juce::PathFlatteningIterator points(outline, full);
-        juce::Range<float> xs, ys;
-        bool first = true;
-        while (points.next())
-            for (const auto& q : { juce::Point<float>(points.x1, points.y1), juce::Point<float>(points.x2, points.y2) })
-            {
-                xs = first ? juce::Range<float>(q.x, q.x) : xs.getUnionWith(q.x);
-                ys = first ? juce::Range<float>(q.y, q.y) : ys.getUnionWith(q.y);
-                first = false;
-            }
-        const auto bounds = juce::Rectangle<float>(xs.getStart(), ys.getStart(), xs.getLength(), ys.getLength())
-                                .getSmallestIntegerContainer();
-        auto table = std::make_unique<juce::EdgeTable>(bounds, outline, full);
-        table->optimiseTable();
-        return table;
-    };
-    scan.glow = make(glowOutline);
-    scan.line = make(lineOutline);
+    for (int k = 0; k < arcs; ++k)
+    {
+        // The renderer's own scan of each outline under the full transform a
+        // fill of it turned to this angle would use.
+        const auto full = device.getTransformWith(
+            juce::AffineTransform::rotation(arcAngle(corner, entry, k)).translated(ring.centre));
+        const auto make = [&full](const juce::Path& outline) {
+            Kept kept;
+            kept.table = std::make_unique<juce::EdgeTable>(
+                outline.getBoundsTransformed(full).getSmallestIntegerContainer().expanded(1), outline, full);
+            kept.table->optimiseTable();
+            // The pixels it covers, and one more each way: a clip holding
+            // them leaves the fill's own scan as this one.
+            CoveredArea covered;
+            kept.table->iterate(covered);
+            kept.reach = covered.area().expanded(1);
+            return kept;
+        };
+        const auto slot = static_cast<std::size_t>(k);
+        scan.glow[slot] = make(glowOutline);
+        scan.line[slot] = make(lineOutline);
+        scanCount += 2;
+    }
     ++ring.scanned;
-    scanCount += 2;
     return scan;
 }
 
 void CornerHaloRing::draw(juce::Graphics& g, int corner, juce::Point<float> centre, float radius, juce::Colour colour,
-                          juce::Colour text, float theta0)
+                          juce::Colour text, std::int64_t step)
 {
+    corner = std::clamp(corner, 0, corners - 1);
     const float arcRadius = radius + 0.7f;
     auto& context = g.getInternalContext();
     makeOutlines(arcRadius, context.getPhysicalPixelScaleFactor());
 
-    struct Arc
+    std::array<juce::Colour, arcs> glows, lines;
+    for (int k = 0; k < arcs; ++k)
     {
-        int turn;
-        juce::Colour glow, line;
-    };
-    std::array<Arc, 3> arcs {};
-    for (int k = 0; k < 3; ++k)
-    {
-        const float theta = theta0 + arcSpacing * static_cast<float>(k);
-        const float b = 0.42f + 0.3f * std::sin(0.6f * theta + static_cast<float>(k));
-        arcs[static_cast<std::size_t>(k)] = { turnOf(theta), colour.withAlpha(std::clamp(0.22f * b, 0.0f, 1.0f)),
-                                              colour.interpolatedWith(text, 0.75f).withAlpha(std::clamp(b, 0.0f, 1.0f)) };
+        const float b = arcBrightness(corner, step, k);
+        glows[static_cast<std::size_t>(k)] = colour.withAlpha(std::clamp(0.22f * b, 0.0f, 1.0f));
+        lines[static_cast<std::size_t>(k)] = colour.interpolatedWith(text, 0.75f).withAlpha(std::clamp(b, 0.0f, 1.0f));
     }
+    const int entry = static_cast<int>(((step % period(corner)) + period(corner)) % period(corner));
+    const auto turned = [&](int k) { return juce::AffineTransform::rotation(arcAngle(corner, entry, k)).translated(centre); };
 
     auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&context);
-    if (software == nullptr || corner < 0 || corner >= corners)
+    if (software == nullptr)
     {
-        for (const auto& arc : arcs)
+        for (int k = 0; k < arcs; ++k)
         {
-            const auto turned = juce::AffineTransform::rotation(angleOf(arc.turn)).translated(centre);
-            g.setColour(arc.glow);
-            g.fillPath(glowOutline, turned);
-            g.setColour(arc.line);
-            g.fillPath(lineOutline, turned);
+            g.setColour(glows[static_cast<std::size_t>(k)]);
+            g.fillPath(glowOutline, turned(k));
+            g.setColour(lines[static_cast<std::size_t>(k)]);
+            g.fillPath(lineOutline, turned(k));
         }
         return;
     }
@@ -135,7 +171,7 @@ void CornerHaloRing::draw(juce::Graphics& g, int corner, juce::Point<float> cent
 
     auto& ring = rings[static_cast<std::size_t>(corner)];
     if (!sameTransform(ring.device, device) || ring.offsetOnly != offsetOnly || ring.centre != centre || ring.radius != arcRadius
-        || ring.accuracy != outlineAccuracy || ring.turns.empty())
+        || ring.accuracy != outlineAccuracy || ring.entries.empty())
     {
         ring = {};
         ring.device = device;
@@ -143,16 +179,16 @@ void CornerHaloRing::draw(juce::Graphics& g, int corner, juce::Point<float> cent
         ring.centre = centre;
         ring.radius = arcRadius;
         ring.accuracy = outlineAccuracy;
-        ring.turns.resize(static_cast<std::size_t>(steps));
+        ring.entries.resize(static_cast<std::size_t>(period(corner)));
     }
     // A clip of whole rectangles holding a kept scan leaves it as it is: the
     // scan is filled straight into the picture. A fill's own scan stops at
     // the clip's bounds: where those cut a kept scan, its edge columns would
     // differ from the fill's, which then runs.
-    const auto fill = [&](const juce::EdgeTable& table, const juce::Path& outline, juce::Colour brush,
-                          const juce::AffineTransform& turned) {
+    const auto fill = [&](const Kept& kept, const juce::Path& outline, juce::Colour brush, const juce::AffineTransform& at) {
         g.setColour(brush);
-        const auto bounds = table.getMaximumBounds();
+        const auto& table = *kept.table;
+        const auto bounds = kept.reach;
         const auto* rectangles = dynamic_cast<const Regions::RectangleListRegion*>(state.clip.get());
         if (rectangles != nullptr && state.fillType.isColour() && rectangles->clip.containsRectangle(bounds))
             state.fillWithSolidColour(table, state.fillType.colour.getPixelARGB(), false);
@@ -160,24 +196,25 @@ void CornerHaloRing::draw(juce::Graphics& g, int corner, juce::Point<float> cent
             state.fillShape(*new Regions::EdgeTableRegion(table), false);
         else
         {
-            g.fillPath(outline, turned);
+            g.fillPath(outline, at);
             ++inPlaceCount;
         }
     };
-    for (const auto& arc : arcs)
+    const auto& scan = scanOf(ring, corner, entry, state.transform);
+    for (int k = 0; k < arcs; ++k)
     {
-        const auto& scan = scanOf(ring, arc.turn, state.transform);
-        const auto turned = juce::AffineTransform::rotation(angleOf(arc.turn)).translated(centre);
-        fill(*scan.glow, glowOutline, arc.glow, turned);
-        fill(*scan.line, lineOutline, arc.line, turned);
+        const auto slot = static_cast<std::size_t>(k);
+        fill(scan.glow[slot], glowOutline, glows[slot], turned(k));
+        fill(scan.line[slot], lineOutline, lines[slot], turned(k));
     }
-    // The rest of the ring a few turns a paint, so a corner at rest soon
+    // The rest of the ring a few steps a paint, so a corner at rest soon
     // fills kept scans only.
-    for (int n = 0; n < scansAheadPerPaint && ring.scanned < steps; ++n)
+    const int entries = period(corner);
+    for (int n = 0; n < scansAheadPerPaint && ring.scanned < entries; ++n)
     {
-        while (ring.turns[static_cast<std::size_t>(ring.nextAhead)].glow != nullptr)
-            ring.nextAhead = (ring.nextAhead + 1) % steps;
-        scanOf(ring, ring.nextAhead, state.transform);
+        while (ring.entries[static_cast<std::size_t>(ring.nextAhead)].glow[0].table != nullptr)
+            ring.nextAhead = (ring.nextAhead + 1) % entries;
+        scanOf(ring, corner, ring.nextAhead, state.transform);
     }
 }
 } // namespace tembra::ui::home

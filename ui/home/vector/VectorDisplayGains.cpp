@@ -43,10 +43,9 @@ std::array<float, 4> VectorDisplayPainter::gains(const Tembra3Dashboard& d, juce
 }
 
 void VectorDisplayPainter::drawHaloArcs(const Tembra3Dashboard& d, juce::Graphics& g, juce::Point<float> Q, juce::Colour c,
-                                        float r, float direction, int i)
+                                        float r, int i)
 {
-    const float theta0 = static_cast<float>(d.animation.visualClock) * direction + 1.7f * static_cast<float>(i);
-    d.haloRing.draw(g, i, Q, r, c, d.palette.text, theta0);
+    d.haloRing.draw(g, i, Q, r, c, d.palette.text, CornerHaloRing::clockStep(d.animation.visualClock));
 }
 
 void VectorDisplayPainter::drawCorners(const Tembra3Dashboard& d, juce::Graphics& g, const Frame& f, CornerLayer layer)
@@ -92,7 +91,7 @@ void VectorDisplayPainter::drawCorners(const Tembra3Dashboard& d, juce::Graphics
             {
                 const juce::Graphics::ScopedSaveState saved(g);
                 g.reduceClipRegion(square);
-                drawHaloArcs(d, g, Q, c, r, right ? -0.8f : 1.0f, i);
+                drawHaloArcs(d, g, Q, c, r, i);
             }
             continue;
         }
