@@ -7,10 +7,11 @@
 // renderer scans them, and a frame fills kept scans with its colours instead
 // of flattening and scanning the outlines again: the pixels of the outlines'
 // own fills (a scan rounds a rare edge point against the rows of the bounds
-// it is built for, a level at a pixel, as two clips do in place). Between steps nothing moves, and the page repaints the halos
-// only when the step changes. The scans stay while the device transform,
-// the corner's centre, the radius and the pixel scale stay; a paint into
-// anything but the software renderer fills the outlines directly. [message]
+// it is built for: a level at a pixel, as two clips do in place). Between
+// steps nothing moves, and the page repaints the halos only when the step
+// changes. The scans stay while the device transform, the corner's centre,
+// the radius and the pixel scale stay; a paint into anything but the
+// software renderer fills the outlines directly. [message]
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
