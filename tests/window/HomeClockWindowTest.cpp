@@ -111,9 +111,9 @@ TEST_F(HomeClockWindow, AnotherPageDetachesTheVBlankAndHomeResumesItsFrames)
 }
 
 // At rest the v-blank's frames repaint the four corner squares of the turning
-// halos, each copied to the window as a picture of its own over the page's
-// kept pictures: the page on screen after them is what a repaint of the
-// whole window draws.
+// halos at each step of the clock, each copied to the window as a picture of
+// its own over the page's kept pictures: the page on screen after them is
+// what a repaint of the whole window draws.
 TEST_F(HomeClockWindow, AtRestTheHaloFramesShowWhatAWholeRepaintDraws)
 {
     auto& e = open();
@@ -125,18 +125,21 @@ TEST_F(HomeClockWindow, AtRestTheHaloFramesShowWhatAWholeRepaintDraws)
     ASSERT_TRUE(home.isVBlankDriven());
     runLoopTurns(10);
 
-    // The halos turn while the clock runs, then stand: the frames after that
-    // repaint the squares at one angle.
+    // The halos turn while the clock runs, a step every 38 ms, then stand:
+    // the frames after that repaint nothing.
     const double before = home.getAnimation().visualClock;
+    bool cornersAlone = false;
     for (int frame = 0; frame < 20; ++frame)
     {
         clock.advance(16.0);
         runLoopTurns(1);
+        cornersAlone = cornersAlone || home.getLastRepaint().cornerHalos;
     }
     ASSERT_GT(home.getAnimation().visualClock, before) << "the halos turned";
+    ASSERT_TRUE(cornersAlone) << "the frames repaint the corners alone";
     runLoopTurns(5);
     ASSERT_FALSE(home.getLastRepaint().whole);
-    ASSERT_TRUE(home.getLastRepaint().cornerHalos) << "the frames repaint the corners alone";
+    EXPECT_FALSE(home.getLastRepaint().cornerHalos) << "a standing clock turns no halo";
 
     const float scale = e.getAppliedScale();
     const auto editorArea = e.getScreenBounds();

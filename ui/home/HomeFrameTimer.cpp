@@ -70,11 +70,7 @@ void Tembra3Dashboard::vblankTick(double displaySeconds)
     }
     const int rate = currentRate(processor.getProjectOptions().getUiVisualQuality());
     if (pacer.frameDue(displaySeconds, rate))
-    {
-        vblankRate = rate; // the frame runs now, on the same quality and state
-        timerCallback();
-        vblankRate = 0;
-    }
+        runFrame(rate); // the frame runs now, on the same quality and state
 }
 
 // Children paint between paint() and here: the whole page's painting time.
@@ -83,7 +79,9 @@ void Tembra3Dashboard::paintOverChildren(juce::Graphics&)
     pacer.framePainted(paintStartMs / 1000.0, clock() / 1000.0);
 }
 
-void Tembra3Dashboard::timerCallback()
+void Tembra3Dashboard::timerCallback() { runFrame(0); }
+
+void Tembra3Dashboard::runFrame(int pacedRate)
 {
     const tembra::ui::ShowingPass pass;
     if (!pageShowing(true))
@@ -97,7 +95,7 @@ void Tembra3Dashboard::timerCallback()
     facts.fullRepaint = quality != lastQuality;
     lastQuality = quality;
 
-    const int rate = vblankRate > 0 ? vblankRate : currentRate(quality);
+    const int rate = pacedRate > 0 ? pacedRate : currentRate(quality);
     getProperties().set(displayFpsId, rate);
     if (!vblankDriven)
         if (const int interval = tembra::ui::timerIntervalForHz(rate); interval != getTimerInterval())
@@ -323,6 +321,7 @@ void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
         filterCurvesShown = {};
         envelopeShown = {};
         lastRepaint.whole = true;
+        haloStepShown = tembra::ui::home::CornerHaloRing::clockStep(animation.visualClock);
         repaint();
         return;
     }
@@ -342,10 +341,16 @@ void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
                                 || (visuals && vectorMotionOn()) || (sounding && (!surfaceView || vectorSoundChanged()))
                                 || ((vectorKind == vizerKind || vectorKind == terrainKind) && a.visualDrive > 0.002f)
                                 || (vectorKind == vizerKind && vizerModeBox.getSelectedId() == liveTerrainItem && terrainDirty);
+    // The halos stand still between the visual clock's steps.
+    const auto haloStep = tembra::ui::home::CornerHaloRing::clockStep(a.visualClock);
     if (lastRepaint.vectorSection)
-        repaint(rect(vectorBox));
-    else if (halosTurn)
     {
+        haloStepShown = haloStep;
+        repaint(rect(vectorBox));
+    }
+    else if (halosTurn && haloStep != haloStepShown)
+    {
+        haloStepShown = haloStep;
         lastRepaint.cornerHalos = true;
         // Only the marks moved: the cached cards under them stay.
         const tembra::ui::home::HomeLayerCache::MarksOnly marks(*layerCache);

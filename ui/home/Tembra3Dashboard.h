@@ -31,6 +31,7 @@
 #include "ui/home/HomeWellPainter.h"
 #include "ui/home/dreamwave/DreamWaveGeometry.h"
 #include "ui/home/terrain/TerrainBands.h"
+#include "ui/home/vector/CornerHaloRing.h"
 #include "ui/home/vector/VectorSurfaceCache.h"
 #include "ui/sources/InstrumentWaveform.h"
 #include "ui/shell/EditorPassMemo.h"
@@ -766,8 +767,9 @@ private:
     std::unique_ptr<juce::VBlankAttachment> vblankAttachment;
     std::unique_ptr<tembra::ui::VisibilityWatch> visibilityWatch;
     void attachFrameClock();
+    // One frame: `pacedRate` is the rate a v-blank just paced it to, 0 for the timer's frames.
+    void runFrame(int pacedRate);
     tembra::ui::home::HomeFramePacer pacer;
-    int vblankRate = 0; // the rate a v-blank just paced its frame to, 0 for the timer's frames
     bool vblankDriven = false;
     double lastFrameMs = 0.0;
     double paintStartMs = 0.0; // the page's paint, children included, timed for the pacer
@@ -796,9 +798,11 @@ private:
     std::array<std::pair<std::shared_ptr<const tembra::WavetableBank>, juce::String>, 4> bankCache;
 
     RepaintPlan lastRepaint;
+    std::int64_t haloStepShown = -1; // the visual clock's step the halos were last repainted for
     // What each filter card's curves were last repainted for (none after a whole repaint).
     std::array<std::optional<FilterCurveInputs>, 2> filterCurvesShown;
     tembra::ui::home::HomeLayerCache* layerCache = nullptr; // owned by the component as its cached image
+    mutable tembra::ui::home::CornerHaloRing haloRing; // the turning halos' kept scans
     mutable tembra::ui::home::WellTraces wellScratch; // a well drawn in place
     mutable juce::Path wellGlow;
     std::unique_ptr<tembra::ui::home::HomeWellPainter> wellPainter;

@@ -66,7 +66,7 @@ TEST_F(HomeRestingFramesChecksum, HaloFramesKeepTheirPixels)
         (void) throughParent(scale); // the first paint draws the cards
         for (int n = 0; n < 6; ++n)
         {
-            frame(n == 0 ? 16.0 : 180.0);
+            frame(n == 0 ? 40.0 : 180.0); // the halos turn a step each 38 ms
             ASSERT_TRUE(page.getLastRepaint().cornerHalos) << "the halos turned";
             const auto h = hashRestingPicture(throughParent(scale));
             const auto name = "frame " + std::to_string(n) + " at " + at;

@@ -43,40 +43,9 @@ std::array<float, 4> VectorDisplayPainter::gains(const Tembra3Dashboard& d, juce
 }
 
 void VectorDisplayPainter::drawHaloArcs(const Tembra3Dashboard& d, juce::Graphics& g, juce::Point<float> Q, juce::Colour c,
-                                        float r, float direction, int i)
+                                        float r, int i)
 {
-    // The two strokes of one arc are the same outlines turned: they are
-    // stroked once, at angle 0 about the origin, and each frame fills them
-    // turned to their angle and moved to the marker.
-    struct Outlines
-    {
-        float radius = -1.0f, accuracy = -1.0f;
-        juce::Path glow, line;
-    };
-    static Outlines outlines;
-    const float radius = r + 0.7f;
-    const float accuracy = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (outlines.radius != radius || outlines.accuracy != accuracy)
-    {
-        juce::Path arc;
-        arc.addCentredArc(0.0f, 0.0f, radius, radius, 0.0f, 0.0f, 0.62f, true);
-        outlines = { radius, accuracy, {}, {} };
-        juce::PathStrokeType(7.0f).createStrokedPath(outlines.glow, arc, {}, accuracy);
-        juce::PathStrokeType(2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
-            .createStrokedPath(outlines.line, arc, {}, accuracy);
-    }
-
-    const float theta0 = static_cast<float>(d.animation.visualClock) * direction + 1.7f * static_cast<float>(i);
-    for (int k = 0; k < 3; ++k)
-    {
-        const float theta = theta0 + 2.15f * static_cast<float>(k);
-        const float b = 0.42f + 0.3f * std::sin(0.6f * theta + static_cast<float>(k));
-        const auto turned = juce::AffineTransform::rotation(theta).translated(Q.x, Q.y);
-        g.setColour(c.withAlpha(std::clamp(0.22f * b, 0.0f, 1.0f)));
-        g.fillPath(outlines.glow, turned);
-        g.setColour(c.interpolatedWith(d.palette.text, 0.75f).withAlpha(std::clamp(b, 0.0f, 1.0f)));
-        g.fillPath(outlines.line, turned);
-    }
+    d.haloRing.draw(g, i, Q, r, c, d.palette.text, CornerHaloRing::clockStep(d.animation.visualClock));
 }
 
 void VectorDisplayPainter::drawCorners(const Tembra3Dashboard& d, juce::Graphics& g, const Frame& f, CornerLayer layer)
@@ -122,7 +91,7 @@ void VectorDisplayPainter::drawCorners(const Tembra3Dashboard& d, juce::Graphics
             {
                 const juce::Graphics::ScopedSaveState saved(g);
                 g.reduceClipRegion(square);
-                drawHaloArcs(d, g, Q, c, r, right ? -0.8f : 1.0f, i);
+                drawHaloArcs(d, g, Q, c, r, i);
             }
             continue;
         }

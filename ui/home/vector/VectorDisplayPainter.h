@@ -108,7 +108,7 @@ struct VectorDisplayPainter
     };
     static void drawCorners(const Tembra3Dashboard& d, juce::Graphics& g, const Frame& f, CornerLayer layer);
     static void drawHaloArcs(const Tembra3Dashboard& d, juce::Graphics& g, juce::Point<float> centre, juce::Colour c,
-                             float radius, float direction, int corner);
+                             float radius, int corner);
     static void drawMarkers(const Tembra3Dashboard& d, juce::Graphics& g, const Frame& f);
     static void setReadouts(Tembra3Dashboard& d, const Frame& f);
     static void drawLegend(Tembra3Dashboard& d, juce::Graphics& g, int kind);
