@@ -87,6 +87,7 @@
 #include "engine/voice/OscFilterRoute.h"
 #include "engine/voice/PhaseTapOrder.h"
 #include "engine/voice/QualityMode.h"
+#include "engine/voice/RestingRouteMarks.h"
 #include "engine/voice/SampleSequenceState.h"
 #include "engine/voice/VoiceDetailParameters.h"
 #include "engine/voice/VoiceGlobalInputs.h"
@@ -1440,8 +1441,7 @@ private:
     bool routeRestsThroughCall(std::size_t slot) const noexcept; // adds nothing to any frame during this call
     bool routeRestsFromNow(std::size_t slot) const noexcept;
     void markRestingRoutes() noexcept;
-    std::bitset<modulationSlotCount> restingRoutes; // marked at the start of a renderBlock call
-    bool restingRoutesMarked = false;
+    mutable RestingRouteMarks restingRoutes; // marked at the start of a renderBlock call, targets kept
     void leaveOutRestingRoutes() noexcept;                        // from the call's evaluations
     bool routesRestInCall = false; // every per-voice route rests through this renderBlock call
     // hostSamples reach the next control block; a settled voice may run on to hostLimit.

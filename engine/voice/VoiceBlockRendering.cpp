@@ -442,7 +442,7 @@ void Voice::endBlockCall() noexcept
     globalFeedRead = false;
     settleUnreadGenerators();
     modulationMatrix.evaluatedCount = -1;
-    restingRoutesMarked = false;
+    restingRoutes.marked = false;
     sampleRoutesInCall = routeRunsInCall = false;
     graphSendOutputs = {};
 }

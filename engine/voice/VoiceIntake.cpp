@@ -251,6 +251,7 @@ void Voice::setParameters(const SynthVoiceParameters& p) noexcept
         modulationMatrix.curves[i] = parameters.customCurves[i];
         sanitiseCurve(modulationMatrix.curves[i]);
     }
+    restingRoutes.forgetTargets();
 
     // Exciters and instruments.
     for (std::size_t i = 0; i < exciters.size(); ++i)

@@ -165,6 +165,7 @@ void Voice::loadVoiceModulationSlots() noexcept
 {
     controlInputsTouched = true;
     modulationMatrix.setSlots(voiceOnlyModulationSlots(parameters.modulationSlots, parameters));
+    restingRoutes.forgetTargets();
 }
 
 void Voice::setChannelPerformanceModulators(float wheel, float pressure, float timbre, float selectedCc,

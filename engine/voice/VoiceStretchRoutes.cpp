@@ -16,8 +16,8 @@ using namespace voice_rendering;
 
 bool Voice::routeRestsThroughCall(std::size_t i) const noexcept
 {
-    if (restingRoutesMarked)
-        return restingRoutes.test(i);
+    if (restingRoutes.marked)
+        return restingRoutes.resting.test(i);
     return routeRestsFromNow(i);
 }
 
@@ -25,15 +25,15 @@ void Voice::markRestingRoutes() noexcept
 {
     // Taken once per call: a route at rest stays so through it (a route that
     // comes to rest inside it counts from the next call).
-    restingRoutes.reset();
+    restingRoutes.resting.reset();
     const auto& m = modulationMatrix;
     for (int r = 0; r < m.frameRouteCount; ++r)
     {
         const auto i = m.routeOrder[static_cast<std::size_t>(r)];
         if (routeRestsFromNow(i))
-            restingRoutes.set(i);
+            restingRoutes.resting.set(i);
     }
-    restingRoutesMarked = true;
+    restingRoutes.marked = true;
 }
 
 bool Voice::routeRestsFromNow(std::size_t i) const noexcept
@@ -51,10 +51,7 @@ bool Voice::routeRestsFromNow(std::size_t i) const noexcept
         || (m.hasSmoothedValue[i] && m.smoothedValue[i] != 0.0f))
         return false;
     // The record holds the wheel and macros of the last evaluation: read the current ones.
-    ModulationSources now;
-    now.modWheel = modWheel;
-    now.macros = macros;
-    return m.routeTarget(static_cast<int>(i), slot, now) == 0.0f;
+    return restingRoutes.targetOf(m, i, modWheel, macros) == 0.0f;
 }
 
 void Voice::leaveOutRestingRoutes() noexcept
@@ -65,15 +62,12 @@ void Voice::leaveOutRestingRoutes() noexcept
     auto& m = modulationMatrix;
     if (m.frameRouteCount == 0)
         return;
-    ModulationSources now;
-    now.modWheel = modWheel;
-    now.macros = macros;
     int count = 0;
     for (int r = 0; r < m.frameRouteCount; ++r)
     {
         const auto i = m.routeOrder[static_cast<std::size_t>(r)];
         if (routeRestsThroughCall(i))
-            (void)m.processSlotValue(i, m.slots[i], now, 1);
+            (void)m.smoothSlotValue(i, restingRoutes.targetOf(m, i, modWheel, macros), 1);
         else
             m.evaluatedOrder[static_cast<std::size_t>(count++)] = i;
     }

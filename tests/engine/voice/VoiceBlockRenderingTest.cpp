@@ -1189,6 +1189,84 @@ TEST(VoiceBlockRendering, WheelAndMacrosLeavingAndReturningToRestEqualSampleBySa
         }
 }
 
+TEST(VoiceBlockRendering, RouteEditsWhileTheirSourceHoldsEqualSampleBySample)
+{
+    // A route from the held wheel or a held macro that adds nothing (amount
+    // 0, an empty range, a flat curve) rests; edited to add something while
+    // its source holds, it is heard from the next block on, as sample by
+    // sample, and at rest again after the edit is undone.
+    struct Case
+    {
+        const char* name;
+        void (*edit)(SynthVoiceParameters& p, bool heard);
+    };
+    const Case cases[] = {
+        { "wheel amount",
+          [](SynthVoiceParameters& p, bool heard) {
+              p.modulationSlots[0] = test::route(ModSource::modWheel, static_cast<ModDestination>(36), heard ? 0.6f : 0.0f);
+          } },
+        { "macro range",
+          [](SynthVoiceParameters& p, bool heard) {
+              auto& r = p.modulationSlots[0];
+              r = test::route(ModSource::macro5, static_cast<ModDestination>(36), 0.6f);
+              r.smoothingSeconds = 0.012f;
+              r.rangeEnabled = true;
+              r.rangeMinimum = 0.0f;
+              r.rangeMaximum = heard ? -0.5f : 0.0f;
+          } },
+        { "macro custom curve",
+          [](SynthVoiceParameters& p, bool heard) {
+              p.modulationSlots[0] = test::route(ModSource::macro5, static_cast<ModDestination>(36), 0.6f);
+              p.modulationSlots[0].sourceCurve = 1;
+              auto& curve = p.customCurves[0];
+              curve.pointCount = 2;
+              curve.pointX = {};
+              curve.pointY = {};
+              curve.pointShape = {};
+              curve.pointX[1] = 1.0f;
+              curve.pointY[1] = heard ? 1.0f : 0.0f;
+          } },
+    };
+    for (const auto& c : cases)
+        for (QualityMode quality : { QualityMode::eco, QualityMode::normal })
+        {
+            SCOPED_TRACE(testing::Message() << c.name << ", quality " << int(quality));
+            auto run = [&](bool sampleBySample, bool edited) {
+                SynthVoiceParameters p;
+                p.qualityMode = static_cast<std::int32_t>(quality);
+                c.edit(p, false);
+                auto voice = test::makeVoice(48000.0, quality, p);
+                const float macros[8] = { 0, 0, 0, 0, 0.8f, 0, 0, 0 };
+                voice->setChannelPerformanceModulators(0.7f, 0.0f, 0.0f, 0.0f, macros);
+                voice->noteOn(57, 0.8f, 1, 1, -1.0, 0.0f, false, nullptr);
+                constexpr int samples = 24576;
+                std::vector<float> left(samples), right(samples);
+                for (int i = 0, block = 0; i < samples; i += 256, ++block)
+                {
+                    if (edited && (block == 20 || block == 60))
+                    {
+                        c.edit(p, block == 20);
+                        voice->setParameters(p);
+                    }
+                    if (sampleBySample)
+                        for (int j = i; j < i + 256; ++j)
+                            voice->processSample(left[static_cast<std::size_t>(j)], right[static_cast<std::size_t>(j)],
+                                                 false, false, 0u);
+                    else
+                        voice->renderBlock(left.data() + i, right.data() + i, 256);
+                }
+                return std::make_pair(left, right);
+            };
+            const auto reference = run(true, true);
+            const auto block = run(false, true);
+            const auto unedited = run(false, false);
+            EXPECT_GT(test::rms(reference.first, 0, reference.first.size()), 1.0e-3);
+            EXPECT_EQ(test::firstDifference(block.first, block.second, reference.first, reference.second), -1);
+            // The edit is heard.
+            EXPECT_NE(test::firstDifference(unedited.first, unedited.second, reference.first, reference.second), -1);
+        }
+}
+
 TEST(VoiceBlockRendering, HandingOverTheSameRecordAgainChangesNothing)
 {
     // The engine hands a record to its voices only when it changed; one
