@@ -6,11 +6,9 @@
 #include "services/platform/UserDataFolder.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <string_view>
 #include <unordered_set>
 
 const juce::String Tembra3PresetManager::presetExtension { ".tembra3preset" };
@@ -111,7 +109,6 @@ void Tembra3PresetManager::archiveLegacyStarterCollection()
 
 void Tembra3PresetManager::rebuildEntries()
 {
-    ++entryRebuilds;
     entries.clear();
     appendCompiledEntries();
     // Installed factory bank files join here with the installation content.
@@ -153,6 +150,7 @@ void Tembra3PresetManager::rebuildEntries()
         ids.insert(entry.id);
         entries.push_back(std::move(entry));
     }
+    indexEntries();
 }
 
 void Tembra3PresetManager::appendCompiledEntries()
@@ -225,52 +223,20 @@ void Tembra3PresetManager::appendCompiledEntries()
     entries.insert(entries.end(), listed->begin(), listed->end());
 }
 
-namespace
+void Tembra3PresetManager::indexEntries()
 {
-std::size_t presetIdHash(const char* utf8) noexcept
-{
-    return std::hash<std::string_view> {}(std::string_view(utf8, std::strlen(utf8)));
-}
-} // namespace
-
-void Tembra3PresetManager::indexEntries() const
-{
-    auto& index = entryIndex;
-    index.byHash.clear();
-    index.byHash.reserve(entries.size());
+    entryById.clear();
+    entryById.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
-        index.byHash.emplace_back(presetIdHash(entries[i].id.toRawUTF8()), i);
-    std::sort(index.byHash.begin(), index.byHash.end());
-    index.data = entries.data();
-    index.count = entries.size();
-    index.rebuilds = entryRebuilds;
-    index.made = true;
-    index.lastFound = entries.size();
-    index.missKept = false;
+        entryById.try_emplace(entries[i].id, i); // the first entry with an ID keeps it
 }
 
-const Tembra3PresetManager::Entry* Tembra3PresetManager::findEntryById(juce::StringRef id) const
+const Tembra3PresetManager::Entry* Tembra3PresetManager::findEntryById(const juce::String& id) const
 {
-    auto& index = entryIndex;
-    if (!index.made || index.data != entries.data() || index.count != entries.size() || index.rebuilds != entryRebuilds)
-        indexEntries();
-    else if (index.lastFound < entries.size() && entries[index.lastFound].id == id)
-        return &entries[index.lastFound];
-    else if (index.missKept && index.lastMissing == id)
+    const auto found = entryById.find(id);
+    if (found == entryById.end() || found->second >= entries.size() || entries[found->second].id != id)
         return nullptr;
-
-    // Among the entries whose IDs hash alike the first in the list that has the ID.
-    const auto hash = presetIdHash(id.text.getAddress());
-    auto at = std::lower_bound(index.byHash.begin(), index.byHash.end(), std::pair<std::size_t, std::size_t>(hash, 0));
-    for (; at != index.byHash.end() && at->first == hash; ++at)
-        if (entries[at->second].id == id)
-        {
-            index.lastFound = at->second;
-            return &entries[at->second];
-        }
-    index.lastMissing = juce::String(id);
-    index.missKept = true;
-    return nullptr;
+    return &entries[found->second];
 }
 
 // ---- Favourites and recents -------------------------------------------------

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -106,11 +107,11 @@ public:
     // Makes sure the folders exist, archives the earlier collection when due
     // and rebuilds the entries.
     void refresh();
-    // The first entry with the ID, or null. Through an index of `entries`,
-    // made again after a rebuild or when the list moved or changed its
-    // length; the last answer is kept, so asking for one ID every editor
-    // tick costs one comparison.
-    const Entry* findEntryById(juce::StringRef id) const;
+    // [message] The first entry with the ID, or null: one look-up in the map
+    // of IDs the last rebuild of `entries` made.
+    const Entry* findEntryById(const juce::String& id) const;
+    // [message] Makes the map of IDs again; for a list changed in place.
+    void indexEntries();
     juce::StringArray factoryBankErrors() const;
     // [any] Built on the first call (the records of every parameter: once per
     // process, then shared), so that creating an instance does not wait for it.
@@ -240,7 +241,6 @@ public:
     // (browserSession the browser fills and reads itself.)
     std::optional<BrowserSession> browserSession;
     std::vector<Entry> entries;
-    std::uint64_t entryRebuilds = 0; // counts the rebuilds of `entries`
     juce::String currentName { "Init" }, currentCategory { "Init" }, currentPresetId { "factory:init" };
     Source currentSource = Source::Factory;
     juce::File currentFile;
@@ -260,21 +260,6 @@ private:
     void rebuildEntries();
     void appendCompiledEntries();
     bool changeBrowserState(const std::function<void(tembra::preset::BrowserLists&)>& change);
-    void indexEntries() const;
-
-    // findEntryById's index: every entry's (ID hash, position), in order, for
-    // the list it was made from; and the last answer.
-    struct EntryIndex
-    {
-        const Entry* data = nullptr;
-        std::size_t count = 0;
-        std::uint64_t rebuilds = 0;
-        bool made = false;
-        std::vector<std::pair<std::size_t, std::size_t>> byHash;
-        std::size_t lastFound = 0; // the last ID found: its first entry (past the end: none)
-        bool missKept = false;
-        juce::String lastMissing; // the last ID no entry had
-    };
 
     Tembra3AudioProcessor& processor;
     juce::AudioProcessorValueTreeState& parameters;
@@ -294,7 +279,7 @@ private:
     juce::ValueTree compareA, compareB; // compare slots A and B, empty until captured
     std::span<const tembra::preset::AuditionRow> auditionTable = tembra::preset::factoryAuditionTable();
     const tembra::factoryCollection::ResolvedBank* compiledBank = nullptr;
-    mutable EntryIndex entryIndex;
+    std::unordered_map<juce::String, std::size_t> entryById; // ID -> its first place in `entries`
 
     JUCE_DECLARE_NON_COPYABLE(Tembra3PresetManager)
 };

@@ -171,24 +171,17 @@ void writeDeferred(const juce::ValueTree& state, const DeferredValues& values, c
     }
     // A lone instance keeps nothing, so a process with one instance is no
     // bigger for it; the bytes pay off only when further instances come.
-    if (platform::InstanceMemory::live() < 2)
-    {
-        writeStateChunk(state, values, { &hardwareXY, &midiMappings }, destData);
-        return;
-    }
+    const bool keep = platform::InstanceMemory::live() >= 2;
     // A caller that streams bytes from where they lie takes them from a block
     // of their own, and the process keeps that block itself: no copy of it.
     std::shared_ptr<juce::MemoryBlock> written;
-    if (kept != nullptr)
-    {
+    if (keep && kept != nullptr)
         written = std::make_shared<juce::MemoryBlock>();
-        writeStateChunk(state, values, { &hardwareXY, &midiMappings }, *written);
+    writeStateChunk(state, values, { &hardwareXY, &midiMappings }, written != nullptr ? *written : destData);
+    if (!keep)
+        return;
+    if (written != nullptr)
         *kept = written;
-    }
-    else
-    {
-        writeStateChunk(state, values, { &hardwareXY, &midiMappings }, destData);
-    }
     const std::lock_guard<std::mutex> hold(keptSaveLock);
     if (keptSave == nullptr)
         keptSave = new KeptSave();

@@ -135,6 +135,7 @@ TEST_F(UserPresetLibrary, TheConvenienceSaveStartsFromTheLoadedEntry)
     factory.brightness = 90;
     factory.mpe = true;
     manager().entries.push_back(factory);
+    manager().indexEntries();
     ASSERT_TRUE(manager().saveUserPreset("Mine", "", " Me ", "My sound"));
     const auto xml = read(userFile("Mine"));
     const auto* info = xml->getChildByName("Metadata");

@@ -26,14 +26,19 @@
 
 namespace
 {
-juce::AudioProcessorValueTreeState::ParameterLayout smallLayout()
+// `layout` with three parameters added.
+juce::AudioProcessorValueTreeState::ParameterLayout withSmallParameters(juce::AudioProcessorValueTreeState::ParameterLayout layout)
 {
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
     layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { "alphaGain", 1 }, "Alpha", -60.0f, 12.0f, -6.0f));
     layout.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID { "alphaMode", 1 }, "Mode",
                                                             juce::StringArray { "One", "Two", "Three" }, 1));
     layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID { "betaEnabled", 1 }, "Beta", true));
     return layout;
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout smallLayout()
+{
+    return withSmallParameters({});
 }
 
 juce::ValueTree childFor(const juce::AudioProcessorValueTreeState& state, const juce::String& id)
@@ -233,8 +238,7 @@ TEST(ParameterStateTrees, HandedOverParametersMakeTheStateTheirLayoutMakes)
 
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> given;
     given.push_back(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { "given", 1 }, "Given", 0.0f, 1.0f, 0.25f));
-    (void) tembra::withParametersHandedOver(std::move(given));
-    tembra::test::LayoutOnlyHost both(smallLayout());
+    tembra::test::LayoutOnlyHost both(withSmallParameters(tembra::withParametersHandedOver(std::move(given))));
     ASSERT_EQ(both.getParameters().size(), 4);
     EXPECT_EQ(static_cast<const juce::RangedAudioParameter*>(both.getParameters()[0])->paramID, "given");
     EXPECT_EQ(static_cast<const juce::RangedAudioParameter*>(both.getParameters()[1])->paramID, "alphaGain");

@@ -163,6 +163,7 @@ TEST_F(SaveDrawer, UpdatingWhatIsNotACurrentUserPresetWritesNothing)
     factory.name = "Glass Factory";
     factory.source = Tembra3PresetManager::Source::Factory;
     manager.entries.push_back(factory);
+    manager.indexEntries();
 
     for (const juce::String& id : { juce::String("user:no-such-preset"), factory.id, legacyId })
     {

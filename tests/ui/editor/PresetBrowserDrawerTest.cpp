@@ -211,6 +211,7 @@ TEST_F(PresetBrowserDrawer, DetailsNameThePackTheMissingWavetablesAndTheReadOnly
     pack.oscDWavetableId = " user:gone-two.wav ";
     pack.oscCWavetableId = "";
     manager().entries.push_back(pack);
+    manager().indexEntries();
     showSource(packsItem);
     ASSERT_EQ(rowNames(), juce::StringArray("Pack Glass"));
 

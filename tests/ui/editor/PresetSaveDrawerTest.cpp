@@ -305,6 +305,7 @@ TEST_F(DependencyRepair, AnEmptyDependencyIsListedAsTheBuiltInTable)
     core.oscAWavetableId = "factory:core";
     manager().entries.push_back(empty);
     manager().entries.push_back(core);
+    manager().indexEntries();
     editor->manageUserPreset(core.id);
     const auto expected = dependencyLines()[0];
     editor->manageUserPreset(empty.id);

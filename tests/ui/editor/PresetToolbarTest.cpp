@@ -208,6 +208,7 @@ TEST_F(PresetToolbar, OnlyACurrentUserPresetOpensTheManageDrawer)
     compiled.name = "Compiled";
     compiled.compiledIndex = 3;
     manager().entries.push_back(compiled);
+    manager().indexEntries();
 
     for (const juce::String& id : { juce::String("factory:init"), compiled.id, legacyId, juce::String("user:none") })
     {
@@ -229,6 +230,7 @@ TEST_F(PresetToolbar, StepButtonsWalkTheBrowserResultsAndWrap)
     manager().entries.erase(std::remove_if(manager().entries.begin(), manager().entries.end(),
                                            [&](const auto& e) { return e.id != first && e.id != second; }),
                             manager().entries.end());
+    manager().indexEntries();
     ASSERT_EQ(manager().entries.size(), 2u);
     editor->getPresetBrowser().source.setSelectedId(3, juce::sendNotificationSync); // User
     ASSERT_EQ(editor->getPresetBrowser().listModel.rows.size(), 2u);
