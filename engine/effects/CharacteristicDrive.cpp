@@ -169,8 +169,6 @@ float characteristicDriveInputGain(float driveDb) noexcept
 
 float characteristicDriveTransfer(float input, float driveDb, int curve) noexcept
 {
-    if (!isFiniteValue(input))
-        return 0.0f;
     return characteristicDriveTransferAt(input, driveDb, curve <= 4 ? characteristicDriveInputGain(driveDb) : 0.0f, curve);
 }
 

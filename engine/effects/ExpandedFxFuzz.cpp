@@ -122,10 +122,11 @@ void ExpandedFx::fuzz(float& left, float& right) noexcept
         const float drive = std::clamp(driveAmountSmoother.nextValue() + 48.0f * m, 0.0f, 48.0f);
         const int curve = parameters.driveCircuit;
         const float K = parameters.driveCompensate ? characteristicDriveCompensationGain(std::min(curve, 7), drive) : 1.0f;
+        const float g = characteristicDriveInputGain(drive);
         for (int c = 0; c < 2; ++c)
         {
             float y = oversampled(c, io[c], 0.0f,
-                                  [&](float x, float) noexcept { return characteristicDriveTransfer(x, drive, curve); });
+                                  [&](float x, float) noexcept { return characteristicDriveTransferAt(x, drive, g, curve); });
             if (tone < 19999.0f)
                 y = fuzzLowpassStep(y, tonePole, state[static_cast<std::size_t>(c)][3]);
             io[c] = K * y;

@@ -153,24 +153,17 @@ void ExpandedFx::stereo(float& left, float& right) noexcept
     StereoMotionState& kept = stereoMotion;
     if (controls[5] != 0.0f)
     {
-        if (std::bit_cast<std::uint32_t>(controls[5]) != kept.rotationKey)
-        {
-            kept.rotationKey = std::bit_cast<std::uint32_t>(controls[5]);
-            const double a = controls[5] * pi / 180.0;
-            kept.rotationCos = static_cast<float>(std::cos(a));
-            kept.rotationSin = static_cast<float>(std::sin(a));
-        }
-        const float c = kept.rotationCos, s = kept.rotationSin;
+        const auto& turn = kept.rotation.at(controls[5], [](float degrees) noexcept {
+            const double a = degrees * pi / 180.0;
+            return StereoMotionState::Rotation {static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))};
+        });
+        const float c = turn.cos, s = turn.sin;
         const float l = left * c - right * s;
         right = left * s + right * c;
         left = l;
     }
-    if (std::bit_cast<std::uint32_t>(controls[6]) != kept.outputGainKey)
-    {
-        kept.outputGainKey = std::bit_cast<std::uint32_t>(controls[6]);
-        kept.outputGain = static_cast<float>(std::pow(10.0, controls[6] / 20.0));
-    }
-    const float gain = kept.outputGain;
+    const float gain = kept.outputGain.at(
+        controls[6], [](float db) noexcept { return static_cast<float>(std::pow(10.0, db / 20.0)); });
     left *= gain * (1.0f - std::max(B, 0.0f));
     right *= gain * (1.0f + std::min(B, 0.0f));
 }

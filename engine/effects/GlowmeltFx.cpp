@@ -10,10 +10,6 @@ using character::clampOr;
 
 GlowmeltFx::GlowmeltFx() noexcept
 {
-    // The kept terms' keys start on bits no control takes, so these take them.
-    toneTerm(0.0f);
-    pressureTerms(0.0f);
-    heatTerms(0.0f);
     prepare(48000.0);
 }
 

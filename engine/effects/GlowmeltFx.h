@@ -8,6 +8,7 @@
 // activity meter.
 #pragma once
 
+#include "engine/core/KeptByBits.h"
 #include "engine/core/LinearSmoother.h"
 #include "engine/effects/CharacterUnitCommon.h"
 #include "engine/effects/GlowmeltFxParameters.h"
@@ -119,32 +120,23 @@ private:
     // values, without a library pow, exp2 and log a sample while it holds.
     float toneTerm(float octaves) noexcept
     {
-        if (std::bit_cast<std::uint32_t>(octaves) != toneKey)
-        {
-            toneKey = std::bit_cast<std::uint32_t>(octaves);
-            toneNow = character::clamp(static_cast<float>(std::exp2(octaves)), 400.0f, 18000.0f);
-        }
-        return toneNow;
+        return toneNow.at(octaves, [](float o) noexcept {
+            return character::clamp(static_cast<float>(std::exp2(o)), 400.0f, 18000.0f);
+        });
     }
     const Pressure& pressureTerms(float p) noexcept
     {
-        if (std::bit_cast<std::uint32_t>(p) != pressureKey)
-        {
-            pressureKey = std::bit_cast<std::uint32_t>(p);
-            pressureNow = {std::pow(10.0f, (-12.0f - 18.0f * p) / 20.0f), 1.0f / (1.0f + 11.0f * p) - 1.0f,
-                           std::exp2(p)};
-        }
-        return pressureNow;
+        return pressureNow.at(p, [](float q) noexcept {
+            return Pressure {std::pow(10.0f, (-12.0f - 18.0f * q) / 20.0f), 1.0f / (1.0f + 11.0f * q) - 1.0f,
+                             std::exp2(q)};
+        });
     }
     const Heat& heatTerms(float h) noexcept
     {
-        if (std::bit_cast<std::uint32_t>(h) != heatKey)
-        {
-            heatKey = std::bit_cast<std::uint32_t>(h);
-            const double d = 1.0 + 63.0 * static_cast<double>(h) * h;
-            heatNow = {d, std::pow(d, 0.28), std::pow(d, 0.22)};
-        }
-        return heatNow;
+        return heatNow.at(h, [](float g) noexcept {
+            const double d = 1.0 + 63.0 * static_cast<double>(g) * g;
+            return Heat {d, std::pow(d, 0.28), std::pow(d, 0.22)};
+        });
     }
 
     float processChannel(Channel& ch, float x, float h, float b, const Heat& heat, float drive, float keepLow,
@@ -189,10 +181,9 @@ private:
     float envelope = 0.0f;
     float gainReductionDb = 0.0f;
     std::array<Channel, 2> channels {};
-    // Kept terms and the bits of the control they were taken at.
-    std::uint32_t toneKey = 0xffffffffu, pressureKey = 0xffffffffu, heatKey = 0xffffffffu;
-    float toneNow = 0.0f;
-    Pressure pressureNow {};
-    Heat heatNow {};
+    // Kept terms, with the bits of the control they were taken at.
+    KeptByBits<float> toneNow;
+    KeptByBits<Pressure> pressureNow;
+    KeptByBits<Heat> heatNow;
 };
 } // namespace tembra

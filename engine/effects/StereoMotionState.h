@@ -3,6 +3,8 @@
 // shifter's head phases of voices 0 and 1 (HarmonyState).
 #pragma once
 
+#include "engine/core/KeptByBits.h"
+
 #include <array>
 #include <cstdint>
 
@@ -22,9 +24,13 @@ struct StereoMotionState
     std::int32_t mixerCountdown = 0;
     float mixerGain = 1.0f;
     // The rotation's terms and the output gain, with the bits of the control
-    // each was taken at (a key above 32 bits: not taken yet).
-    std::uint64_t rotationKey = ~0ull, outputGainKey = ~0ull;
-    float rotationCos = 1.0f, rotationSin = 0.0f, outputGain = 1.0f;
+    // each was taken at.
+    struct Rotation
+    {
+        float cos = 1.0f, sin = 0.0f;
+    };
+    KeptByBits<Rotation> rotation;
+    KeptByBits<float> outputGain;
     // Motion
     double lfoPhase = 0.0, carrierPhase = 0.0; // cycles
     double rotorSpeed = 0.0;                   // Hz, slewed

@@ -366,13 +366,14 @@ void FilterCircuitKernels::processPairRun(FilterCircuitKernels& left, FilterCirc
                                           float* outRight, int n) noexcept
 {
 #if TEMBRA_CIRCUIT_LANES
-    if (n > 0 && (runsDiodePair(left, right) || runsOtaPairs(left, right)))
+    const bool diodePair = n > 0 && runsDiodePair(left, right);
+    if (diodePair || (n > 0 && runsOtaPairs(left, right)))
     {
         FilterCircuitKernels* const kernels[4] = {&left, &right, &left, &right};
         const float* const inputs[4] = {inputLeft, inputRight, inputLeft, inputRight};
         float* const outputs[4] = {outLeft, outRight, outLeft, outRight};
         const RunRetunes* const none[2] = {nullptr, nullptr};
-        if (runsDiodePair(left, right))
+        if (diodePair)
             diodePairRuns(kernels, inputs, outputs, none, 1, n);
         else
             otaPairRuns(kernels, inputs, outputs, none, 1, n);

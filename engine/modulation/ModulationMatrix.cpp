@@ -534,6 +534,7 @@ void ModulationMatrix::reset()
 
 void ModulationMatrix::setSlots(const ModulationSlots& newSlots)
 {
+    ++routesGeneration;
     // Rate positions are remapped only when some route aims at one without an FX target.
     bool ratePositions = false;
     for (const auto& slot : newSlots)

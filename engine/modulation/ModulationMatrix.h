@@ -79,6 +79,15 @@ public:
     void prepare(double newSampleRate);             // [audio] or [message], owner's thread
     void setSlots(const ModulationSlots& newSlots); // cheap when little changed
     void reset();                                   // clears every smoother
+    // [any] Custom curve `index` to write; counts as a change of the routes.
+    BreakpointCurve& writeCurve(std::size_t index) noexcept
+    {
+        ++routesGeneration;
+        return curves[index];
+    }
+    // [any] Moves on at every setSlots, prepare and writeCurve: what was
+    // derived from the routes or curves under another value is stale.
+    std::uint64_t generation() const noexcept { return routesGeneration; }
 
     ModulationFrame evaluate(const ModulationSources& sources);
     void evaluate(const ModulationSources& sources, ModulationFrame& frame);
@@ -102,6 +111,7 @@ public:
     // it is unsmoothed, or its smoother's next step leaves it as it is.
     bool routeHolds(int index, const ModulationSources& sources) const noexcept;
 
+    std::uint64_t routesGeneration = 0;
     // Storage, in declared order. The owner writes `curves` before evaluating
     // and may read the two route counts to skip evaluation when both are 0.
     bool hasAdditionalRoutes = false;

@@ -1,7 +1,7 @@
 // Which per-voice routes from the wheel or a macro rest through a renderBlock
 // call, and their targets: a route's target depends on its settings and its
 // source's value alone, so it is kept with the bits of that value and taken
-// again only when they change or the routes or curves are loaded again.
+// again only when they change or the matrix's routes or curves move on.
 #pragma once
 
 #include "engine/modulation/ModulationFrame.h"
@@ -20,9 +20,6 @@ struct RestingRouteMarks
     std::bitset<modulationSlotCount> resting; // marked at the start of a renderBlock call
     bool marked = false;
 
-    // Call after setSlots, a curve change or prepare.
-    void forgetTargets() noexcept { known.reset(); }
-
     // [audio] The target of route `i` (from the wheel or a macro, without a via).
     float targetOf(const ModulationMatrix& m, std::size_t i, float wheel, const std::array<float, 8>& macros) noexcept
     {
@@ -31,6 +28,11 @@ struct RestingRouteMarks
                                 ? wheel
                                 : macros[static_cast<std::size_t>(static_cast<int>(source) - static_cast<int>(ModSource::macro1))];
         const auto bits = std::bit_cast<std::uint32_t>(value);
+        if (m.generation() != generation)
+        {
+            known.reset();
+            generation = m.generation();
+        }
         if (!known.test(i) || sourceBits[i] != bits)
         {
             ModulationSources now;
@@ -45,6 +47,7 @@ struct RestingRouteMarks
 
 private:
     std::bitset<modulationSlotCount> known;
+    std::uint64_t generation = 0; // of the matrix the targets were taken from
     std::array<std::uint32_t, modulationSlotCount> sourceBits {};
     std::array<float, modulationSlotCount> target {};
 };

@@ -154,7 +154,6 @@ void Voice::configureQuality(QualityMode mode)
     for (auto& m : msegs)
         m.prepare(rate);
     modulationMatrix.prepare(rate);
-    restingRoutes.forgetTargets();
 
     // Followers.
     for (auto& f : envelopeFollowers)

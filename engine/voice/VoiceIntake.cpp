@@ -248,10 +248,10 @@ void Voice::setParameters(const SynthVoiceParameters& p) noexcept
     // Custom curves.
     for (std::size_t i = 0; i < modulationMatrix.curves.size() && i < parameters.customCurves.size(); ++i)
     {
-        modulationMatrix.curves[i] = parameters.customCurves[i];
-        sanitiseCurve(modulationMatrix.curves[i]);
+        BreakpointCurve& curve = modulationMatrix.writeCurve(i);
+        curve = parameters.customCurves[i];
+        sanitiseCurve(curve);
     }
-    restingRoutes.forgetTargets();
 
     // Exciters and instruments.
     for (std::size_t i = 0; i < exciters.size(); ++i)

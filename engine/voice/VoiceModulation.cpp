@@ -165,7 +165,6 @@ void Voice::loadVoiceModulationSlots() noexcept
 {
     controlInputsTouched = true;
     modulationMatrix.setSlots(voiceOnlyModulationSlots(parameters.modulationSlots, parameters));
-    restingRoutes.forgetTargets();
 }
 
 void Voice::setChannelPerformanceModulators(float wheel, float pressure, float timbre, float selectedCc,

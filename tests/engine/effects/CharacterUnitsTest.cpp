@@ -6,6 +6,7 @@
 #include "engine/effects/VortrixFx.h"
 
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/GoldenChecksums.h"
 
 #include <gtest/gtest.h>
 
@@ -248,13 +249,8 @@ TEST(GlowmeltFx, MovingControlsRenderTheRecordedBits)
     {
         SCOPED_TRACE(testing::Message() << "heat " << c.first.heat << " pressure " << c.first.pressure);
         auto u = makeUnit<GlowmeltFx>(c.first);
-        std::uint64_t h = 0xcbf29ce484222325ull;
-        const auto fold = [&h](float x) {
-            std::uint32_t bits = 0;
-            std::memcpy(&bits, &x, sizeof bits);
-            for (int k = 0; k < 4; ++k)
-                h = (h ^ ((bits >> (8 * k)) & 0xffu)) * 0x100000001b3ull;
-        };
+        std::uint64_t h = test::GoldenChecksums::hashStart;
+        const auto fold = [&h](float x) { h = test::GoldenChecksums::hashFloat(h, x); };
         for (int n = 0; n < 12000; ++n)
         {
             if (n == 2400)

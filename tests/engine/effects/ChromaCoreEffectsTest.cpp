@@ -13,6 +13,7 @@
 #include "engine/effects/ChromaCoreEffects.h"
 #include "engine/effects/ChromaEffectSet.h"
 #include "engine/effects/ChromaShaper.h"
+#include "tests/support/GoldenChecksums.h"
 
 #include <gtest/gtest.h>
 
@@ -377,7 +378,7 @@ TEST(SpectrumShaper, DriveCurvesWithTheDriveMovingRenderTheRecordedBits)
         set.prepare(48000.0);
         std::mt19937 rng(static_cast<unsigned>(11 * c.curve + (c.effectSet ? 5 : 0)));
         std::uniform_real_distribution<float> noise(-0.8f, 0.8f);
-        std::uint64_t h = 0xcbf29ce484222325ull;
+        std::uint64_t h = test::GoldenChecksums::hashStart;
         int heard = 0;
         for (int i = 0; i < 4000; ++i)
         {
@@ -397,10 +398,7 @@ TEST(SpectrumShaper, DriveCurvesWithTheDriveMovingRenderTheRecordedBits)
                 shaper.process(l, r);
             for (const float x : { l, r })
             {
-                std::uint32_t bits = 0;
-                std::memcpy(&bits, &x, sizeof bits);
-                for (int k = 0; k < 4; ++k)
-                    h = (h ^ ((bits >> (8 * k)) & 0xffu)) * 0x100000001b3ull;
+                h = test::GoldenChecksums::hashFloat(h, x);
                 heard += std::fabs(x) > 1.0e-3f ? 1 : 0;
             }
         }

@@ -5,7 +5,6 @@
 // stretches and sums take shortcuts that must never move one output bit; the
 // values live in tests/golden/checksums/factory-sounds.txt (re-recorded with
 // TEMBRA_RECORD_CHECKSUMS=1 only after an intended change of the sound).
-#include "bench/ScenarioSettings.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "content/presets/Tembra3PresetManager.h"
 #include "tests/plugin/processor/FactoryProcessor.h"
@@ -41,37 +40,10 @@ constexpr const char* factorySumSounds[] = {
     "Violet Furnace Breath Choir",
 };
 
-// The hash of the render; peak takes its largest magnitude.
-std::uint64_t renderFactoryChord8(Tembra3AudioProcessor& p, float& peak)
-{
-    using tembra::test::GoldenChecksums;
-    juce::AudioBuffer<float> buffer(2, factorySumBlock);
-    juce::MidiBuffer midi;
-    for (int b = 0; b < factorySumHandOff; ++b)
-    {
-        buffer.clear();
-        p.processBlock(buffer, midi);
-    }
-    std::uint64_t h = GoldenChecksums::hashStart;
-    for (int b = 0; b < factorySumBlocks; ++b)
-    {
-        midi.clear();
-        tembra::bench::scenarioEvents("chord8", (long long) b * factorySumBlock, factorySumBlock, factorySumRate, midi);
-        if (b == factorySumHeld)
-            for (int k = 0; k < 8; ++k)
-                midi.addEvent(juce::MidiMessage::noteOff(1, 36 + (k * 7) % 60), 0);
-        buffer.clear();
-        p.processBlock(buffer, midi);
-        for (int i = 0; i < factorySumBlock; ++i)
-            h = GoldenChecksums::hashFloat(GoldenChecksums::hashFloat(h, buffer.getSample(0, i)), buffer.getSample(1, i));
-        peak = std::max(peak, buffer.getMagnitude(0, factorySumBlock));
-    }
-    return h;
-}
-
-// The same render with `notes` of chord8's notes, note k starting k * apart
-// samples in (a lone voice, voices that meet in odd numbers, voices that
-// start apart), held and released as above.
+// The hash of the render with `notes` of chord8's notes, note k starting
+// k * apart samples in (chord8 itself is 8 notes 0 apart; a lone voice,
+// voices that meet in odd numbers, voices that start apart), held and then
+// released; peak takes its largest magnitude.
 std::uint64_t renderFactoryNotes(Tembra3AudioProcessor& p, int notes, int apart, float& peak)
 {
     using tembra::test::GoldenChecksums;
@@ -114,7 +86,7 @@ TEST(FactorySoundChecksum, CostliestSoundsRenderTheRecordedBits)
         ASSERT_TRUE(p.getPresetManager().loadPreset(f.entryNamed(name), false)) << name;
         p.prepareToPlay(factorySumRate, factorySumBlock);
         float peak = 0.0f;
-        const std::uint64_t h = renderFactoryChord8(p, peak);
+        const std::uint64_t h = renderFactoryNotes(p, 8, 0, peak);
         EXPECT_GT(peak, 0.01f) << name << " is (nearly) silent";
         EXPECT_TRUE(golden.matches(name, h)) << name << ": got " << tembra::test::GoldenChecksums::hex(h);
     }
