@@ -1,7 +1,8 @@
 // The frame worker's lanes: owners sharing the one thread get their frames
 // drawn, landed and shown apart, and one lane's frame in flight does not
-// hold another lane's back.
+// hold another lane's back; LFO tiles coming and going keep getting lanes.
 #include "ui/foundation/FrameWorker.h"
+#include "ui/tiles/LfoCurvePainter.h"
 
 #include <gtest/gtest.h>
 
@@ -79,5 +80,46 @@ TEST(FrameWorkerLanes, EachLaneDrawsLandsAndShowsItsOwnFrames)
     EXPECT_EQ(worker.shown(2), now);
     EXPECT_FALSE(worker.busy(2));
     EXPECT_EQ(worker.shown(1), third);
+}
+
+TEST(FrameWorkerLanes, LfoTilesThatLeaveAndComeBackStillDrawOnTheWorker)
+{
+    using tembra::ui::tiles::LfoCurvePainter;
+    constexpr int tiles = 2;
+    LfoCurvePainter painter(tiles);
+    int landed = 0;
+    // One frame through the worker: it lands and is the lane's shown one.
+    const auto sendThrough = [&](int lane)
+    {
+        auto* frame = painter.begin(lane, 24, 16);
+        ASSERT_NE(frame, nullptr) << "lane " << lane;
+        frame->pixels = { 0, 0, 24, 16 };
+        frame->plot = tembra::ui::tiles::lfoPlot({ 0.0f, 0.0f, 24.0f, 16.0f });
+        frame->points.assign({ { 2.0f, 8.0f }, { 12.0f, 3.0f }, { 22.0f, 8.0f } });
+        frame->role = juce::Colours::white;
+        const int before = landed;
+        painter.submit(*frame);
+        runLoopUntil([&] { return landed > before && !painter.busy(lane); });
+        EXPECT_EQ(landed, before + 1) << "lane " << lane;
+        EXPECT_EQ(painter.shown(lane), frame) << "lane " << lane;
+    };
+
+    // A tile that holds its lane throughout; the other comes and goes
+    // many more times than there are lanes.
+    const int held = painter.join([&] { ++landed; });
+    ASSERT_GE(held, 0);
+    for (int round = 0; round < 4 * tiles; ++round)
+    {
+        const int lane = painter.join([&] { ++landed; });
+        ASSERT_GE(lane, 0) << "round " << round;
+        EXPECT_NE(lane, held) << "round " << round;
+        sendThrough(lane);
+        sendThrough(held);
+        painter.leave(lane);
+    }
+    const int another = painter.join([] {});
+    const int extra = painter.join([] {});
+    EXPECT_GE(another, 0);
+    EXPECT_EQ(extra, -1) << "every lane is held";
 }
 } // namespace frame_worker_test

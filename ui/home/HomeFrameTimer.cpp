@@ -321,7 +321,7 @@ void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
         filterCurvesShown = {};
         envelopeShown = {};
         lastRepaint.whole = true;
-        haloStepShown = tembra::ui::home::CornerHaloRing::clockStep(animation.visualClock);
+        haloStepShown = tembra::ui::home::CornerHaloArcs::clockStep(animation.visualClock);
         repaint();
         return;
     }
@@ -342,7 +342,7 @@ void Tembra3Dashboard::repaintAfterTick(const TickFacts& facts)
                                 || ((vectorKind == vizerKind || vectorKind == terrainKind) && a.visualDrive > 0.002f)
                                 || (vectorKind == vizerKind && vizerModeBox.getSelectedId() == liveTerrainItem && terrainDirty);
     // The halos stand still between the visual clock's steps.
-    const auto haloStep = tembra::ui::home::CornerHaloRing::clockStep(a.visualClock);
+    const auto haloStep = tembra::ui::home::CornerHaloArcs::clockStep(a.visualClock);
     if (lastRepaint.vectorSection)
     {
         haloStepShown = haloStep;

@@ -31,7 +31,7 @@
 #include "ui/home/HomeWellPainter.h"
 #include "ui/home/dreamwave/DreamWaveGeometry.h"
 #include "ui/home/terrain/TerrainBands.h"
-#include "ui/home/vector/CornerHaloRing.h"
+#include "ui/home/vector/CornerHaloArcs.h"
 #include "ui/home/vector/VectorSurfaceCache.h"
 #include "ui/sources/InstrumentWaveform.h"
 #include "ui/shell/EditorPassMemo.h"
@@ -802,7 +802,7 @@ private:
     // What each filter card's curves were last repainted for (none after a whole repaint).
     std::array<std::optional<FilterCurveInputs>, 2> filterCurvesShown;
     tembra::ui::home::HomeLayerCache* layerCache = nullptr; // owned by the component as its cached image
-    mutable tembra::ui::home::CornerHaloRing haloRing; // the turning halos' kept scans
+    mutable tembra::ui::home::CornerHaloArcs haloArcs; // the turning halos' stroked outlines
     mutable tembra::ui::home::WellTraces wellScratch; // a well drawn in place
     mutable juce::Path wellGlow;
     std::unique_ptr<tembra::ui::home::HomeWellPainter> wellPainter;

@@ -125,7 +125,7 @@ void drawLfoPlayhead(juce::Graphics& g, const LfoMotion& motion, const LfoPlot& 
 
 LfoCurvePainter::LfoCurvePainter(int tiles)
     : frames(static_cast<std::size_t>(std::max(tiles, 1) * FrameWorker::frameCount)),
-      landings(static_cast<std::size_t>(std::max(tiles, 1)))
+      landings(static_cast<std::size_t>(std::max(tiles, 1))), joined(landings.size(), false)
 {
 }
 
@@ -133,14 +133,27 @@ LfoCurvePainter::~LfoCurvePainter() = default;
 
 int LfoCurvePainter::join(std::function<void()> landed)
 {
-    if (lanesTaken >= static_cast<int>(landings.size()))
-        return -1;
-    landings[static_cast<std::size_t>(lanesTaken)] = std::move(landed);
-    return lanesTaken++;
+    // A lane a tile left serves again once none of its frames is still on
+    // the way: the old tile's frame would land for the new one.
+    int lane = 0;
+    while (lane < lanesTaken && (joined[static_cast<std::size_t>(lane)] || busy(lane)))
+        ++lane;
+    if (lane == lanesTaken)
+    {
+        if (lanesTaken >= static_cast<int>(landings.size()))
+            return -1;
+        ++lanesTaken;
+    }
+    joined[static_cast<std::size_t>(lane)] = true;
+    landings[static_cast<std::size_t>(lane)] = std::move(landed);
+    return lane;
 }
 
 void LfoCurvePainter::leave(int lane)
 {
+    if (lane < 0 || lane >= lanesTaken)
+        return;
+    joined[static_cast<std::size_t>(lane)] = false;
     landings[static_cast<std::size_t>(lane)] = nullptr;
 }
 

@@ -91,7 +91,8 @@ public:
     ~LfoCurvePainter(); // stops the worker (waits for a frame being drawn)
 
     // Message thread. A lane for a tile, whose `landed` runs after each of
-    // its frames lands, or -1 when every lane was taken.
+    // its frames lands, or -1 when every lane is held or still has a frame
+    // of a tile that left on the way. A lane a tile left is taken first.
     int join(std::function<void()> landed);
     // The tile goes: its frames' landings run nothing from now on.
     void leave(int lane);
@@ -117,6 +118,7 @@ private:
 
     std::vector<Frame> frames; // FrameWorker::frameCount a lane
     std::vector<std::function<void()>> landings;
+    std::vector<bool> joined; // a tile holds the lane
     int lanesTaken = 0;
     std::unique_ptr<FrameWorker> worker; // last: stops before the frames go
 };

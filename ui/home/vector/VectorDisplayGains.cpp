@@ -45,7 +45,7 @@ std::array<float, 4> VectorDisplayPainter::gains(const Tembra3Dashboard& d, juce
 void VectorDisplayPainter::drawHaloArcs(const Tembra3Dashboard& d, juce::Graphics& g, juce::Point<float> Q, juce::Colour c,
                                         float r, int i)
 {
-    d.haloRing.draw(g, i, Q, r, c, d.palette.text, CornerHaloRing::clockStep(d.animation.visualClock));
+    d.haloArcs.draw(g, i, Q, r, c, d.palette.text, CornerHaloArcs::clockStep(d.animation.visualClock));
 }
 
 void VectorDisplayPainter::drawCorners(const Tembra3Dashboard& d, juce::Graphics& g, const Frame& f, CornerLayer layer)
